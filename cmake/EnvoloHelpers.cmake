@@ -1,0 +1,34 @@
+# SPDX-License-Identifier: LGPL-2.1-or-later
+
+# Warnings on every target; -Werror only on request, so newer compilers don't break users.
+function(envolo_set_warnings target)
+    target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic)
+    if(ENVOLO_WERROR)
+        target_compile_options(${target} PRIVATE -Werror)
+    endif()
+endfunction()
+
+# Bytes and text never meet silently inside the libraries.
+function(envolo_strict_casts target)
+    target_compile_definitions(${target} PRIVATE QT_NO_CAST_FROM_ASCII QT_NO_CAST_TO_ASCII
+        QT_NO_CAST_FROM_BYTEARRAY QT_NO_URL_CAST_FROM_STRING QT_USE_QSTRINGBUILDER)
+endfunction()
+
+# Installed headers are included as <PREFIX/NAME.h>; in the build tree a forwarding
+# header under include/PREFIX/ points at the source, so tests include them as users do.
+function(envolo_forward_headers prefix)
+    foreach(header ${ARGN})
+        get_filename_component(name ${header} NAME)
+        get_filename_component(absolute ${header} ABSOLUTE)
+        set(forward ${PROJECT_BINARY_DIR}/include/${prefix}/${name})
+        set(text "#include \"${absolute}\"\n")
+        if(EXISTS ${forward})
+            file(READ ${forward} old)
+        else()
+            set(old "")
+        endif()
+        if(NOT old STREQUAL text)
+            file(WRITE ${forward} "${text}")
+        endif()
+    endforeach()
+endfunction()

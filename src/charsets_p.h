@@ -1,0 +1,17 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
+// Charset names shared by every header (not installed).
+#ifndef ENVOLO_CHARSETS_P_H
+#define ENVOLO_CHARSETS_P_H
+
+#include <QByteArray>
+
+namespace Envolo {
+
+/// The one shared, upper-case copy of the charset @p name (compared without regard to case).
+QByteArray internCharsetName(const QByteArray &name);
+/// The charset assumed wherever none is given: "ISO-8859-1".
+QByteArray defaultCharsetName();
+
+} // namespace Envolo
+
+#endif

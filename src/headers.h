@@ -1,0 +1,129 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
+// The header classes of a message head, their generic bases and the header factory.
+#ifndef ENVOLO_HEADERS_H
+#define ENVOLO_HEADERS_H
+
+#include <envolo/envolo_export.h>
+
+#include <QByteArray>
+#include <QString>
+#include <QtGlobal>
+
+#include <cstddef>
+
+namespace Envolo {
+namespace Headers {
+
+class BasePrivate;
+
+/// An abstract header: its name, its value in wire form and as Unicode text, and the charset
+/// its text is encoded with. Header objects are not copied; they are handled through Base
+/// pointers and deleted through the virtual destructor.
+class ENVOLO_EXPORT Base
+{
+public:
+    Base();
+    virtual ~Base();
+
+    /// Sets the value from raw 7-bit bytes; Base wraps them without a copy and calls the
+    /// byte-array overload.
+    virtual void from7BitString(const char *data, size_t len);
+    /// Sets the value from raw 7-bit bytes.
+    virtual void from7BitString(const QByteArray &value) = 0;
+    /// The value in wire form; with @p withName it is preceded by "Name: ".
+    virtual QByteArray as7BitString(bool withName = true) const = 0;
+    /// Sets the value from Unicode text, to be encoded in @p charset where it has to be.
+    virtual void fromUnicodeString(const QString &text, const QByteArray &charset) = 0;
+    /// The value as Unicode text.
+    virtual QString asUnicodeString() const = 0;
+    /// Empties the value.
+    virtual void clear() = 0;
+    /// Whether the value is empty (an empty header is not written).
+    virtual bool isEmpty() const = 0;
+    /// The header name; Base gives the empty string.
+    virtual const char *type() const;
+
+    /// The charset for encoded words: the stored one, or "ISO-8859-1" when none is stored.
+    QByteArray rfc2047Charset() const;
+    /// Stores @p charset (interned, upper case) as the charset for encoded words.
+    void setRFC2047Charset(const QByteArray &charset);
+    /// Whether @p name is this header's name, without regard to ASCII case.
+    bool is(const char *name) const;
+    /// Whether the name starts with "Content-", without regard to ASCII case.
+    bool isMimeHeader() const;
+    /// The name followed by ": ".
+    QByteArray typeIntro() const;
+
+protected:
+    /// A derived level hands its record up, so one allocation serves the whole object.
+    explicit Base(BasePrivate *dd);
+    BasePrivate *d_ptr;
+
+private:
+    Q_DECLARE_PRIVATE(Base)
+    Q_DISABLE_COPY(Base)
+};
+
+namespace Generics {
+
+class StructuredPrivate;
+
+/// A header whose value has a grammar: filled from the wire by parse().
+class ENVOLO_EXPORT Structured : public Base
+{
+public:
+    Structured();
+    ~Structured() override;
+
+    /// Sets the default charset when none is stored, then parses the bytes (LF line ends);
+    /// whatever parse() left in the object is the value, whether it succeeded or not.
+    void from7BitString(const char *data, size_t len) override;
+    void from7BitString(const QByteArray &value) override;
+    /// Stores @p charset, then parses @p text read as Latin-1.
+    void fromUnicodeString(const QString &text, const QByteArray &charset) override;
+    /// The wire form without the name, read as Latin-1; null when that is null.
+    QString asUnicodeString() const override;
+
+    /// Parses the value between @p scursor and @p send; @p crlf tells whether line ends
+    /// are CR LF. Advances @p scursor over what was read; false on a syntax error.
+    virtual bool parse(const char *&scursor, const char *const send, bool crlf = false) = 0;
+
+protected:
+    explicit Structured(StructuredPrivate *dd);
+
+private:
+    Q_DECLARE_PRIVATE(Structured)
+};
+
+// ---- Free-text headers -------------------------------------------------------------------
+
+// ---- Token, phrase-list and dot-atom headers ----------------------------------------------
+
+// ---- Parameterised headers ----------------------------------------------------------------
+
+// ---- Address headers ----------------------------------------------------------------------
+
+// ---- Identifier headers -------------------------------------------------------------------
+
+} // namespace Generics
+
+// ---- Unknown headers and the factory ------------------------------------------------------
+
+// ---- Concrete free-text headers -----------------------------------------------------------
+
+// ---- Concrete token, phrase-list and dot-atom headers -------------------------------------
+
+// ---- Concrete parameterised headers -------------------------------------------------------
+
+// ---- Concrete address headers -------------------------------------------------------------
+
+// ---- Concrete identifier headers ----------------------------------------------------------
+
+// ---- Date header --------------------------------------------------------------------------
+
+// ---- News headers -------------------------------------------------------------------------
+
+} // namespace Headers
+} // namespace Envolo
+
+#endif

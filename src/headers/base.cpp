@@ -1,0 +1,111 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
+// The roots of the header hierarchy: Base and Generics::Structured.
+#include <envolo/headers.h>
+
+#include "charsets_p.h"
+#include "headers_p.h"
+
+namespace Envolo {
+namespace Headers {
+
+Base::Base()
+    : d_ptr(new BasePrivate)
+{
+}
+
+Base::Base(BasePrivate *dd)
+    : d_ptr(dd)
+{
+}
+
+Base::~Base()
+{
+    dropRecord<BasePrivate>(d_ptr);
+}
+
+void Base::from7BitString(const char *data, size_t len)
+{
+    from7BitString(QByteArray::fromRawData(data, int(len)));
+}
+
+const char *Base::type() const
+{
+    return "";
+}
+
+QByteArray Base::rfc2047Charset() const
+{
+    Q_D(const Base);
+    return d->rfc2047Charset.isEmpty() ? defaultCharsetName() : d->rfc2047Charset;
+}
+
+void Base::setRFC2047Charset(const QByteArray &charset)
+{
+    Q_D(Base);
+    d->rfc2047Charset = internCharsetName(charset);
+}
+
+bool Base::is(const char *name) const
+{
+    return qstricmp(name, type()) == 0;
+}
+
+bool Base::isMimeHeader() const
+{
+    return qstrnicmp(type(), "Content-", 8) == 0;
+}
+
+QByteArray Base::typeIntro() const
+{
+    return QByteArray(type()) + ": ";
+}
+
+namespace Generics {
+
+Structured::Structured()
+    : Base(new StructuredPrivate)
+{
+}
+
+Structured::Structured(StructuredPrivate *dd)
+    : Base(dd)
+{
+}
+
+Structured::~Structured()
+{
+    dropRecord<StructuredPrivate>(d_ptr);
+}
+
+void Structured::from7BitString(const char *data, size_t len)
+{
+    Q_D(Structured);
+    if (d->rfc2047Charset.isEmpty())
+        d->rfc2047Charset = defaultCharsetName();
+    const char *scursor = data;
+    parse(scursor, data + len, /*crlf=*/false);
+}
+
+void Structured::from7BitString(const QByteArray &value)
+{
+    from7BitString(value.constData(), size_t(value.size()));
+}
+
+void Structured::fromUnicodeString(const QString &text, const QByteArray &charset)
+{
+    Q_D(Structured);
+    d->rfc2047Charset = internCharsetName(charset);
+    from7BitString(text.toLatin1());
+}
+
+QString Structured::asUnicodeString() const
+{
+    const QByteArray value = as7BitString(/*withName=*/false);
+    if (value.isNull())
+        return QString();
+    return QString::fromLatin1(value.constData(), int(qstrnlen(value.constData(), uint(value.size()))));
+}
+
+} // namespace Generics
+} // namespace Headers
+} // namespace Envolo

@@ -1,0 +1,100 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
+// Tessara: transfer-encoding codecs (base64, quoted-printable, uuencode), the B and Q
+// encodings of encoded words, the percent codec of extended parameter values, and the
+// decoding of header text that holds encoded words.
+#ifndef TESSARA_CODECS_H
+#define TESSARA_CODECS_H
+
+#include <tessara/tessara_export.h>
+
+#include <QByteArray>
+#include <QString>
+
+namespace Tessara {
+
+enum CharsetOption { NoOption = 0, ForceDefaultCharset = 1 };
+
+class Decoder;
+class Encoder;
+
+/// A codec looked up by name. Codec objects are owned by Tessara; callers never delete them.
+class TESSARA_EXPORT Codec
+{
+public:
+    enum NewlineType { NewlineLF = 0, NewlineCRLF = 1 };
+
+    /// The codec of that name (compared without regard to case), or null for an unknown name.
+    static Codec *codecForName(const char *name);
+    static Codec *codecForName(const QByteArray &name);
+
+    virtual ~Codec();
+    /// An upper bound of the encoded size of @p insize input bytes.
+    virtual int maxEncodedSizeFor(int insize, NewlineType nl = NewlineLF) const = 0;
+    /// An upper bound of the decoded size of @p insize input bytes.
+    virtual int maxDecodedSizeFor(int insize, NewlineType nl = NewlineLF) const = 0;
+    /// A new encoder; the caller deletes it.
+    virtual Encoder *createEncoder(NewlineType nl = NewlineLF) const = 0;
+    /// A new decoder; the caller deletes it.
+    virtual Decoder *createDecoder(NewlineType nl = NewlineLF) const = 0;
+    /// The codec's name, e.g. "base64".
+    virtual const char *name() const = 0;
+
+protected:
+    Codec() = default;
+
+private:
+    Q_DISABLE_COPY(Codec)
+};
+
+/// Decodes from a source cursor into an output cursor; false when the output space ran short
+/// (both cursors advanced over what was done).
+class TESSARA_EXPORT Decoder
+{
+public:
+    virtual ~Decoder();
+    virtual bool decode(const char *&scursor, const char *const send, char *&dcursor,
+                        const char *const dend) = 0;
+    /// Writes out what is still held back; false when the output space ran short.
+    virtual bool finish(char *&dcursor, const char *const dend) = 0;
+
+protected:
+    Decoder() = default;
+};
+
+/// Encodes from a source cursor into an output cursor; false when the output space ran short.
+class TESSARA_EXPORT Encoder
+{
+public:
+    virtual ~Encoder();
+    virtual bool encode(const char *&scursor, const char *const send, char *&dcursor,
+                        const char *const dend) = 0;
+    virtual bool finish(char *&dcursor, const char *const dend) = 0;
+
+protected:
+    Encoder() = default;
+};
+
+/// Decodes header text with encoded words: each word in its own charset, white space between
+/// two adjacent words dropped, all other text (raw 8-bit bytes included) read in
+/// @p fallbackCharset (always so with ForceDefaultCharset). @p usedCharset, when not null, gets
+/// the charset to re-encode with: that of the first encoded word, or the fallback when none.
+TESSARA_EXPORT QString decodeRFC2047String(const QByteArray &src, QByteArray *usedCharset,
+                                           const QByteArray &fallbackCharset,
+                                           CharsetOption option);
+
+/// Base64 of @p in; with @p insertLFs in lines of 76 characters joined by LF (none at the end).
+TESSARA_EXPORT QByteArray base64Encode(const QByteArray &in, bool insertLFs = false);
+TESSARA_EXPORT void base64Encode(const QByteArray &in, QByteArray &out, bool insertLFs = false);
+/// Decoded base64; line breaks and characters outside the alphabet are skipped.
+TESSARA_EXPORT QByteArray base64Decode(const QByteArray &in);
+/// Quoted-printable with lines of at most 76 characters, soft breaks, LF (or CRLF) line ends.
+TESSARA_EXPORT QByteArray quotedPrintableEncode(const QByteArray &in, bool useCRLF = false);
+/// Decoded quoted-printable; a malformed "=" sequence is kept as it stands.
+TESSARA_EXPORT QByteArray quotedPrintableDecode(const QByteArray &in);
+/// Decoded uuencode, with or without the begin and end lines.
+TESSARA_EXPORT QByteArray uudecode(const QByteArray &in);
+TESSARA_EXPORT void uudecode(const QByteArray &in, QByteArray &out);
+
+} // namespace Tessara
+
+#endif
