@@ -14,6 +14,31 @@
 namespace Envolo {
 namespace Headers {
 
+/// Transfer encodings of a body; the values index the name table of Content-Transfer-Encoding.
+enum contentEncoding {
+    Enc7Bit = 0,
+    Enc8Bit = 1,
+    EncQuotedPrintable = 2,
+    EncBase64 = 3,
+    EncUuencode = 4,
+    EncBinary = 5,
+};
+
+/// The role of a node in its tree.
+enum contentCategory {
+    CategorySingle = 0,
+    CategoryContainer = 1,
+    CategoryMixedPart = 2,
+    CategoryAlternativePart = 3,
+};
+
+/// The disposition of a node; DispositionInvalid is not written.
+enum contentDisposition {
+    DispositionInvalid = 0,
+    DispositionInline = 1,
+    DispositionAttachment = 2,
+};
+
 class BasePrivate;
 
 /// An abstract header: its name, its value in wire form and as Unicode text, and the charset
