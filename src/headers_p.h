@@ -6,8 +6,11 @@
 
 #include <envolo/headers.h>
 
+#include <envolo/types.h>
+
 #include <QByteArray>
 #include <QString>
+#include <QVector>
 
 namespace Envolo {
 namespace Headers {
@@ -41,11 +44,55 @@ class StructuredPrivate : public BasePrivate
 
 // ---- Address records ----------------------------------------------------------------------
 
+class AddressPrivate : public StructuredPrivate
+{
+};
+
+class MailboxListPrivate : public AddressPrivate
+{
+public:
+    QVector<Types::Mailbox> mailboxList;
+};
+
+class AddressListPrivate : public AddressPrivate
+{
+public:
+    QVector<Types::Address> addressList;
+};
+
 // ---- Identifier records -------------------------------------------------------------------
+
+class IdentPrivate : public AddressPrivate
+{
+public:
+    QVector<Types::AddrSpec> msgIdList;
+    mutable QByteArray cachedIdentifier; // filled on demand by SingleIdent::identifier()
+};
+
+class SingleIdentPrivate : public IdentPrivate
+{
+};
 
 } // namespace Generics
 
 // ---- Concrete records ---------------------------------------------------------------------
+
+class ReturnPathPrivate : public Generics::AddressPrivate
+{
+public:
+    Types::Mailbox mailbox;
+};
+
+class MailCopiesToPrivate : public Generics::AddressListPrivate
+{
+public:
+    bool alwaysCopy = false;
+    bool neverCopy = false;
+};
+
+class ContentIDPrivate : public Generics::SingleIdentPrivate
+{
+};
 
 // ---- Date and news records ----------------------------------------------------------------
 
