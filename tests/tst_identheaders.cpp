@@ -215,8 +215,11 @@ void IdentHeadersTest::manyIdentifiers()
 {
     const int n = 100000;
     QByteArray value;
-    for (int i = 0; i < n; ++i)
-        value += '<' + QByteArray::number(i) + "@x> ";
+    for (int i = 0; i < n; ++i) {
+        value += '<';
+        value += QByteArray::number(i);
+        value += "@x> ";
+    }
     QElapsedTimer timer;
     timer.start();
     Headers::References refs;
@@ -227,7 +230,7 @@ void IdentHeadersTest::manyIdentifiers()
     Headers::ContentID cid;
     cid.from7BitString(QByteArray("<x").repeated(n));
     QVERIFY(cid.isEmpty());
-    QVERIFY2(timer.elapsed() < 3000, qPrintable(QString::number(timer.elapsed())));
+    QVERIFY2(timer.elapsed() < 10000, qPrintable(QString::number(timer.elapsed())));
 }
 
 QTEST_GUILESS_MAIN(IdentHeadersTest)

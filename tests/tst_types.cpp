@@ -80,12 +80,14 @@ void TypesTest::addrSpecText_data()
                                       << QString::fromUtf8("\"jörg\"@x");
     QTest::newRow("empty-domain") << "john" << "" << "john" << "john";
     QTest::newRow("empty-local") << "" << "example.com" << "@example.com" << "@example.com";
-    QTest::newRow("ace-shown-in-unicode")
-        << "a" << "xn--bcher-kva.example" << "a@xn--bcher-kva.example"
-        << QString::fromUtf8("a@bücher.example");
-    QTest::newRow("upper-case-ace-kept") << "a" << "XN--bcher-kva.example"
-                                         << "a@XN--bcher-kva.example"
-                                         << "a@XN--bcher-kva.example";
+    // Qt decodes ACE only under the top-level domains of its IDN whitelist.
+    QTest::newRow("ace-shown-in-unicode") << "a" << "xn--bcher-kva.de" << "a@xn--bcher-kva.de"
+                                          << QString::fromUtf8("a@bücher.de");
+    QTest::newRow("ace-label-inside") << "a" << "mail.xn--bcher-kva.com"
+                                      << "a@mail.xn--bcher-kva.com"
+                                      << QString::fromUtf8("a@mail.bücher.com");
+    QTest::newRow("upper-case-ace-kept") << "a" << "XN--bcher-kva.de" << "a@XN--bcher-kva.de"
+                                         << "a@XN--bcher-kva.de";
 }
 
 void TypesTest::addrSpecText()

@@ -93,7 +93,10 @@ QByteArray Ident::as7BitString(bool withName) const
     for (const Types::AddrSpec &id : d->msgIdList) {
         if (id.isEmpty())
             continue;
-        result += '<' + id.asString().toLatin1() + "> ";
+        // One piece at a time: a built-up sum would reserve exactly and grow quadratically.
+        result += '<';
+        result += id.asString().toLatin1();
+        result += "> ";
     }
     if (!result.isEmpty())
         result.chop(1);
