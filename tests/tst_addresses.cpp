@@ -3,8 +3,14 @@
 #include <envolo/headerparsing.h>
 #include <envolo/headers.h>
 
+#include "testutil.h"
+
 #include <QElapsedTimer>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLoggingCategory>
+#include <QSet>
 #include <QTest>
 
 #include <memory>
@@ -79,6 +85,7 @@ private Q_SLOTS:
     void addressList();
     void hostileInput_data();
     void hostileInput();
+    void corpusVectors();
 
     // headers
     void mailboxListRoundTrip_data();
@@ -395,6 +402,52 @@ void AddressesTest::hostileInput()
     to.from7BitString(input);
     to.as7BitString(true);
     verifyFast(timer);
+}
+
+// The address vectors of another parser, where its reading and ours agree.
+void AddressesTest::corpusVectors()
+{
+    const QString dir = TestUtil::corpusDir();
+    if (dir.isEmpty())
+        QSKIP("no corpus");
+    const QJsonArray vectors =
+        QJsonDocument::fromJson(
+            TestUtil::readFile(dir + QStringLiteral("/stalwart-mail-parser/address.json")))
+            .array();
+    if (vectors.isEmpty())
+        QSKIP("no address vectors in the corpus");
+    // Where the readings part: comments are not names here (8, 10, 11, 22, 56), dots in a
+    // domain take no CFWS (9, 13, 14), "Q." is followed by two spaces and a space inside a
+    // quoted encoded word stays (12, 28), a line end or a bare word does not end the list
+    // (30, 31, 51, 55), and URLs are no addresses (37-47).
+    const QSet<int> differ{8, 9, 10, 11, 12, 13, 14, 22, 28, 30, 31, 37, 38, 39, 40,
+                           41, 42, 43, 44, 45, 46, 47, 51, 55, 56};
+    int compared = 0;
+    for (int i = 0; i < vectors.size(); ++i) {
+        if (differ.contains(i))
+            continue;
+        const QJsonObject vector = vectors.at(i).toObject();
+        const QByteArray input = vector.value(QLatin1String("header")).toString().toUtf8();
+        QStringList expected;
+        const QJsonObject outcome = vector.value(QLatin1String("expected")).toObject();
+        QJsonArray entries = outcome.value(QLatin1String("List")).toArray();
+        for (const QJsonValue group : outcome.value(QLatin1String("Group")).toArray()) {
+            for (const QJsonValue member : group.toObject().value(QLatin1String("addresses")).toArray())
+                entries.append(member);
+        }
+        for (const QJsonValue entry : qAsConst(entries)) {
+            const QJsonObject mailbox = entry.toObject();
+            expected << mailbox.value(QLatin1String("name")).toString() + QLatin1Char('|')
+                    + mailbox.value(QLatin1String("address")).toString();
+        }
+        QStringList actual;
+        for (const Mailbox &mb : Mailbox::listFrom7BitString(input))
+            actual << mb.name() + QLatin1Char('|') + QString::fromLatin1(mb.address());
+        QVERIFY2(actual == expected, qPrintable(QString::number(i) + QLatin1Char(' ')
+                                                + actual.join(QLatin1String("; "))));
+        ++compared;
+    }
+    QCOMPARE(compared, vectors.size() - differ.size());
 }
 
 void AddressesTest::mailboxListRoundTrip_data()

@@ -2,7 +2,12 @@
 // The identifier headers: Message-ID, Content-ID, Supersedes, In-Reply-To, References.
 #include <envolo/headers.h>
 
+#include "testutil.h"
+
 #include <QElapsedTimer>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLoggingCategory>
 #include <QRegularExpression>
 #include <QTest>
@@ -45,6 +50,7 @@ private Q_SLOTS:
     void fromIdent();
     void generate();
     void manyIdentifiers();
+    void corpusVectors();
 };
 
 void IdentHeadersTest::initTestCase()
@@ -231,6 +237,31 @@ void IdentHeadersTest::manyIdentifiers()
     cid.from7BitString(QByteArray("<x").repeated(n));
     QVERIFY(cid.isEmpty());
     QVERIFY2(timer.elapsed() < 10000, qPrintable(QString::number(timer.elapsed())));
+}
+
+// The identifier vectors of another parser, where its reading and ours agree.
+void IdentHeadersTest::corpusVectors()
+{
+    const QString dir = TestUtil::corpusDir();
+    if (dir.isEmpty())
+        QSKIP("no corpus");
+    const QJsonArray vectors = QJsonDocument::fromJson(TestUtil::readFile(
+                                   dir + QStringLiteral("/stalwart-mail-parser/id.json")))
+                                   .array();
+    if (vectors.isEmpty())
+        QSKIP("no identifier vectors in the corpus");
+    // Where the readings part: an empty line does not end the list here (3), a domain takes
+    // no CFWS around its dots (6), and an identifier needs its angle brackets (8-10).
+    const QVector<int> agree{0, 1, 2, 4, 5, 7};
+    for (const int i : agree) {
+        const QJsonObject vector = vectors.at(i).toObject();
+        QVector<QByteArray> expected;
+        for (const QJsonValue id : vector.value(QLatin1String("expected")).toArray())
+            expected << id.toString().toLatin1();
+        Headers::References refs;
+        refs.from7BitString(vector.value(QLatin1String("header")).toString().toLatin1());
+        QCOMPARE(refs.identifiers(), expected);
+    }
 }
 
 QTEST_GUILESS_MAIN(IdentHeadersTest)
