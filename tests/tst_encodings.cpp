@@ -26,6 +26,17 @@ const contentEncoding e8 = Envolo::Headers::Enc8Bit;
 const contentEncoding qp = Envolo::Headers::EncQuotedPrintable;
 const contentEncoding b64 = Envolo::Headers::EncBase64;
 
+int warningCount = 0;
+QtMessageHandler previousHandler = nullptr;
+
+// Counts warnings and hands every message on to the test framework's handler.
+void countingHandler(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    if (type == QtWarningMsg)
+        ++warningCount;
+    previousHandler(type, context, message);
+}
+
 } // namespace
 
 class tst_Encodings : public QObject
@@ -107,8 +118,9 @@ void tst_Encodings::encodingsForData_data()
     QTest::newRow("line-989") << line989 + '\n' << Encodings{qp, b64};
     QTest::newRow("line-989-unterminated") << QByteArray("a\n") + line989 << Encodings{qp, b64};
     QTest::newRow("line-989-then-988") << line989 + '\n' + line988 + '\n' << Encodings{qp, b64};
-    QTest::newRow("latin1-text") << QByteArray("Gr\xfc\xdf" "e aus K\xf6ln, viele Gr\xfc\xdf" "e\n")
+    QTest::newRow("latin1-text") << QByteArray("Un caf\xe9 au lait,\ns'il vous pla\xeet.\n")
                                  << Encodings{e8, qp, b64};
+    QTest::newRow("latin1-dense") << QByteArray("Gr\xfc\xdf" "e\n") << Encodings{e8, b64, qp};
     QTest::newRow("latin1-long-line") << QByteArray("\xe4") + line989 << Encodings{b64};
     QTest::newRow("nul") << QByteArray("hello\0world\n", 12) << Encodings{b64};
     QTest::newRow("nul-and-8bit") << QByteArray("\xff\0", 2) << Encodings{b64};
@@ -190,11 +202,11 @@ void tst_Encodings::balanceBidiState_data()
     QTest::newRow("two-open-quoted") << (QLatin1Char('"') + LRE + RLE + QLatin1Char('"'))
                                      << (QLatin1Char('"') + LRE + RLE + PDF + PDF + QLatin1Char('"'))
                                      << 0 << true;
-    QTest::newRow("two-openers") << (LRE + RLO + QLatin1Char('x'))
-                                 << (LRE + RLO + QLatin1Char('x') + PDF + PDF) << 0 << true;
+    QTest::newRow("two-openers") << (QString(LRE) + RLO + QLatin1Char('x'))
+                                 << (QString(LRE) + RLO + QLatin1Char('x') + PDF + PDF) << 0 << true;
     QTest::newRow("lro-open") << (LRO + abc) << (LRO + abc + PDF) << 0 << true;
     QTest::newRow("leading-pdf") << (PDF + abc) << abc << 1 << false;
-    QTest::newRow("two-leading-pdfs") << (PDF + PDF + QLatin1Char('a')) << QStringLiteral("a") << 2
+    QTest::newRow("two-leading-pdfs") << (QString(PDF) + PDF + QLatin1Char('a')) << QStringLiteral("a") << 2
                                       << false;
     QTest::newRow("extra-pdf") << (LRE + QLatin1Char('a') + PDF + PDF + QLatin1Char('b'))
                                << (LRE + QLatin1Char('a') + PDF + QLatin1Char('b')) << 1 << false;
@@ -220,12 +232,14 @@ void tst_Encodings::balanceBidiState()
     if (unclosed)
         QTest::ignoreMessage(QtWarningMsg,
                              ("Possible Unicode spoofing detected in " + input.toUtf8()).constData());
-    // Any further warning fails the test.
-    QTest::failOnWarning(QRegularExpression(QStringLiteral(".")));
-
     const QString copy = input;
-    QCOMPARE(Envolo::balanceBidiState(input), expected);
+    warningCount = 0;
+    previousHandler = qInstallMessageHandler(countingHandler);
+    const QString balanced = Envolo::balanceBidiState(input);
+    qInstallMessageHandler(previousHandler);
+    QCOMPARE(balanced, expected);
     QCOMPARE(input, copy);
+    QCOMPARE(warningCount, unexpectedPdfs + (unclosed ? 1 : 0));
 }
 
 void tst_Encodings::removeBidiControlChars_data()
