@@ -7,7 +7,9 @@
 #include <envolo/headers.h>
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QString>
+#include <QVector>
 
 namespace Envolo {
 namespace Headers {
@@ -48,6 +50,31 @@ class StructuredPrivate : public BasePrivate
 // ---- Concrete records ---------------------------------------------------------------------
 
 // ---- Date and news records ----------------------------------------------------------------
+
+class DatePrivate : public Generics::StructuredPrivate
+{
+public:
+    QDateTime dateTime;
+};
+
+class ControlPrivate : public Generics::StructuredPrivate
+{
+public:
+    QByteArray name;
+    QByteArray parameter;
+};
+
+class NewsgroupsPrivate : public Generics::StructuredPrivate
+{
+public:
+    QVector<QByteArray> groups;
+};
+
+class LinesPrivate : public Generics::StructuredPrivate
+{
+public:
+    int lines = -1;
+};
 
 } // namespace Headers
 } // namespace Envolo
