@@ -3,7 +3,10 @@
 #include <envolo/headerparsing.h>
 #include <envolo/headers.h>
 
+#include "testutil.h"
+
 #include <QLoggingCategory>
+#include <QRegularExpression>
 #include <QTest>
 
 #include <ctime>
@@ -42,6 +45,7 @@ private Q_SLOTS:
     void dateHeader();
     void dateHeaderNumericFallback();
     void dateHeaderSetters();
+    void corpusDatesRoundTrip();
 };
 
 void tst_Dates::initTestCase()
@@ -373,6 +377,39 @@ void tst_Dates::dateHeaderSetters()
     QVERIFY(date.isEmpty());
     QCOMPARE(date.ageInDays(), 0);
     QVERIFY(date.as7BitString().isNull());
+}
+
+void tst_Dates::corpusDatesRoundTrip()
+{
+    const QStringList files = TestUtil::corpusMessages();
+    if (files.isEmpty())
+        QSKIP("message corpus not found");
+    // The Date field of the head, unfolded.
+    const QRegularExpression field(QStringLiteral("^date:[ ]?(.*(?:\n[ \t].*)*)"),
+                                   QRegularExpression::CaseInsensitiveOption
+                                       | QRegularExpression::MultilineOption);
+    QLoggingCategory::setFilterRules(QStringLiteral("envolo.debug=false")); // odd zones abound
+    int read = 0;
+    for (const QString &file : files) {
+        const QByteArray message = TestUtil::toLf(TestUtil::readFile(file));
+        const QString head = QString::fromLatin1(message.left(message.indexOf("\n\n")));
+        const QRegularExpressionMatch match = field.match(head);
+        if (!match.hasMatch())
+            continue;
+        const QByteArray value = match.captured(1).remove(QLatin1Char('\n')).toLatin1();
+        Headers::Date date;
+        date.from7BitString(value);
+        if (date.isEmpty())
+            continue;
+        ++read;
+        Headers::Date again;
+        again.from7BitString(date.as7BitString(false));
+        QVERIFY2(again.dateTime() == date.dateTime()
+                     && again.dateTime().offsetFromUtc() == date.dateTime().offsetFromUtc(),
+                 qPrintable(file));
+    }
+    QLoggingCategory::setFilterRules(QStringLiteral("envolo.debug=true"));
+    QVERIFY(read > 100);
 }
 
 QTEST_GUILESS_MAIN(tst_Dates)
