@@ -169,7 +169,7 @@ public:
 
     /// The stored date and time (null when empty).
     QDateTime dateTime() const;
-    /// Stores @p dateTime as given; its time spec decides the offset that is written.
+    /// Stores @p dateTime as given; its own zone or offset is the one that is written.
     void setDateTime(const QDateTime &dateTime);
     /// Whole days from the stored date to today's local date: positive for a past date,
     /// 0 for today or an invalid date.

@@ -276,7 +276,7 @@ void tst_Dates::parseQDateTime()
     if (!expected.isValid())
         return;
     QCOMPARE(result, expected);
-    QCOMPARE(result.timeSpec(), Qt::LocalTime);
+    QCOMPARE(result.toString(Qt::ISODate), expected.toString(Qt::ISODate)); // local: no offset
     QTEST(rest(scursor, send), "rest"); // only the leading CFWS is consumed
 }
 
@@ -332,7 +332,7 @@ void tst_Dates::dateHeaderNumericFallback()
     Headers::Date date;
     date.from7BitString(QByteArray("21/11/97 09:55:06"));
     QCOMPARE(date.dateTime(), QDateTime(QDate(2097, 11, 21), QTime(9, 55, 6), Qt::LocalTime));
-    QCOMPARE(date.dateTime().timeSpec(), Qt::LocalTime);
+    QCOMPARE(date.dateTime().toString(Qt::ISODate), QStringLiteral("2097-11-21T09:55:06"));
     QCOMPARE(date.as7BitString(), QByteArray("Date: Thu, 21 Nov 2097 09:55:06 +0100"));
 
     // A value that neither form reads replaces an earlier date.
@@ -358,7 +358,7 @@ void tst_Dates::dateHeaderSetters()
     QCOMPARE(date.asUnicodeString(), QStringLiteral("Wed, 01 Jul 2020 12:00:00 +0200"));
     date.setDateTime(QDateTime(QDate(2020, 1, 1), QTime(12, 0), Qt::LocalTime));
     QCOMPARE(date.as7BitString(false), QByteArray("Wed, 01 Jan 2020 12:00:00 +0100"));
-    QCOMPARE(date.dateTime().timeSpec(), Qt::LocalTime);
+    QCOMPARE(date.dateTime().toString(Qt::ISODate), QStringLiteral("2020-01-01T12:00:00"));
 
     const QDate today = QDate::currentDate();
     date.setDateTime(QDateTime(today.addDays(-3), QTime(12, 0)));
