@@ -12,13 +12,6 @@
 namespace Envolo {
 namespace HeaderParsing {
 
-// LOCAL STUB BEGIN
-enum ParseTokenFlag { ParseTokenNoFlag = 0, ParseTokenAllowEightBit = 1, ParseTokenRelaxedTText = 2 };
-Q_DECLARE_FLAGS(ParseTokenFlags, ParseTokenFlag)
-ENVOLO_EXPORT void eatCFWS(const char *&scursor, const char *const send, bool isCRLF);
-ENVOLO_EXPORT bool parseToken(const char *&scursor, const char *const send, QPair<const char *, int> &result, ParseTokenFlags flags);
-// LOCAL STUB END
-
 // ---- Date and time ----
 
 /// Reads a run of ASCII digits at @p scursor into @p result and returns how many there were:
