@@ -8,6 +8,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 namespace Envolo {
 namespace Headers {
@@ -37,6 +38,24 @@ class StructuredPrivate : public BasePrivate
 
 // ---- Token, phrase-list and dot-atom records ----------------------------------------------
 
+class TokenPrivate : public StructuredPrivate
+{
+public:
+    QByteArray token;
+};
+
+class PhraseListPrivate : public StructuredPrivate
+{
+public:
+    QStringList phrases;
+};
+
+class DotAtomPrivate : public StructuredPrivate
+{
+public:
+    QByteArray dotAtom;
+};
+
 // ---- Parameterised records ----------------------------------------------------------------
 
 // ---- Address records ----------------------------------------------------------------------
@@ -46,6 +65,13 @@ class StructuredPrivate : public BasePrivate
 } // namespace Generics
 
 // ---- Concrete records ---------------------------------------------------------------------
+
+class ContentTransferEncodingPrivate : public Generics::TokenPrivate
+{
+public:
+    contentEncoding encoding = Enc7Bit;
+    bool decoded = true;
+};
 
 // ---- Date and news records ----------------------------------------------------------------
 

@@ -4,6 +4,7 @@
 
 #include "charsets_p.h"
 #include "envolo_debug.h"
+#include "grammar_p.h"
 
 #include <tessara/codecs.h>
 
@@ -61,16 +62,32 @@ bool parseEncodedWord(const char *&scursor, const char *const send, QString &res
                       QByteArray &language, QByteArray &usedCS, const QByteArray &defaultCS,
                       bool forceCS)
 {
+    ReadMemo memo;
+    return readEncodedWord(scursor, send, result, language, usedCS, defaultCS, forceCS, memo);
+}
+
+bool readEncodedWord(const char *&scursor, const char *const send, QString &result,
+                     QByteArray &language, QByteArray &usedCS, const QByteArray &defaultCS,
+                     bool forceCS, ReadMemo &memo)
+{
     if (scursor == send || *scursor != '?')
         return false;
+    if (memo.encodedWordsFailFrom && scursor >= memo.encodedWordsFailFrom)
+        return false;
+    // A word that runs into the end dooms every word starting behind it too.
+    const char *const wordStart = scursor;
+    const auto prematureEnd = [&memo, wordStart]() {
+        warnPrematureEnd();
+        if (!memo.encodedWordsFailFrom || wordStart < memo.encodedWordsFailFrom)
+            memo.encodedWordsFailFrom = wordStart;
+        return false;
+    };
     ++scursor;
 
     // Charset field, split into charset and language at the first "*".
     const char *const charsetStart = scursor;
-    if (!findQuestionMark(scursor, send)) {
-        warnPrematureEnd();
-        return false;
-    }
+    if (!findQuestionMark(scursor, send))
+        return prematureEnd();
     const char *charsetEnd = scursor;
     const char *const star
         = static_cast<const char *>(memchr(charsetStart, '*', size_t(charsetEnd - charsetStart)));
@@ -85,20 +102,16 @@ bool parseEncodedWord(const char *&scursor, const char *const send, QString &res
     // Encoding field.
     ++scursor;
     const char *const encodingStart = scursor;
-    if (!findQuestionMark(scursor, send)) {
-        warnPrematureEnd();
-        return false;
-    }
+    if (!findQuestionMark(scursor, send))
+        return prematureEnd();
     const QByteArray encoding(encodingStart, int(scursor - encodingStart));
 
     // Encoded text, up to the closing "?=".
     ++scursor;
     const char *const textStart = scursor;
     const char *textEnd = nullptr;
-    if (!findEncodedTextEnd(scursor, send, textEnd)) {
-        warnPrematureEnd();
-        return false;
-    }
+    if (!findEncodedTextEnd(scursor, send, textEnd))
+        return prematureEnd();
 
     const Tessara::Codec *codec = Tessara::Codec::codecForName(encoding);
     if (!codec) {

@@ -5,6 +5,7 @@
 
 #include "charclasses_p.h"
 #include "envolo_debug.h"
+#include "grammar_p.h"
 
 namespace {
 
@@ -27,6 +28,28 @@ void skipWhiteSpace(const char *&scursor, const char *const send)
 {
     while (scursor != send && Envolo::isWhiteSpace(*scursor))
         ++scursor;
+}
+
+// Records the position of a quoted-string read; true when an earlier read that ran into the
+// end already passed here, so this one will too.
+bool joinsFailedRead(Envolo::HeaderParsing::ReadMemo &memo, const char *scursor,
+                     const char *const send)
+{
+    if (!memo.trackQuotedStrings)
+        return false;
+    if (!memo.quotedBase) {
+        memo.quotedBase = scursor;
+        memo.quotedVisited.assign(size_t(send - scursor), false);
+    }
+    if (scursor < memo.quotedBase)
+        return false;
+    const size_t index = size_t(scursor - memo.quotedBase);
+    if (index >= memo.quotedVisited.size())
+        return false;
+    if (memo.quotedVisited[index])
+        return true;
+    memo.quotedVisited[index] = true;
+    return false;
 }
 
 } // namespace
@@ -94,7 +117,20 @@ bool parseToken(const char *&scursor, const char *const send, QPair<const char *
 bool parseGenericQuotedString(const char *&scursor, const char *const send, QString &result,
                               bool crlf, char openChar, char closeChar)
 {
+    ReadMemo memo;
+    return readGenericQuotedString(scursor, send, result, crlf, openChar, closeChar, memo);
+}
+
+bool readGenericQuotedString(const char *&scursor, const char *const send, QString &result,
+                             bool crlf, char openChar, char closeChar, ReadMemo &memo)
+{
+    // Only double-quoted reads are tracked: a comment read ends on other bytes.
+    const bool track = openChar == '"' && closeChar == '"';
     while (scursor != send) {
+        if (track && joinsFailedRead(memo, scursor, send)) {
+            scursor = send;
+            return false;
+        }
         const char ch = *scursor++;
         if (ch == closeChar || ch == openChar)
             return true; // the caller tells which by the byte in front of the cursor
@@ -152,8 +188,8 @@ bool parseGenericQuotedString(const char *&scursor, const char *const send, QStr
                 QString decoded;
                 QByteArray language;
                 QByteArray charset;
-                if (parseEncodedWord(scursor, send, decoded, language, charset, QByteArray(),
-                                     /*forceCS=*/false)) {
+                if (readEncodedWord(scursor, send, decoded, language, charset, QByteArray(),
+                                    /*forceCS=*/false, memo)) {
                     result += decoded;
                     // White space between two adjacent encoded words vanishes.
                     if (send - scursor >= 3 && scursor[0] == ' ' && scursor[1] == '='
@@ -179,6 +215,13 @@ bool parseGenericQuotedString(const char *&scursor, const char *const send, QStr
 bool parseComment(const char *&scursor, const char *const send, QString &result, bool crlf,
                   bool save)
 {
+    ReadMemo memo;
+    return readComment(scursor, send, result, crlf, save, memo);
+}
+
+bool readComment(const char *&scursor, const char *const send, QString &result, bool crlf,
+                 bool save, ReadMemo &memo)
+{
     // Nesting is counted, not recursed into: input decides how deep it goes.
     int depth = 1;
     QString pending; // text of comments opened but not yet closed
@@ -187,7 +230,7 @@ bool parseComment(const char *&scursor, const char *const send, QString &result,
 
     while (depth > 0) {
         QString part;
-        if (!parseGenericQuotedString(scursor, send, part, crlf, '(', ')')) {
+        if (!readGenericQuotedString(scursor, send, part, crlf, '(', ')', memo)) {
             scursor = afterLastClose ? afterLastClose : start;
             return false;
         }
@@ -214,6 +257,12 @@ bool parseComment(const char *&scursor, const char *const send, QString &result,
 
 void eatCFWS(const char *&scursor, const char *const send, bool crlf)
 {
+    ReadMemo memo;
+    skipCFWS(scursor, send, crlf, memo);
+}
+
+void skipCFWS(const char *&scursor, const char *const send, bool crlf, ReadMemo &memo)
+{
     while (scursor != send) {
         const char *const here = scursor;
         const char ch = *scursor++;
@@ -221,7 +270,7 @@ void eatCFWS(const char *&scursor, const char *const send, bool crlf)
             continue;
         if (ch == '(') {
             QString unused;
-            if (parseComment(scursor, send, unused, crlf, /*save=*/false))
+            if (readComment(scursor, send, unused, crlf, /*save=*/false, memo))
                 continue;
         }
         scursor = here;
@@ -230,6 +279,13 @@ void eatCFWS(const char *&scursor, const char *const send, bool crlf)
 }
 
 bool parsePhrase(const char *&scursor, const char *const send, QString &result, bool crlf)
+{
+    ReadMemo memo;
+    return readPhrase(scursor, send, result, crlf, memo);
+}
+
+bool readPhrase(const char *&scursor, const char *const send, QString &result, bool crlf,
+                ReadMemo &memo)
 {
     bool found = false;
     bool lastWasEncodedWord = false;
@@ -241,7 +297,7 @@ bool parsePhrase(const char *&scursor, const char *const send, QString &result, 
         switch (ch) {
         case '"': {
             QString text;
-            if (!parseGenericQuotedString(scursor, send, text, crlf, '"', '"')) {
+            if (!readGenericQuotedString(scursor, send, text, crlf, '"', '"', memo)) {
                 // The input ended inside the quotes: keep what was read.
                 if (!found)
                     return false;
@@ -259,7 +315,7 @@ bool parsePhrase(const char *&scursor, const char *const send, QString &result, 
         }
         case '(': {
             QString unused;
-            if (parseComment(scursor, send, unused, crlf, /*save=*/false)) {
+            if (readComment(scursor, send, unused, crlf, /*save=*/false, memo)) {
                 lastGood = scursor;
                 lastWasEncodedWord = false;
             } else {
@@ -284,8 +340,8 @@ bool parsePhrase(const char *&scursor, const char *const send, QString &result, 
                 QString decoded;
                 QByteArray language;
                 QByteArray charset;
-                if (parseEncodedWord(scursor, send, decoded, language, charset, QByteArray(),
-                                     /*forceCS=*/false)) {
+                if (readEncodedWord(scursor, send, decoded, language, charset, QByteArray(),
+                                    /*forceCS=*/false, memo)) {
                     lastGood = scursor;
                     // Adjacent encoded words are joined without a space.
                     if (found && !lastWasEncodedWord)
