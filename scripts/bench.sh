@@ -140,6 +140,6 @@ if [ "$micro" = 1 ]; then
     for program in "$build_dir"/bench/bench_*; do
         [ -x "$program" ] || continue
         echo
-        "$program" | grep -v -E '^(PASS   |Config:|\*{9}|Totals:)' 
+        "$program" | grep -v -E '^(PASS   |Config:|\*{9}|Totals:)'
     done
 fi
