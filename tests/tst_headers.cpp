@@ -69,6 +69,8 @@ void tst_Headers::charset()
     o.setRFC2047Charset("Utf-8");
     QCOMPARE(o.rfc2047Charset(), QByteArray("UTF-8"));
     QCOMPARE(o.rfc2047Charset().constData(), s.rfc2047Charset().constData()); // one shared name
+    o.setRFC2047Charset(QByteArray::fromRawData("koi8-rXYZ", 6)); // a view, not terminated
+    QCOMPARE(o.rfc2047Charset(), QByteArray("KOI8-R"));
 }
 
 void tst_Headers::names_data()

@@ -71,7 +71,8 @@ QByteArray qEncode(const char *data, int len)
 // gets the charset name to write into the encoded word.
 QByteArray convertText(const QString &text, const QByteArray &charset, QByteArray &label)
 {
-    QTextCodec *codec = QTextCodec::codecForName(charset);
+    // A terminated copy: Qt's codec lookup reads the name up to a NUL.
+    QTextCodec *codec = QTextCodec::codecForName(QByteArray(charset.constData(), charset.size()));
     if (codec) {
         label = charset;
     } else {
