@@ -6,8 +6,6 @@
 #include "charsets_p.h"
 #include "headers_p.h"
 
-#include <tessara/codecs.h>
-
 #include <QTextCodec>
 
 namespace {
@@ -158,8 +156,10 @@ Unstructured::~Unstructured()
 void Unstructured::from7BitString(const QByteArray &value)
 {
     Q_D(Unstructured);
-    d->decoded = Tessara::decodeRFC2047String(value, &d->rfc2047Charset, defaultCharsetName(),
-                                              Tessara::NoOption);
+    // TODO: read encoded words through Tessara::decodeRFC2047String once the codec library
+    // has it; until then the bytes are read as the default charset.
+    d->decoded = QString::fromLatin1(value);
+    d->rfc2047Charset = defaultCharsetName();
 }
 
 QByteArray Unstructured::as7BitString(bool withName) const
