@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
-// Micro benchmarks of the header grammar: address lists, and the split of a raw message
-// into head and body.
+// Micro benchmarks of the header grammar: address lists and dates.
 #include "benchdata.h"
 
 #include <envolo/headerparsing.h>
 #include <envolo/types.h>
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QTest>
 #include <QVector>
 
@@ -17,8 +17,8 @@ class BenchHeaderParsing : public QObject
 private Q_SLOTS:
     void parseAddressList_data();
     void parseAddressList();
-    void extractHeaderAndBody_data();
-    void extractHeaderAndBody();
+    void parseDateTime_data();
+    void parseDateTime();
 };
 
 void BenchHeaderParsing::parseAddressList_data()
@@ -48,24 +48,24 @@ void BenchHeaderParsing::parseAddressList()
     QCOMPARE(addresses.size(), count);
 }
 
-void BenchHeaderParsing::extractHeaderAndBody_data()
+void BenchHeaderParsing::parseDateTime_data()
 {
-    QTest::addColumn<QByteArray>("message");
-    const QByteArray head = BenchData::typicalHead();
-    QTest::newRow("small-body") << QByteArray(head + "\nHello,\nsee you tomorrow.\n");
-    QTest::newRow("1MiB-body")
-            << QByteArray(head + '\n' + BenchData::multipartBody("nextPart1234", 4, 256 * 1024));
+    QTest::addColumn<QByteArray>("input");
+    QTest::newRow("rfc2822") << QByteArray("Tue, 12 Mar 2024 09:14:09 +0100");
+    QTest::newRow("zone-comment") << QByteArray("Tue, 12 Mar 2024 09:14:09 +0100 (CET)");
+    QTest::newRow("obsolete-zone-name") << QByteArray("12 Mar 2024 01:14:09 PDT");
 }
 
-void BenchHeaderParsing::extractHeaderAndBody()
+void BenchHeaderParsing::parseDateTime()
 {
-    QFETCH(QByteArray, message);
-    QByteArray head;
-    QByteArray body;
+    QFETCH(QByteArray, input);
+    QDateTime result;
     QBENCHMARK {
-        Envolo::HeaderParsing::extractHeaderAndBody(message, head, body);
+        const char *scursor = input.constData();
+        Envolo::HeaderParsing::parseDateTime(scursor, input.constData() + input.size(), result,
+                                             false);
     }
-    QCOMPARE(head, BenchData::typicalHead());
+    QVERIFY(result.isValid());
 }
 
 QTEST_GUILESS_MAIN(BenchHeaderParsing)
