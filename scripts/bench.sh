@@ -5,7 +5,8 @@
 # pairs in turn (E G E G ...), and prints the medians with the Envolo / GMime ratio per row.
 #
 # Usage: scripts/bench.sh [--pairs N] [--tasks parse,full,roundtrip] [--workloads W1,W2,W3,W4]
-#                         [--min-time SECONDS]
+#                         [--min-time SECONDS] [--micro]
+# --micro also builds and runs the micro benchmarks (bench/bench_<area>) at the end.
 # Environment:
 #   BENCH_CACHE      workload cache (default ${XDG_CACHE_HOME:-~/.cache}/envolo-bench)
 #   GEN_WORKLOADS    the generator (default ../shared/bench/gen_workloads.py beside the project)
@@ -20,13 +21,15 @@ pairs=5
 tasks=parse,full,roundtrip
 workloads=W1,W2,W3,W4
 min_time=1
+micro=0
 while [ $# -gt 0 ]; do
     case $1 in
         --pairs) pairs=$2; shift 2 ;;
         --tasks) tasks=$2; shift 2 ;;
         --workloads) workloads=$2; shift 2 ;;
         --min-time) min_time=$2; shift 2 ;;
-        -h|--help) sed -n '3,15p' "$0"; exit 0 ;;
+        --micro) micro=1; shift ;;
+        -h|--help) sed -n '3,16p' "$0"; exit 0 ;;
         *) echo "bench.sh: unknown argument $1" >&2; exit 2 ;;
     esac
 done
@@ -131,3 +134,12 @@ for row in order:
              cell(e / g if e is not None and g else None, "%.2f"))
     print("  ".join(c.ljust(w) if i < 2 else c.rjust(w) for i, (c, w) in enumerate(zip(cells, widths))))
 EOF
+
+if [ "$micro" = 1 ]; then
+    cmake --build "$build_dir" --parallel "${JOBS:-6}"
+    for program in "$build_dir"/bench/bench_*; do
+        [ -x "$program" ] || continue
+        echo
+        "$program" | grep -v -E '^(PASS   |Config:|\*{9}|Totals:)'
+    done
+fi

@@ -36,6 +36,12 @@ class StructuredPrivate : public BasePrivate
 
 // ---- Free-text records --------------------------------------------------------------------
 
+class UnstructuredPrivate : public BasePrivate
+{
+public:
+    QString decoded;
+};
+
 // ---- Token, phrase-list and dot-atom records ----------------------------------------------
 
 class TokenPrivate : public StructuredPrivate
@@ -71,6 +77,13 @@ class ContentTransferEncodingPrivate : public Generics::TokenPrivate
 public:
     contentEncoding encoding = Enc7Bit;
     bool decoded = true;
+};
+
+class GenericPrivate : public Generics::UnstructuredPrivate
+{
+public:
+    ~GenericPrivate() override { delete[] name; }
+    char *name = nullptr; // owned, NUL-terminated; null when the header has no name
 };
 
 // ---- Date and news records ----------------------------------------------------------------
