@@ -6,7 +6,6 @@
 #include <QDateTime>
 #include <QLocale>
 
-#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 
@@ -37,9 +36,9 @@ QString localZoneOffset(long t)
         hours = 0;
         minutes = (3600 - magnitude % 3600) / 60;
     }
-    char buffer[16];
-    std::snprintf(buffer, sizeof(buffer), "%c%02ld%02ld", sign, hours, minutes);
-    return QString::fromLatin1(buffer);
+    const QLatin1Char zero('0');
+    return QLatin1Char(sign) + QString::number(hours).rightJustified(2, zero)
+        + QString::number(minutes).rightJustified(2, zero);
 }
 
 } // namespace
@@ -51,13 +50,15 @@ class DateFormatterPrivate
 public:
     QString cTime(long t) const;
     QString localized(long t, const QString &lang, bool shortFormat) const;
-    QString fancy(long t);
+    QString fancy(long t) const;
     QString isoDate(long t) const;
     QString rfc2822(long t) const;
     QString custom(long t) const;
 
     DateFormatter::FormatType format = DateFormatter::FormatFancy;
-    long todayEnd = 0; // end of today (23:59:59 local) as seconds since the epoch
+    // End of today (23:59:59 local) as seconds since the epoch; refreshed lazily by const
+    // formatting once midnight has passed.
+    mutable long todayEnd = 0;
     QString customFormat;
 };
 
@@ -77,7 +78,7 @@ QString DateFormatterPrivate::localized(long t, const QString &lang, bool shortF
                                                          : QLocale::LongFormat);
 }
 
-QString DateFormatterPrivate::fancy(long t)
+QString DateFormatterPrivate::fancy(long t) const
 {
     if (t <= 0)
         return i18nc("invalid time specified", "unknown");
@@ -131,43 +132,48 @@ QString DateFormatterPrivate::custom(long t) const
 }
 
 DateFormatter::DateFormatter(FormatType ftype)
-    : d(new DateFormatterPrivate)
+    : d_ptr(new DateFormatterPrivate)
 {
-    d->format = ftype;
+    d_ptr->format = ftype;
 }
 
 DateFormatter::~DateFormatter() = default;
 
 DateFormatter::FormatType DateFormatter::format() const
 {
+    Q_D(const DateFormatter);
     return d->format;
 }
 
 void DateFormatter::setFormat(FormatType ftype)
 {
+    Q_D(DateFormatter);
     d->format = ftype;
 }
 
 QString DateFormatter::customFormat() const
 {
+    Q_D(const DateFormatter);
     return d->customFormat;
 }
 
 void DateFormatter::setCustomFormat(const QString &format)
 {
+    Q_D(DateFormatter);
     d->customFormat = format;
     d->format = FormatCustom;
 }
 
 QString DateFormatter::dateString(long t, const QString &lang, bool shortFormat) const
 {
+    Q_D(const DateFormatter);
     switch (d->format) {
     case FormatCTime:
         return d->cTime(t);
     case FormatLocalized:
         return d->localized(t, lang, shortFormat);
     case FormatFancy:
-        return d->fancy(t); // may refresh the cached end of today
+        return d->fancy(t);
     case FormatIso:
         return d->isoDate(t);
     case FormatRfc:

@@ -58,7 +58,8 @@ public:
 
 private:
     Q_DISABLE_COPY(DateFormatter)
-    const std::unique_ptr<DateFormatterPrivate> d;
+    Q_DECLARE_PRIVATE(DateFormatter)
+    const std::unique_ptr<DateFormatterPrivate> d_ptr;
 };
 
 } // namespace Envolo
