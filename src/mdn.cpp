@@ -1,15 +1,12 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
 #include "mdn.h"
 
+#include <envolo/util.h>
+
 #include "envolo_debug.h"
 #include "i18n_p.h"
 
 #include <unistd.h>
-
-namespace Envolo {
-// Provided by the unstructured-header family.
-QByteArray encodeRFC2047Text(const QString &text, const QByteArray &charset, bool addressMode);
-} // namespace Envolo
 
 namespace {
 
@@ -60,7 +57,7 @@ QByteArray hostName()
     return QByteArray(buffer);
 }
 
-// Free text in a field goes out as encoded words, which never carry a line end.
+// Free text goes out through the encoded-word writer, which also encodes any line break.
 QByteArray encodedFieldText(const QString &text)
 {
     return Envolo::encodeRFC2047Text(text, QByteArrayLiteral("utf-8"), /*addressMode=*/false);
