@@ -9,6 +9,7 @@
 #include <QByteArray>
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
 #include <QVector>
 
 namespace Envolo {
@@ -37,7 +38,31 @@ class StructuredPrivate : public BasePrivate
 
 // ---- Free-text records --------------------------------------------------------------------
 
+class UnstructuredPrivate : public BasePrivate
+{
+public:
+    QString decoded;
+};
+
 // ---- Token, phrase-list and dot-atom records ----------------------------------------------
+
+class TokenPrivate : public StructuredPrivate
+{
+public:
+    QByteArray token;
+};
+
+class PhraseListPrivate : public StructuredPrivate
+{
+public:
+    QStringList phrases;
+};
+
+class DotAtomPrivate : public StructuredPrivate
+{
+public:
+    QByteArray dotAtom;
+};
 
 // ---- Parameterised records ----------------------------------------------------------------
 
@@ -48,6 +73,20 @@ class StructuredPrivate : public BasePrivate
 } // namespace Generics
 
 // ---- Concrete records ---------------------------------------------------------------------
+
+class ContentTransferEncodingPrivate : public Generics::TokenPrivate
+{
+public:
+    contentEncoding encoding = Enc7Bit;
+    bool decoded = true;
+};
+
+class GenericPrivate : public Generics::UnstructuredPrivate
+{
+public:
+    ~GenericPrivate() override { delete[] name; }
+    char *name = nullptr; // owned, NUL-terminated; null when the header has no name
+};
 
 // ---- Date and news records ----------------------------------------------------------------
 

@@ -10,7 +10,59 @@
 #include <QString>
 #include <QVector>
 
+#include <cstddef>
+
 namespace Envolo {
+
+// ---- Header text --------------------------------------------------------------------------
+
+/// The header value on one line: every line break and the white space around it become one
+/// space, none at the very start or end.
+ENVOLO_EXPORT QByteArray unfoldHeader(const QByteArray &header);
+/// unfoldHeader() of the @p len bytes at @p header.
+ENVOLO_EXPORT QByteArray unfoldHeader(const char *header, size_t len);
+/// The complete header line @p header (name and colon included) broken with LFs before spaces
+/// so that lines stay within 78 bytes where possible; shorter lines are returned as they are.
+ENVOLO_EXPORT QByteArray foldHeader(const QByteArray &header);
+/// The index of the LF that ends the header field whose value starts at @p dataBegin of the
+/// header block @p src, or the block's size when no LF ends it; -1 for a negative start.
+/// @p dataBegin moves past a line break that directly follows the colon; @p folded (may be
+/// null) tells whether continuation lines were met.
+ENVOLO_EXPORT int headerFieldEnd(const QByteArray &src, int &dataBegin, bool *folded);
+/// The unfolded value of the first header called @p name in the header block @p src; a null
+/// array when there is no such header, an empty one for an empty value.
+ENVOLO_EXPORT QByteArray extractHeader(const QByteArray &src, const QByteArray &name);
+/// @p s with every CR LF turned into LF; @p s itself when it has none.
+ENVOLO_EXPORT QByteArray CRLFtoLF(const QByteArray &s);
+/// CRLFtoLF() of the NUL-terminated @p s.
+ENVOLO_EXPORT QByteArray CRLFtoLF(const char *s);
+/// @p s with every LF turned into CR LF; @p s itself when it has no LF or its first LF already
+/// follows a CR.
+ENVOLO_EXPORT QByteArray LFtoCRLF(const QByteArray &s);
+/// @p s with every CR turned into LF; @p s itself when it has no CR or its first CR is followed
+/// by an LF.
+ENVOLO_EXPORT QByteArray CRtoLF(const QByteArray &s);
+/// CRtoLF() of the NUL-terminated @p s.
+ENVOLO_EXPORT QByteArray CRtoLF(const char *s);
+/// Drops the double quotes of @p str and, inside them, the backslashes of escaped characters.
+ENVOLO_EXPORT void removeQuotes(QByteArray &str);
+/// Drops the double quotes of @p str and, inside them, the backslashes of escaped characters.
+ENVOLO_EXPORT void removeQuotes(QString &str);
+/// Escapes double quotes and backslashes of @p str with a backslash and encloses it in double
+/// quotes when it holds a special character or @p forceQuotes is set.
+ENVOLO_EXPORT void addQuotes(QByteArray &str, bool forceQuotes);
+/// Escapes double quotes and backslashes of @p str with a backslash and encloses it in double
+/// quotes when it holds a special character or @p forceQuotes is set.
+ENVOLO_EXPORT void addQuotes(QString &str, bool forceQuotes);
+
+// ---- Encoded words ------------------------------------------------------------------------
+
+/// The wire form of @p text in @p charset (the locale's codec when Qt does not know it, UTF-8
+/// when it cannot hold the text): plain 7-bit text as it is, otherwise the span of words that
+/// need encoding as one encoded word, Q form for ISO-8859 charsets and B form for the rest.
+/// Line breaks are always encoded; with @p addressMode so are the address specials.
+ENVOLO_EXPORT QByteArray encodeRFC2047Text(const QString &text, const QByteArray &charset,
+                                           bool addressMode);
 
 // ---- Encodings, charsets and boundaries ----
 

@@ -118,7 +118,7 @@ bool parseNamedZone(const char *&scursor, const char *const send, long &secsEast
     if (scursor == send)
         return false;
     QPair<const char *, int> name;
-    if (!parseToken(scursor, send, name, ParseTokenFlags()))
+    if (!parseToken(scursor, send, name, ParseTokenNoFlag))
         return false;
     if (const TimeZone *zone = findTimeZone(name.first, name.second)) {
         secsEastOfGMT = long(zone->secsEastOfGMT);
@@ -170,28 +170,28 @@ int parseDigits(const char *&scursor, const char *const send, int &result)
 }
 
 bool parseTime(const char *&scursor, const char *const send, int &hour, int &min, int &sec,
-               long &secsEastOfGMT, bool &timeZoneKnown, bool isCRLF)
+               long &secsEastOfGMT, bool &timeZoneKnown, bool crlf)
 {
-    eatCFWS(scursor, send, isCRLF);
+    eatCFWS(scursor, send, crlf);
     if (scursor == send || !parseNumber(scursor, send, hour))
         return false;
 
-    eatCFWS(scursor, send, isCRLF);
+    eatCFWS(scursor, send, crlf);
     if (!eatChar(scursor, send, ':'))
         return false;
-    eatCFWS(scursor, send, isCRLF);
+    eatCFWS(scursor, send, crlf);
     if (scursor == send || !parseNumber(scursor, send, min))
         return false;
 
-    eatCFWS(scursor, send, isCRLF);
+    eatCFWS(scursor, send, crlf);
     sec = 0;
     if (eatChar(scursor, send, ':')) {
-        eatCFWS(scursor, send, isCRLF);
+        eatCFWS(scursor, send, crlf);
         if (scursor == send || !parseNumber(scursor, send, sec))
             return false;
     }
 
-    eatCFWS(scursor, send, isCRLF);
+    eatCFWS(scursor, send, crlf);
     if (scursor == send || isDigit(*scursor)) {
         // No zone; a digit here is the year of the obsolete "time before year" form.
         timeZoneKnown = false;
@@ -207,21 +207,21 @@ bool parseTime(const char *&scursor, const char *const send, int &hour, int &min
     return parseNamedZone(scursor, send, secsEastOfGMT, timeZoneKnown);
 }
 
-bool parseDateTime(const char *&scursor, const char *const send, QDateTime &result, bool isCRLF)
+bool parseDateTime(const char *&scursor, const char *const send, QDateTime &result, bool crlf)
 {
     result = QDateTime();
 
-    eatCFWS(scursor, send, isCRLF);
+    eatCFWS(scursor, send, crlf);
     if (scursor == send)
         return false;
 
     // The day of the week is skipped, never checked against the date.
     if (eatName(scursor, send, dayNames) >= 0) {
-        eatCFWS(scursor, send, isCRLF);
+        eatCFWS(scursor, send, crlf);
         if (scursor == send)
             return false;
         if (eatChar(scursor, send, ','))
-            eatCFWS(scursor, send, isCRLF);
+            eatCFWS(scursor, send, crlf);
     }
 
     // Obsolete: the month before the day ("Nov 21 1997").
@@ -229,14 +229,14 @@ bool parseDateTime(const char *&scursor, const char *const send, QDateTime &resu
     if (scursor != send && !isDigit(*scursor)) {
         month = eatName(scursor, send, monthNames);
         if (month >= 0)
-            eatCFWS(scursor, send, isCRLF);
+            eatCFWS(scursor, send, crlf);
     }
 
     int day = 0;
     if (scursor == send || !parseNumber(scursor, send, day))
         return false;
 
-    eatCFWS(scursor, send, isCRLF);
+    eatCFWS(scursor, send, crlf);
     if (scursor == send)
         return false;
     eatChar(scursor, send, ',');
@@ -249,7 +249,7 @@ bool parseDateTime(const char *&scursor, const char *const send, QDateTime &resu
     if (scursor == send)
         return false;
 
-    eatCFWS(scursor, send, isCRLF);
+    eatCFWS(scursor, send, crlf);
     if (scursor == send)
         return false;
 
@@ -259,7 +259,7 @@ bool parseDateTime(const char *&scursor, const char *const send, QDateTime &resu
     if (!timeComesFirst && !parseNumber(scursor, send, year))
         return false;
 
-    eatCFWS(scursor, send, isCRLF);
+    eatCFWS(scursor, send, crlf);
 
     QTime time(0, 0, 0, 0);
     long secsEastOfGMT = 0;
@@ -268,10 +268,10 @@ bool parseDateTime(const char *&scursor, const char *const send, QDateTime &resu
         int minute = 0;
         int second = 0;
         bool timeZoneKnown = true;
-        if (!parseTime(scursor, send, hour, minute, second, secsEastOfGMT, timeZoneKnown, isCRLF))
+        if (!parseTime(scursor, send, hour, minute, second, secsEastOfGMT, timeZoneKnown, crlf))
             return false;
         if (year < 0) {
-            eatCFWS(scursor, send, isCRLF);
+            eatCFWS(scursor, send, crlf);
             if (scursor == send || !parseNumber(scursor, send, year))
                 return false;
         }
@@ -291,9 +291,9 @@ bool parseDateTime(const char *&scursor, const char *const send, QDateTime &resu
     return result.isValid();
 }
 
-bool parseQDateTime(const char *&scursor, const char *const send, QDateTime &result, bool isCRLF)
+bool parseQDateTime(const char *&scursor, const char *const send, QDateTime &result, bool crlf)
 {
-    eatCFWS(scursor, send, isCRLF);
+    eatCFWS(scursor, send, crlf);
     if (scursor == send)
         return false;
 
