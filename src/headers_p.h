@@ -7,7 +7,10 @@
 #include <envolo/headers.h>
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QString>
+#include <QStringList>
+#include <QVector>
 
 namespace Envolo {
 namespace Headers {
@@ -43,6 +46,24 @@ public:
 
 // ---- Token, phrase-list and dot-atom records ----------------------------------------------
 
+class TokenPrivate : public StructuredPrivate
+{
+public:
+    QByteArray token;
+};
+
+class PhraseListPrivate : public StructuredPrivate
+{
+public:
+    QStringList phrases;
+};
+
+class DotAtomPrivate : public StructuredPrivate
+{
+public:
+    QByteArray dotAtom;
+};
+
 // ---- Parameterised records ----------------------------------------------------------------
 
 // ---- Address records ----------------------------------------------------------------------
@@ -53,6 +74,13 @@ public:
 
 // ---- Concrete records ---------------------------------------------------------------------
 
+class ContentTransferEncodingPrivate : public Generics::TokenPrivate
+{
+public:
+    contentEncoding encoding = Enc7Bit;
+    bool decoded = true;
+};
+
 class GenericPrivate : public Generics::UnstructuredPrivate
 {
 public:
@@ -61,6 +89,31 @@ public:
 };
 
 // ---- Date and news records ----------------------------------------------------------------
+
+class DatePrivate : public Generics::StructuredPrivate
+{
+public:
+    QDateTime dateTime;
+};
+
+class ControlPrivate : public Generics::StructuredPrivate
+{
+public:
+    QByteArray name;
+    QByteArray parameter;
+};
+
+class NewsgroupsPrivate : public Generics::StructuredPrivate
+{
+public:
+    QVector<QByteArray> groups;
+};
+
+class LinesPrivate : public Generics::StructuredPrivate
+{
+public:
+    int lines = -1;
+};
 
 } // namespace Headers
 } // namespace Envolo
