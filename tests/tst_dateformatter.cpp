@@ -261,8 +261,9 @@ private Q_SLOTS:
                      .hasMatch(),
                  qPrintable(text));
         QVERIFY(text.startsWith(before) || text.startsWith(after));
-        QVERIFY(DateFormatter::formatCurrentDate(DateFormatter::FormatFancy)
-                    .startsWith(QLatin1String("Today ")));
+        const QString fancy = DateFormatter::formatCurrentDate(DateFormatter::FormatFancy);
+        if (QDate::currentDate().toString(Qt::ISODate) == after) // not across midnight
+            QVERIFY2(fancy.startsWith(QLatin1String("Today ")), qPrintable(fancy));
     }
 };
 
