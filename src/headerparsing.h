@@ -1,11 +1,19 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
 // The grammar of header values: tokens, encoded words, addresses, parameters, dates.
+//
+// Every function reads 7-bit header text between a cursor (@p scursor, advanced over what was
+// read) and an end pointer (@p send, one past the last byte); @p crlf tells whether line ends
+// are CR LF. A function returns true when it recognised its construct.
 #ifndef ENVOLO_HEADERPARSING_H
 #define ENVOLO_HEADERPARSING_H
 
 #include <envolo/envolo_export.h>
 
 #include <QByteArray>
+#include <QFlags>
+#include <QMap>
+#include <QPair>
+#include <QString>
 
 namespace Envolo {
 namespace Headers {
@@ -25,7 +33,72 @@ ENVOLO_EXPORT void extractHeaderAndBody(const QByteArray &input, QByteArray &hea
 /// from @p head; null, and @p head cleared, when @p head holds no further header.
 ENVOLO_EXPORT Headers::Base *extractFirstHeader(QByteArray &head);
 
+// ---- Lexical primitives ------------------------------------------------------------------
+
+/// Relaxations of the strict token grammar accepted by parseToken().
+enum ParseTokenFlag {
+    ParseTokenNoFlag = 0,
+    ParseTokenAllowEightBit = 1, ///< bytes 0x80-0xFF belong to the token (each is logged)
+    ParseTokenAllowSlash = 2, ///< "/" belongs to the token
+};
+Q_DECLARE_FLAGS(ParseTokenFlags, ParseTokenFlag)
+
+/// Reads an atom; false (result untouched, cursor unmoved) when none starts at the cursor.
+ENVOLO_EXPORT bool parseAtom(const char *&scursor, const char *const send, QByteArray &result,
+                             bool allow8Bit = false);
+/// Reads an atom as a view into the input; the view is set in every case (length 0 on false).
+ENVOLO_EXPORT bool parseAtom(const char *&scursor, const char *const send,
+                             QPair<const char *, int> &result, bool allow8Bit = false);
+/// Reads a token; false (result untouched, cursor unmoved) when none starts at the cursor.
+ENVOLO_EXPORT bool parseToken(const char *&scursor, const char *const send, QByteArray &result,
+                              ParseTokenFlags flags = ParseTokenNoFlag);
+/// Reads a token as a view into the input; the view is set in every case (length 0 on false).
+ENVOLO_EXPORT bool parseToken(const char *&scursor, const char *const send,
+                              QPair<const char *, int> &result,
+                              ParseTokenFlags flags = ParseTokenNoFlag);
+
+/// Reads from behind an opening character up to and including the next @p openChar or
+/// @p closeChar, resolving quoted pairs, folds and encoded words; the text is appended to
+/// @p result. False when the input ends first (what was read has been appended).
+ENVOLO_EXPORT bool parseGenericQuotedString(const char *&scursor, const char *const send,
+                                            QString &result, bool crlf = false,
+                                            char openChar = '"', char closeChar = '"');
+/// Reads a comment from behind its "(", nested comments included; with @p save its inner
+/// text is appended to @p result. False when it is not closed: the cursor then stands behind
+/// the last ")" read, or where it started.
+ENVOLO_EXPORT bool parseComment(const char *&scursor, const char *const send, QString &result,
+                                bool crlf = false, bool save = true);
+/// Skips white space (CR and LF included) and comments; stops on the "(" of an unclosed one.
+ENVOLO_EXPORT void eatCFWS(const char *&scursor, const char *const send, bool crlf = false);
+/// Reads a phrase (words, quoted strings, encoded words, dots) and appends it, the words
+/// joined by single spaces. False when no word was found.
+ENVOLO_EXPORT bool parsePhrase(const char *&scursor, const char *const send, QString &result,
+                               bool crlf = false);
+/// Skips CFWS, then reads a dot-atom and appends it. False when no atom was found; a
+/// trailing or doubled dot is left in front of the cursor.
+ENVOLO_EXPORT bool parseDotAtom(const char *&scursor, const char *const send, QByteArray &result,
+                                bool crlf = false);
+
+// ---- Encoded words -----------------------------------------------------------------------
+
+/// Reads an encoded word from the "?" behind its "=" and decodes it into @p result; the
+/// language tag goes to @p language, the charset used to @p usedCS. @p defaultCS is used when
+/// the word names no charset, or always with @p forceCS. False on a malformed word or an
+/// unknown encoding; the cursor then stands inside the word and @p result is unchanged.
+ENVOLO_EXPORT bool parseEncodedWord(const char *&scursor, const char *const send, QString &result,
+                                    QByteArray &language, QByteArray &usedCS,
+                                    const QByteArray &defaultCS = QByteArray(),
+                                    bool forceCS = false);
+
+// ---- Address grammar ---------------------------------------------------------------------
+
+// ---- Parameter lists ---------------------------------------------------------------------
+
+// ---- Date and time grammar ---------------------------------------------------------------
+
 } // namespace HeaderParsing
 } // namespace Envolo
+
+Q_DECLARE_OPERATORS_FOR_FLAGS(Envolo::HeaderParsing::ParseTokenFlags)
 
 #endif

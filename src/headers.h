@@ -7,6 +7,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <QtGlobal>
 
 #include <cstddef>
@@ -155,6 +156,90 @@ private:
 
 // ---- Token, phrase-list and dot-atom headers ----------------------------------------------
 
+class TokenPrivate;
+
+/// A header whose value is exactly one token.
+class ENVOLO_EXPORT Token : public Structured
+{
+public:
+    Token();
+    ~Token() override;
+
+    /// "Name: token", or the token alone without @p withName; null when there is no token.
+    QByteArray as7BitString(bool withName = true) const override;
+    void clear() override;
+    /// True when the token is empty.
+    bool isEmpty() const override;
+
+    /// The stored token.
+    QByteArray token() const;
+    /// Stores @p token unchanged, without any check.
+    void setToken(const QByteArray &token);
+
+    /// Reads one token; text behind it is logged and ignored. False (header cleared) when
+    /// there is no token.
+    bool parse(const char *&scursor, const char *const send, bool crlf = false) override;
+
+protected:
+    explicit Token(TokenPrivate *dd);
+
+private:
+    Q_DECLARE_PRIVATE(Token)
+};
+
+class PhraseListPrivate;
+
+/// A header whose value is a comma-separated list of phrases.
+class ENVOLO_EXPORT PhraseList : public Structured
+{
+public:
+    PhraseList();
+    ~PhraseList() override;
+
+    /// "Name: " and the phrases, each encoded in the header's charset, separated by ", ";
+    /// null when there is no phrase.
+    QByteArray as7BitString(bool withName = true) const override;
+    /// The phrases joined with ", ".
+    QString asUnicodeString() const override;
+    void clear() override;
+    /// True when there is no phrase.
+    bool isEmpty() const override;
+
+    /// The phrases, encoded words decoded.
+    QStringList phrases() const;
+
+    /// Reads the phrases; false when an element is not a phrase (those before it stay).
+    bool parse(const char *&scursor, const char *const send, bool crlf = false) override;
+
+private:
+    Q_DECLARE_PRIVATE(PhraseList)
+};
+
+class DotAtomPrivate;
+
+/// A header whose value is exactly one dot-atom.
+class ENVOLO_EXPORT DotAtom : public Structured
+{
+public:
+    DotAtom();
+    ~DotAtom() override;
+
+    /// "Name: " and the dot-atom; null when there is none.
+    QByteArray as7BitString(bool withName = true) const override;
+    /// The dot-atom read as Latin-1 up to the first NUL; null when there is none.
+    QString asUnicodeString() const override;
+    void clear() override;
+    /// True when there is no dot-atom.
+    bool isEmpty() const override;
+
+    /// Reads one dot-atom; text behind it is logged and ignored. False (value unchanged)
+    /// when there is none.
+    bool parse(const char *&scursor, const char *const send, bool crlf = false) override;
+
+private:
+    Q_DECLARE_PRIVATE(DotAtom)
+};
+
 // ---- Parameterised headers ----------------------------------------------------------------
 
 // ---- Address headers ----------------------------------------------------------------------
@@ -253,6 +338,59 @@ public:
 };
 
 // ---- Concrete token, phrase-list and dot-atom headers -------------------------------------
+
+class ContentTransferEncodingPrivate;
+
+/// "Content-Transfer-Encoding": the transfer encoding of a node's body, and whether the node
+/// holds that body decoded.
+class ENVOLO_EXPORT ContentTransferEncoding : public Generics::Token
+{
+public:
+    ContentTransferEncoding();
+    ~ContentTransferEncoding() override;
+
+    /// Encoding 7bit, decoded, no token.
+    void clear() override;
+    const char *type() const override;
+    static const char *staticType();
+
+    /// The stored encoding.
+    contentEncoding encoding() const;
+    /// Stores @p encoding; one of the six known values also becomes the token.
+    void setEncoding(contentEncoding encoding);
+    /// Whether the node holds its body decoded.
+    bool isDecoded() const;
+    void setDecoded(bool decoded);
+    /// True when the body is held decoded and must be encoded (quoted-printable, base64).
+    bool needToEncode() const;
+
+    /// Reads the token and recognises the encoding name; an unknown name means 7bit and is
+    /// kept as written.
+    bool parse(const char *&scursor, const char *const send, bool crlf = false) override;
+
+private:
+    Q_DECLARE_PRIVATE(ContentTransferEncoding)
+};
+
+/// "Keywords": a list of phrases.
+class ENVOLO_EXPORT Keywords : public Generics::PhraseList
+{
+public:
+    Keywords();
+    ~Keywords() override;
+    const char *type() const override;
+    static const char *staticType();
+};
+
+/// "MIME-Version": a dot-atom such as "1.0"; empty until set.
+class ENVOLO_EXPORT MIMEVersion : public Generics::DotAtom
+{
+public:
+    MIMEVersion();
+    ~MIMEVersion() override;
+    const char *type() const override;
+    static const char *staticType();
+};
 
 // ---- Concrete parameterised headers -------------------------------------------------------
 

@@ -8,6 +8,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 namespace Envolo {
 namespace Headers {
@@ -43,6 +44,24 @@ public:
 
 // ---- Token, phrase-list and dot-atom records ----------------------------------------------
 
+class TokenPrivate : public StructuredPrivate
+{
+public:
+    QByteArray token;
+};
+
+class PhraseListPrivate : public StructuredPrivate
+{
+public:
+    QStringList phrases;
+};
+
+class DotAtomPrivate : public StructuredPrivate
+{
+public:
+    QByteArray dotAtom;
+};
+
 // ---- Parameterised records ----------------------------------------------------------------
 
 // ---- Address records ----------------------------------------------------------------------
@@ -52,6 +71,13 @@ public:
 } // namespace Generics
 
 // ---- Concrete records ---------------------------------------------------------------------
+
+class ContentTransferEncodingPrivate : public Generics::TokenPrivate
+{
+public:
+    contentEncoding encoding = Enc7Bit;
+    bool decoded = true;
+};
 
 class GenericPrivate : public Generics::UnstructuredPrivate
 {

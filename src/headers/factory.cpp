@@ -39,6 +39,9 @@ struct Row {
 constexpr Row rows[] = {
     {"Content-Description", make<ContentDescription>},
     {"Content-Location", make<ContentLocation>},
+    {"Content-Transfer-Encoding", make<ContentTransferEncoding>},
+    {"Keywords", make<Keywords>},
+    {"MIME-Version", make<MIMEVersion>},
     {"Organization", make<Organization>},
     {"Subject", make<Subject>},
     {"User-Agent", make<UserAgent>},
