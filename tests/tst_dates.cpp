@@ -10,6 +10,7 @@
 #include <QTest>
 
 #include <ctime>
+#include <memory>
 
 using namespace Envolo;
 
@@ -45,6 +46,7 @@ private Q_SLOTS:
     void dateHeader();
     void dateHeaderNumericFallback();
     void dateHeaderSetters();
+    void dateFromHead();
     void corpusDatesRoundTrip();
 };
 
@@ -377,6 +379,17 @@ void tst_Dates::dateHeaderSetters()
     QVERIFY(date.isEmpty());
     QCOMPARE(date.ageInDays(), 0);
     QVERIFY(date.as7BitString().isNull());
+}
+
+void tst_Dates::dateFromHead()
+{
+    QByteArray head("DATE: Fri, 21 Nov 1997\n 09:55:06 -0600\nX: y\n");
+    std::unique_ptr<Headers::Base> header(HeaderParsing::extractFirstHeader(head));
+    QVERIFY(dynamic_cast<Headers::Date *>(header.get()));
+    QCOMPARE(header->as7BitString(), QByteArray("Date: Fri, 21 Nov 1997 09:55:06 -0600"));
+    QCOMPARE(head, QByteArray("X: y\n"));
+    std::unique_ptr<Headers::Base> made(Headers::createHeader("date"));
+    QVERIFY(dynamic_cast<Headers::Date *>(made.get()));
 }
 
 void tst_Dates::corpusDatesRoundTrip()

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
 // The news headers: Control, Newsgroups, Followup-To and Lines.
+#include <envolo/headerparsing.h>
 #include <envolo/headers.h>
 
 #include <QTest>
@@ -23,6 +24,8 @@ private Q_SLOTS:
     void lines_data();
     void lines();
     void linesSetters();
+    void fromHead_data();
+    void fromHead();
 };
 
 void tst_NewsHeaders::control_data()
@@ -218,6 +221,39 @@ void tst_NewsHeaders::linesSetters()
     header.clear();
     QCOMPARE(header.numberOfLines(), -1);
     QVERIFY(header.as7BitString().isNull());
+}
+
+void tst_NewsHeaders::fromHead_data()
+{
+    QTest::addColumn<QByteArray>("line");
+    QTest::addColumn<QByteArray>("type");
+    QTest::addColumn<QByteArray>("written");
+    QTest::newRow("control") << QByteArray("control: cancel <a@b>\n") << QByteArray("Control")
+                             << QByteArray("Control: cancel <a@b>");
+    QTest::newRow("newsgroups-folded") << QByteArray("NEWSGROUPS: a.b,\n c.d\n")
+                                       << QByteArray("Newsgroups") << QByteArray("Newsgroups: a.b,c.d");
+    QTest::newRow("followup-to") << QByteArray("Followup-to: poster\n") << QByteArray("Followup-To")
+                                 << QByteArray("Followup-To: poster");
+    QTest::newRow("lines") << QByteArray("lines: 12\n") << QByteArray("Lines")
+                           << QByteArray("Lines: 12");
+}
+
+void tst_NewsHeaders::fromHead()
+{
+    QFETCH(QByteArray, line);
+    QFETCH(QByteArray, type);
+    QFETCH(QByteArray, written);
+    QByteArray head = line;
+    std::unique_ptr<Headers::Base> header(HeaderParsing::extractFirstHeader(head));
+    QVERIFY(header);
+    QCOMPARE(QByteArray(header->type()), type);
+    QCOMPARE(header->as7BitString(), written);
+    QVERIFY(head.isEmpty());
+
+    std::unique_ptr<Headers::Base> made(Headers::createHeader(type.toLower()));
+    QVERIFY(made);
+    QCOMPARE(QByteArray(made->type()), type);
+    QVERIFY(made->isEmpty());
 }
 
 QTEST_GUILESS_MAIN(tst_NewsHeaders)
