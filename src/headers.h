@@ -7,6 +7,7 @@
 #include <envolo/types.h>
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QString>
 #include <QStringList>
 #include <QVector>
@@ -125,7 +126,122 @@ private:
 
 // ---- Free-text headers -------------------------------------------------------------------
 
+class UnstructuredPrivate;
+
+/// A free-text header: the value is held as Unicode text, encoded words decoded on reading
+/// and the non-ASCII part encoded again on writing.
+class ENVOLO_EXPORT Unstructured : public Base
+{
+public:
+    Unstructured();
+    ~Unstructured() override;
+
+    using Base::from7BitString;
+    /// Decodes the encoded words of @p value; the charset they used becomes the header's.
+    void from7BitString(const QByteArray &value) override;
+    /// The text with its non-ASCII part (and any line break) as one encoded word.
+    QByteArray as7BitString(bool withName = true) const override;
+    /// Stores @p text and, interned, @p charset.
+    void fromUnicodeString(const QString &text, const QByteArray &charset) override;
+    /// The decoded text.
+    QString asUnicodeString() const override;
+    /// Empties the text; the charset stays.
+    void clear() override;
+    /// Whether the text is empty.
+    bool isEmpty() const override;
+
+protected:
+    explicit Unstructured(UnstructuredPrivate *dd);
+
+private:
+    Q_DECLARE_PRIVATE(Unstructured)
+};
+
 // ---- Token, phrase-list and dot-atom headers ----------------------------------------------
+
+class TokenPrivate;
+
+/// A header whose value is exactly one token.
+class ENVOLO_EXPORT Token : public Structured
+{
+public:
+    Token();
+    ~Token() override;
+
+    /// "Name: token", or the token alone without @p withName; null when there is no token.
+    QByteArray as7BitString(bool withName = true) const override;
+    void clear() override;
+    /// True when the token is empty.
+    bool isEmpty() const override;
+
+    /// The stored token.
+    QByteArray token() const;
+    /// Stores @p token unchanged, without any check.
+    void setToken(const QByteArray &token);
+
+    /// Reads one token; text behind it is logged and ignored. False (header cleared) when
+    /// there is no token.
+    bool parse(const char *&scursor, const char *const send, bool crlf = false) override;
+
+protected:
+    explicit Token(TokenPrivate *dd);
+
+private:
+    Q_DECLARE_PRIVATE(Token)
+};
+
+class PhraseListPrivate;
+
+/// A header whose value is a comma-separated list of phrases.
+class ENVOLO_EXPORT PhraseList : public Structured
+{
+public:
+    PhraseList();
+    ~PhraseList() override;
+
+    /// "Name: " and the phrases, each encoded in the header's charset, separated by ", ";
+    /// null when there is no phrase.
+    QByteArray as7BitString(bool withName = true) const override;
+    /// The phrases joined with ", ".
+    QString asUnicodeString() const override;
+    void clear() override;
+    /// True when there is no phrase.
+    bool isEmpty() const override;
+
+    /// The phrases, encoded words decoded.
+    QStringList phrases() const;
+
+    /// Reads the phrases; false when an element is not a phrase (those before it stay).
+    bool parse(const char *&scursor, const char *const send, bool crlf = false) override;
+
+private:
+    Q_DECLARE_PRIVATE(PhraseList)
+};
+
+class DotAtomPrivate;
+
+/// A header whose value is exactly one dot-atom.
+class ENVOLO_EXPORT DotAtom : public Structured
+{
+public:
+    DotAtom();
+    ~DotAtom() override;
+
+    /// "Name: " and the dot-atom; null when there is none.
+    QByteArray as7BitString(bool withName = true) const override;
+    /// The dot-atom read as Latin-1 up to the first NUL; null when there is none.
+    QString asUnicodeString() const override;
+    void clear() override;
+    /// True when there is no dot-atom.
+    bool isEmpty() const override;
+
+    /// Reads one dot-atom; text behind it is logged and ignored. False (value unchanged)
+    /// when there is none.
+    bool parse(const char *&scursor, const char *const send, bool crlf = false) override;
+
+private:
+    Q_DECLARE_PRIVATE(DotAtom)
+};
 
 // ---- Parameterised headers ----------------------------------------------------------------
 
@@ -311,9 +427,147 @@ private:
 
 // ---- Unknown headers and the factory ------------------------------------------------------
 
+class GenericPrivate;
+
+/// A free-text header of a name the library has no class for; the name is kept in the object.
+class ENVOLO_EXPORT Generic : public Generics::Unstructured
+{
+public:
+    /// A header without a name (null) and without text.
+    Generic();
+    /// A header called by the first @p len characters of @p name (all of it when @p len is
+    /// negative, up to a NUL at most); a null @p name leaves the name null.
+    Generic(const char *name, int len);
+    ~Generic() override;
+
+    /// Replaces the name by the same rules as the constructor.
+    void setType(const char *name, int len);
+    /// The stored name; null when there is none.
+    const char *type() const override;
+    /// Drops the name (it becomes null) and empties the text.
+    void clear() override;
+    /// Whether the name is null or the text is empty.
+    bool isEmpty() const override;
+
+private:
+    Q_DECLARE_PRIVATE(Generic)
+};
+
+/// A new, empty header of the class registered for @p name (compared without regard to ASCII
+/// case), owned by the caller; null for a name without a class.
+ENVOLO_EXPORT Base *createHeader(const QByteArray &name);
+
 // ---- Concrete free-text headers -----------------------------------------------------------
 
+/// "Subject": the subject of a message.
+class ENVOLO_EXPORT Subject : public Generics::Unstructured
+{
+public:
+    Subject();
+    ~Subject() override;
+    /// "Subject".
+    static const char *staticType();
+    const char *type() const override;
+};
+
+/// "Organization": the organization of the author.
+class ENVOLO_EXPORT Organization : public Generics::Unstructured
+{
+public:
+    Organization();
+    ~Organization() override;
+    /// "Organization".
+    static const char *staticType();
+    const char *type() const override;
+};
+
+/// "User-Agent": the program that wrote the message.
+class ENVOLO_EXPORT UserAgent : public Generics::Unstructured
+{
+public:
+    UserAgent();
+    ~UserAgent() override;
+    /// "User-Agent".
+    static const char *staticType();
+    const char *type() const override;
+};
+
+/// "Content-Description": a short description of a body part.
+class ENVOLO_EXPORT ContentDescription : public Generics::Unstructured
+{
+public:
+    ContentDescription();
+    ~ContentDescription() override;
+    /// "Content-Description".
+    static const char *staticType();
+    const char *type() const override;
+};
+
+/// "Content-Location": the location a body part was taken from.
+class ENVOLO_EXPORT ContentLocation : public Generics::Unstructured
+{
+public:
+    ContentLocation();
+    ~ContentLocation() override;
+    /// "Content-Location".
+    static const char *staticType();
+    const char *type() const override;
+};
+
 // ---- Concrete token, phrase-list and dot-atom headers -------------------------------------
+
+class ContentTransferEncodingPrivate;
+
+/// "Content-Transfer-Encoding": the transfer encoding of a node's body, and whether the node
+/// holds that body decoded.
+class ENVOLO_EXPORT ContentTransferEncoding : public Generics::Token
+{
+public:
+    ContentTransferEncoding();
+    ~ContentTransferEncoding() override;
+
+    /// Encoding 7bit, decoded, no token.
+    void clear() override;
+    const char *type() const override;
+    static const char *staticType();
+
+    /// The stored encoding.
+    contentEncoding encoding() const;
+    /// Stores @p encoding; one of the six known values also becomes the token.
+    void setEncoding(contentEncoding encoding);
+    /// Whether the node holds its body decoded.
+    bool isDecoded() const;
+    void setDecoded(bool decoded);
+    /// True when the body is held decoded and must be encoded (quoted-printable, base64).
+    bool needToEncode() const;
+
+    /// Reads the token and recognises the encoding name; an unknown name means 7bit and is
+    /// kept as written.
+    bool parse(const char *&scursor, const char *const send, bool crlf = false) override;
+
+private:
+    Q_DECLARE_PRIVATE(ContentTransferEncoding)
+};
+
+/// "Keywords": a list of phrases.
+class ENVOLO_EXPORT Keywords : public Generics::PhraseList
+{
+public:
+    Keywords();
+    ~Keywords() override;
+    const char *type() const override;
+    static const char *staticType();
+};
+
+/// "MIME-Version": a dot-atom such as "1.0"; empty until set.
+class ENVOLO_EXPORT MIMEVersion : public Generics::DotAtom
+{
+public:
+    MIMEVersion();
+    ~MIMEVersion() override;
+    const char *type() const override;
+    static const char *staticType();
+};
 
 // ---- Concrete parameterised headers -------------------------------------------------------
 
@@ -521,7 +775,145 @@ public:
 
 // ---- Date header --------------------------------------------------------------------------
 
+class DatePrivate;
+
+/// "Date": one point in time, written in the mail form "Fri, 21 Nov 1997 09:55:06 -0600".
+class ENVOLO_EXPORT Date : public Generics::Structured
+{
+public:
+    Date();
+    ~Date() override;
+
+    /// The value; null for a null or unreadable date (the header is then not written).
+    QByteArray as7BitString(bool withName = true) const override;
+    void clear() override;
+    /// True when the stored date and time is null or invalid.
+    bool isEmpty() const override;
+    const char *type() const override;
+    static const char *staticType();
+    /// Reads the mail form (with its obsolete variants), else "dd/MM/yy HH:mm:ss" local time.
+    bool parse(const char *&scursor, const char *const send, bool crlf = false) override;
+
+    /// The stored date and time (null when empty).
+    QDateTime dateTime() const;
+    /// Stores @p dateTime as given; its own zone or offset is the one that is written.
+    void setDateTime(const QDateTime &dateTime);
+    /// Whole days from the stored date to today's local date: positive for a past date,
+    /// 0 for today or an invalid date.
+    int ageInDays() const;
+
+private:
+    Q_DECLARE_PRIVATE(Date)
+};
+
 // ---- News headers -------------------------------------------------------------------------
+
+class ControlPrivate;
+
+/// "Control": a control message of a news article, such as "cancel <id@host>".
+class ENVOLO_EXPORT Control : public Generics::Structured
+{
+public:
+    Control();
+    ~Control() override;
+
+    QByteArray as7BitString(bool withName = true) const override;
+    void clear() override;
+    /// True when there is no control message name.
+    bool isEmpty() const override;
+    const char *type() const override;
+    static const char *staticType();
+    /// The name runs up to the first white space; the rest, byte for byte, is the parameter.
+    bool parse(const char *&scursor, const char *const send, bool crlf = false) override;
+
+    /// The control message name as stored ("cancel", "newgroup", ...).
+    QByteArray controlType() const;
+    /// The parameter as stored (for a cancel: the Message-ID with its angle brackets).
+    QByteArray parameter() const;
+    /// Whether the control message is a cancel, without regard to case.
+    bool isCancel() const;
+    /// Makes this a cancel of the article with the Message-ID @p msgid.
+    void setCancel(const QByteArray &msgid);
+
+private:
+    Q_DECLARE_PRIVATE(Control)
+};
+
+class NewsgroupsPrivate;
+
+/// "Newsgroups": the groups an article is posted to, in order.
+class ENVOLO_EXPORT Newsgroups : public Generics::Structured
+{
+public:
+    Newsgroups();
+    ~Newsgroups() override;
+
+    /// The names joined by "," without blanks; null when there are none.
+    QByteArray as7BitString(bool withName = true) const override;
+    /// Parses the UTF-8 form of @p text; the header charset becomes "UTF-8" whatever
+    /// @p charset says.
+    void fromUnicodeString(const QString &text, const QByteArray &charset) override;
+    /// The names joined by ",", read as UTF-8; null when there are none.
+    QString asUnicodeString() const override;
+    void clear() override;
+    /// True when there are no group names.
+    bool isEmpty() const override;
+    const char *type() const override;
+    static const char *staticType();
+    /// Names are separated by commas or white space; two commas in a row give an empty name.
+    bool parse(const char *&scursor, const char *const send, bool crlf = false) override;
+
+    /// The group names in order.
+    QVector<QByteArray> groups() const;
+    /// Replaces the group names.
+    void setGroups(const QVector<QByteArray> &groups);
+    /// Whether the article goes to more than one group.
+    bool isCrossposted() const;
+
+private:
+    Q_DECLARE_PRIVATE(Newsgroups)
+};
+
+/// "Followup-To": the groups that follow-ups go to ("poster" asks for replies by mail).
+class ENVOLO_EXPORT FollowUpTo : public Newsgroups
+{
+public:
+    FollowUpTo();
+    ~FollowUpTo() override;
+
+    const char *type() const override;
+    static const char *staticType();
+};
+
+class LinesPrivate;
+
+/// "Lines": the number of lines of the body; -1 means not set.
+class ENVOLO_EXPORT Lines : public Generics::Structured
+{
+public:
+    Lines();
+    ~Lines() override;
+
+    /// The count in decimal; null when it is not set.
+    QByteArray as7BitString(bool withName = true) const override;
+    /// The count in decimal; null when it is not set.
+    QString asUnicodeString() const override;
+    void clear() override;
+    /// True when the count is -1.
+    bool isEmpty() const override;
+    const char *type() const override;
+    static const char *staticType();
+    /// Reads the leading digits; false (count -1) when there are none.
+    bool parse(const char *&scursor, const char *const send, bool crlf = false) override;
+
+    /// The line count; -1 when not set.
+    int numberOfLines() const;
+    /// Stores @p lines as given.
+    void setNumberOfLines(int lines);
+
+private:
+    Q_DECLARE_PRIVATE(Lines)
+};
 
 } // namespace Headers
 } // namespace Envolo

@@ -9,7 +9,9 @@
 #include <envolo/types.h>
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QString>
+#include <QStringList>
 #include <QVector>
 
 namespace Envolo {
@@ -38,7 +40,31 @@ class StructuredPrivate : public BasePrivate
 
 // ---- Free-text records --------------------------------------------------------------------
 
+class UnstructuredPrivate : public BasePrivate
+{
+public:
+    QString decoded;
+};
+
 // ---- Token, phrase-list and dot-atom records ----------------------------------------------
+
+class TokenPrivate : public StructuredPrivate
+{
+public:
+    QByteArray token;
+};
+
+class PhraseListPrivate : public StructuredPrivate
+{
+public:
+    QStringList phrases;
+};
+
+class DotAtomPrivate : public StructuredPrivate
+{
+public:
+    QByteArray dotAtom;
+};
 
 // ---- Parameterised records ----------------------------------------------------------------
 
@@ -77,6 +103,20 @@ class SingleIdentPrivate : public IdentPrivate
 
 // ---- Concrete records ---------------------------------------------------------------------
 
+class ContentTransferEncodingPrivate : public Generics::TokenPrivate
+{
+public:
+    contentEncoding encoding = Enc7Bit;
+    bool decoded = true;
+};
+
+class GenericPrivate : public Generics::UnstructuredPrivate
+{
+public:
+    ~GenericPrivate() override { delete[] name; }
+    char *name = nullptr; // owned, NUL-terminated; null when the header has no name
+};
+
 class ReturnPathPrivate : public Generics::AddressPrivate
 {
 public:
@@ -95,6 +135,31 @@ class ContentIDPrivate : public Generics::SingleIdentPrivate
 };
 
 // ---- Date and news records ----------------------------------------------------------------
+
+class DatePrivate : public Generics::StructuredPrivate
+{
+public:
+    QDateTime dateTime;
+};
+
+class ControlPrivate : public Generics::StructuredPrivate
+{
+public:
+    QByteArray name;
+    QByteArray parameter;
+};
+
+class NewsgroupsPrivate : public Generics::StructuredPrivate
+{
+public:
+    QVector<QByteArray> groups;
+};
+
+class LinesPrivate : public Generics::StructuredPrivate
+{
+public:
+    int lines = -1;
+};
 
 } // namespace Headers
 } // namespace Envolo

@@ -3,9 +3,15 @@
 #ifndef ENVOLO_MESSAGE_H
 #define ENVOLO_MESSAGE_H
 
+#include <envolo/content.h>
 #include <envolo/envolo_export.h>
 
 namespace Envolo {
+
+/// The root node of a mail message.
+class ENVOLO_EXPORT Message : public Content
+{
+};
 
 } // namespace Envolo
 
