@@ -6,8 +6,10 @@
 #include <envolo/envolo_export.h>
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QString>
 #include <QStringList>
+#include <QVector>
 #include <QtGlobal>
 
 #include <cstddef>
@@ -400,7 +402,145 @@ public:
 
 // ---- Date header --------------------------------------------------------------------------
 
+class DatePrivate;
+
+/// "Date": one point in time, written in the mail form "Fri, 21 Nov 1997 09:55:06 -0600".
+class ENVOLO_EXPORT Date : public Generics::Structured
+{
+public:
+    Date();
+    ~Date() override;
+
+    /// The value; null for a null or unreadable date (the header is then not written).
+    QByteArray as7BitString(bool withName = true) const override;
+    void clear() override;
+    /// True when the stored date and time is null or invalid.
+    bool isEmpty() const override;
+    const char *type() const override;
+    static const char *staticType();
+    /// Reads the mail form (with its obsolete variants), else "dd/MM/yy HH:mm:ss" local time.
+    bool parse(const char *&scursor, const char *const send, bool crlf = false) override;
+
+    /// The stored date and time (null when empty).
+    QDateTime dateTime() const;
+    /// Stores @p dateTime as given; its own zone or offset is the one that is written.
+    void setDateTime(const QDateTime &dateTime);
+    /// Whole days from the stored date to today's local date: positive for a past date,
+    /// 0 for today or an invalid date.
+    int ageInDays() const;
+
+private:
+    Q_DECLARE_PRIVATE(Date)
+};
+
 // ---- News headers -------------------------------------------------------------------------
+
+class ControlPrivate;
+
+/// "Control": a control message of a news article, such as "cancel <id@host>".
+class ENVOLO_EXPORT Control : public Generics::Structured
+{
+public:
+    Control();
+    ~Control() override;
+
+    QByteArray as7BitString(bool withName = true) const override;
+    void clear() override;
+    /// True when there is no control message name.
+    bool isEmpty() const override;
+    const char *type() const override;
+    static const char *staticType();
+    /// The name runs up to the first white space; the rest, byte for byte, is the parameter.
+    bool parse(const char *&scursor, const char *const send, bool crlf = false) override;
+
+    /// The control message name as stored ("cancel", "newgroup", ...).
+    QByteArray controlType() const;
+    /// The parameter as stored (for a cancel: the Message-ID with its angle brackets).
+    QByteArray parameter() const;
+    /// Whether the control message is a cancel, without regard to case.
+    bool isCancel() const;
+    /// Makes this a cancel of the article with the Message-ID @p msgid.
+    void setCancel(const QByteArray &msgid);
+
+private:
+    Q_DECLARE_PRIVATE(Control)
+};
+
+class NewsgroupsPrivate;
+
+/// "Newsgroups": the groups an article is posted to, in order.
+class ENVOLO_EXPORT Newsgroups : public Generics::Structured
+{
+public:
+    Newsgroups();
+    ~Newsgroups() override;
+
+    /// The names joined by "," without blanks; null when there are none.
+    QByteArray as7BitString(bool withName = true) const override;
+    /// Parses the UTF-8 form of @p text; the header charset becomes "UTF-8" whatever
+    /// @p charset says.
+    void fromUnicodeString(const QString &text, const QByteArray &charset) override;
+    /// The names joined by ",", read as UTF-8; null when there are none.
+    QString asUnicodeString() const override;
+    void clear() override;
+    /// True when there are no group names.
+    bool isEmpty() const override;
+    const char *type() const override;
+    static const char *staticType();
+    /// Names are separated by commas or white space; two commas in a row give an empty name.
+    bool parse(const char *&scursor, const char *const send, bool crlf = false) override;
+
+    /// The group names in order.
+    QVector<QByteArray> groups() const;
+    /// Replaces the group names.
+    void setGroups(const QVector<QByteArray> &groups);
+    /// Whether the article goes to more than one group.
+    bool isCrossposted() const;
+
+private:
+    Q_DECLARE_PRIVATE(Newsgroups)
+};
+
+/// "Followup-To": the groups that follow-ups go to ("poster" asks for replies by mail).
+class ENVOLO_EXPORT FollowUpTo : public Newsgroups
+{
+public:
+    FollowUpTo();
+    ~FollowUpTo() override;
+
+    const char *type() const override;
+    static const char *staticType();
+};
+
+class LinesPrivate;
+
+/// "Lines": the number of lines of the body; -1 means not set.
+class ENVOLO_EXPORT Lines : public Generics::Structured
+{
+public:
+    Lines();
+    ~Lines() override;
+
+    /// The count in decimal; null when it is not set.
+    QByteArray as7BitString(bool withName = true) const override;
+    /// The count in decimal; null when it is not set.
+    QString asUnicodeString() const override;
+    void clear() override;
+    /// True when the count is -1.
+    bool isEmpty() const override;
+    const char *type() const override;
+    static const char *staticType();
+    /// Reads the leading digits; false (count -1) when there are none.
+    bool parse(const char *&scursor, const char *const send, bool crlf = false) override;
+
+    /// The line count; -1 when not set.
+    int numberOfLines() const;
+    /// Stores @p lines as given.
+    void setNumberOfLines(int lines);
+
+private:
+    Q_DECLARE_PRIVATE(Lines)
+};
 
 } // namespace Headers
 } // namespace Envolo
