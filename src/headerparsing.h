@@ -95,6 +95,18 @@ ENVOLO_EXPORT bool parseEncodedWord(const char *&scursor, const char *const send
 
 // ---- Parameter lists ---------------------------------------------------------------------
 
+/// Reads a parameter list (";"-separated name=value pairs, extended and continued values
+/// included) into @p result, names lower-cased and values decoded; entries are added, the
+/// map is not cleared. @p charset receives the charset of the last extended or encoded
+/// value. False when a parameter has no readable name or no "=": then neither @p result nor
+/// @p charset is touched.
+ENVOLO_EXPORT bool parseParameterListWithCharset(const char *&scursor, const char *const send,
+                                                 QMap<QString, QString> &result,
+                                                 QByteArray &charset, bool crlf = false);
+/// parseParameterListWithCharset() without the charset.
+ENVOLO_EXPORT bool parseParameterList(const char *&scursor, const char *const send,
+                                      QMap<QString, QString> &result, bool crlf = false);
+
 // ---- Date and time grammar ---------------------------------------------------------------
 
 /// Reads a run of ASCII digits at @p scursor into @p result and returns how many there were:
