@@ -38,8 +38,10 @@ struct Row {
 // Sorted without regard to case; a row out of order fails the build below.
 constexpr Row rows[] = {
     {"Content-Description", make<ContentDescription>},
+    {"Content-Disposition", make<ContentDisposition>},
     {"Content-Location", make<ContentLocation>},
     {"Content-Transfer-Encoding", make<ContentTransferEncoding>},
+    {"Content-Type", make<ContentType>},
     {"Control", make<Control>},
     {"Date", make<Date>},
     {"Followup-To", make<FollowUpTo>},
