@@ -6,6 +6,8 @@
 
 #include <envolo/headers.h>
 
+#include <envolo/types.h>
+
 #include <QByteArray>
 #include <QDateTime>
 #include <QMap>
@@ -78,7 +80,34 @@ public:
 
 // ---- Address records ----------------------------------------------------------------------
 
+class AddressPrivate : public StructuredPrivate
+{
+};
+
+class MailboxListPrivate : public AddressPrivate
+{
+public:
+    QVector<Types::Mailbox> mailboxList;
+};
+
+class AddressListPrivate : public AddressPrivate
+{
+public:
+    QVector<Types::Address> addressList;
+};
+
 // ---- Identifier records -------------------------------------------------------------------
+
+class IdentPrivate : public AddressPrivate
+{
+public:
+    QVector<Types::AddrSpec> msgIdList;
+    mutable QByteArray cachedIdentifier; // filled on demand by SingleIdent::identifier()
+};
+
+class SingleIdentPrivate : public IdentPrivate
+{
+};
 
 } // namespace Generics
 
@@ -111,6 +140,23 @@ class ContentDispositionPrivate : public Generics::ParametrizedPrivate
 {
 public:
     contentDisposition disposition = DispositionInvalid;
+};
+
+class ReturnPathPrivate : public Generics::AddressPrivate
+{
+public:
+    Types::Mailbox mailbox;
+};
+
+class MailCopiesToPrivate : public Generics::AddressListPrivate
+{
+public:
+    bool alwaysCopy = false;
+    bool neverCopy = false;
+};
+
+class ContentIDPrivate : public Generics::SingleIdentPrivate
+{
 };
 
 // ---- Date and news records ----------------------------------------------------------------

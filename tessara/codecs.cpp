@@ -238,10 +238,24 @@ qint64 base64EncodedSize(qint64 n, bool lines, int nlLength)
 
 // ---- quoted-printable and the encoded-word Q form ----
 
-inline bool qpLiteral(uchar c)
+constexpr bool qpLiteral(uchar c)
 {
     return c >= 33 && c <= 126 && c != '=';
 }
+
+enum QpClass : uchar { QpPlain = 0, QpEscape = 1, QpBlank = 2, QpLineEnd = 3 };
+
+struct QpClassTable {
+    uchar value[256];
+    constexpr QpClassTable() : value()
+    {
+        for (int c = 0; c < 256; ++c)
+            value[c] = qpLiteral(uchar(c)) ? QpPlain : QpEscape;
+        value[uchar(' ')] = value[uchar('\t')] = QpBlank;
+        value[uchar('\r')] = value[uchar('\n')] = QpLineEnd;
+    }
+};
+constexpr QpClassTable qpClassTable;
 
 // Each call ends the data: an "=" cut off by the end of the input is read as there.
 struct QuotedPrintableDecodeCore {
@@ -364,6 +378,27 @@ struct QuotedPrintableEncodeCore {
         const uchar *s = reinterpret_cast<const uchar *>(scursor);
         const uchar *const se = reinterpret_cast<const uchar *>(send);
         while (s < se) {
+            if (!heldCR && !heldBlank) {
+                // Plain and escaped bytes while a line has room for either, without branches
+                // on the byte; blanks before a line end and line ends take the way below.
+                // Writes up to two bytes beyond what it keeps, which bound() allows for.
+                const uchar *const table = qpClassTable.value;
+                while (s < se && column <= qpMaxContent - 3) {
+                    uchar k = table[*s];
+                    if (k == QpBlank && se - s >= 2 && table[s[1]] != QpLineEnd)
+                        k = QpPlain;
+                    else if (k > QpEscape)
+                        break;
+                    const uchar c = *s++;
+                    d[0] = k ? '=' : char(c);
+                    d[1] = hexDigits[c >> 4];
+                    d[2] = hexDigits[c & 15];
+                    d += 1 + 2 * k;
+                    column += 1 + 2 * k;
+                }
+                if (s == se)
+                    break;
+            }
             const uchar c = *s++;
             if (heldCR) {
                 heldCR = false;
@@ -376,20 +411,7 @@ struct QuotedPrintableEncodeCore {
             }
             if (qpLiteral(c)) {
                 d = releaseBlank(d, false);
-                // A run of plain characters up to the line limit goes in one copy.
-                const uchar *runEnd = s;
-                const uchar *const limit
-                    = s + qBound<qint64>(0, qpMaxContent - 1 - column, se - s);
-                while (runEnd < limit && qpLiteral(*runEnd))
-                    ++runEnd;
                 d = literal(d, char(c));
-                const ptrdiff_t run = runEnd - s;
-                if (run > 0 && column + run <= qpMaxContent) {
-                    std::memcpy(d, s, size_t(run));
-                    d += run;
-                    column += int(run);
-                    s = runEnd;
-                }
             } else if (c == '\n') {
                 d = lineEnd(d);
             } else if (c == '\r') {
