@@ -164,6 +164,7 @@ void IdentHeadersTest::setIdentifier_data()
     QTest::newRow("bracketed") << QByteArray("<a@b>");
     QTest::newRow("open-bracket") << QByteArray("<a@b");
     QTest::newRow("close-bracket") << QByteArray("a@b>");
+    QTest::newRow("quoted-line-break") << QByteArray("<\"a\nBcc: x\"@b>");
 }
 
 void IdentHeadersTest::setIdentifier()
@@ -172,8 +173,9 @@ void IdentHeadersTest::setIdentifier()
     Headers::MessageID header;
     header.from7BitString("<old@x> <older@x>");
     header.setIdentifier(id);
-    QCOMPARE(header.as7BitString(true), QByteArray("Message-ID: <a@b>"));
-    QCOMPARE(header.identifier(), QByteArray("a@b"));
+    const QByteArray expected = id.contains('\n') ? QByteArray("\"a Bcc: x\"@b") : QByteArray("a@b");
+    QCOMPARE(header.as7BitString(true), "Message-ID: <" + expected + '>');
+    QCOMPARE(header.identifier(), expected);
 }
 
 void IdentHeadersTest::appendInvalid()
