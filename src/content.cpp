@@ -297,6 +297,11 @@ Headers::ContentLocation *Content::contentLocation(bool create)
     return typedHeader<Headers::ContentLocation>(this, create);
 }
 
+Headers::ContentID *Content::contentID(bool create)
+{
+    return typedHeader<Headers::ContentID>(this, create);
+}
+
 // ---- Clearing and counting ------------------------------------------------------------------
 
 void Content::clear()

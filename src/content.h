@@ -115,6 +115,7 @@ public:
 
     Headers::ContentDescription *contentDescription(bool create = false);
     Headers::ContentLocation *contentLocation(bool create = false);
+    Headers::ContentID *contentID(bool create = false);
 
     // ---- Clearing and counting ----
 

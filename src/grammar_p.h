@@ -26,11 +26,31 @@ struct ReadMemo {
     bool trackQuotedStrings = false;
     const char *quotedBase = nullptr;
     std::vector<bool> quotedVisited;
+
+    /// The last search for the "?=" closing an encoded word: the first one at or after
+    /// closeSearchFrom starts at closeAt (null: there is none).
+    bool closeSearched = false;
+    const char *closeSearchFrom = nullptr;
+    const char *closeAt = nullptr;
+
+    /// Set when a word inside a tracked quoted read would only lead where an earlier read
+    /// ran into the end; the word is then not decoded and the read fails at once.
+    bool doomed = false;
+
+    /// Whether a tracked quoted read that ran into the end fetched a byte at @p pos.
+    bool quotedReadFailedAt(const char *pos) const
+    {
+        if (!quotedBase || pos < quotedBase)
+            return false;
+        const size_t index = size_t(pos - quotedBase);
+        return index < quotedVisited.size() && quotedVisited[index];
+    }
 };
 
+/// With @p insideQuotes, a word read by a tracked quoted read (see ReadMemo::doomed).
 bool readEncodedWord(const char *&scursor, const char *const send, QString &result,
                      QByteArray &language, QByteArray &usedCS, const QByteArray &defaultCS,
-                     bool forceCS, ReadMemo &memo);
+                     bool forceCS, ReadMemo &memo, bool insideQuotes = false);
 bool readGenericQuotedString(const char *&scursor, const char *const send, QString &result,
                              bool crlf, char openChar, char closeChar, ReadMemo &memo);
 bool readComment(const char *&scursor, const char *const send, QString &result, bool crlf,

@@ -8,6 +8,7 @@
 #define ENVOLO_HEADERPARSING_H
 
 #include <envolo/envolo_export.h>
+#include <envolo/types.h>
 
 #include <QByteArray>
 #include <QDateTime>
@@ -15,6 +16,8 @@
 #include <QMap>
 #include <QPair>
 #include <QString>
+#include <QStringList>
+#include <QVector>
 
 namespace Envolo {
 namespace Headers {
@@ -93,7 +96,48 @@ ENVOLO_EXPORT bool parseEncodedWord(const char *&scursor, const char *const send
 
 // ---- Address grammar ---------------------------------------------------------------------
 
+/// A dot-atom or a domain literal (held without its brackets).
+ENVOLO_EXPORT bool parseDomain(const char *&scursor, const char *const send, QString &result,
+                               bool crlf = false);
+/// The obsolete source route "@a,@b:" behind a "<"; with @p save the route elements are
+/// appended to @p result.
+ENVOLO_EXPORT bool parseObsRoute(const char *&scursor, const char *const send,
+                                 QStringList &result, bool crlf = false, bool save = false);
+/// local-part "@" domain, obsolete local parts included.
+ENVOLO_EXPORT bool parseAddrSpec(const char *&scursor, const char *const send,
+                                 Types::AddrSpec &result, bool crlf = false);
+/// "<" addr-spec ">", an obsolete source route skipped; "<>" is not an address.
+ENVOLO_EXPORT bool parseAngleAddr(const char *&scursor, const char *const send,
+                                  Types::AddrSpec &result, bool crlf = false);
+/// An addr-spec with an optional comment as name, or an optional phrase and an angle address.
+/// The address may be set even when false is returned.
+ENVOLO_EXPORT bool parseMailbox(const char *&scursor, const char *const send,
+                                Types::Mailbox &result, bool crlf = false);
+/// phrase ":" mailboxes ";". The name (and members read before a failure) may be set even
+/// when false is returned.
+ENVOLO_EXPORT bool parseGroup(const char *&scursor, const char *const send,
+                              Types::Address &result, bool crlf = false);
+/// A mailbox (appended, group name cleared) or a whole group.
+ENVOLO_EXPORT bool parseAddress(const char *&scursor, const char *const send,
+                                Types::Address &result, bool crlf = false);
+/// Addresses separated by "," (empty elements and ";" tolerated), each appended to @p result;
+/// on false the addresses read so far stay appended.
+ENVOLO_EXPORT bool parseAddressList(const char *&scursor, const char *const send,
+                                    QVector<Types::Address> &result, bool crlf = false);
+
 // ---- Parameter lists ---------------------------------------------------------------------
+
+/// Reads a parameter list (";"-separated name=value pairs, extended and continued values
+/// included) into @p result, names lower-cased and values decoded; entries are added, the
+/// map is not cleared. @p charset receives the charset of the last extended or encoded
+/// value. False when a parameter has no readable name or no "=": then neither @p result nor
+/// @p charset is touched.
+ENVOLO_EXPORT bool parseParameterListWithCharset(const char *&scursor, const char *const send,
+                                                 QMap<QString, QString> &result,
+                                                 QByteArray &charset, bool crlf = false);
+/// parseParameterListWithCharset() without the charset.
+ENVOLO_EXPORT bool parseParameterList(const char *&scursor, const char *const send,
+                                      QMap<QString, QString> &result, bool crlf = false);
 
 // ---- Date and time grammar ---------------------------------------------------------------
 

@@ -4,8 +4,10 @@
 #define ENVOLO_HEADERS_H
 
 #include <envolo/envolo_export.h>
+#include <envolo/types.h>
 
 #include <QByteArray>
+#include <QMap>
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
@@ -244,9 +246,218 @@ private:
 
 // ---- Parameterised headers ----------------------------------------------------------------
 
+class ParametrizedPrivate;
+
+/// A header whose value is a leading item followed by ";"-separated parameters.
+class ENVOLO_EXPORT Parametrized : public Structured
+{
+public:
+    Parametrized();
+    ~Parametrized() override;
+
+    /// The parameters sorted by name, "; "-separated; ASCII values quoted, others encoded in
+    /// the header's charset. Null when the header is empty.
+    QByteArray as7BitString(bool withName = true) const override;
+    /// Removes all parameters.
+    void clear() override;
+    /// True when there is no parameter.
+    bool isEmpty() const override;
+
+    /// The value stored under the lower-cased @p name; null when there is none.
+    QString parameter(const QString &name) const;
+    /// Whether a value is stored under the lower-cased @p name.
+    bool hasParameter(const QString &name) const;
+    /// Stores @p value under the lower-cased @p name, replacing an earlier value.
+    void setParameter(const QString &name, const QString &value);
+
+    /// Reads a parameter list; on success the charset of its extended values becomes the
+    /// header's charset. False on a parameter without a name or "=".
+    bool parse(const char *&scursor, const char *const send, bool crlf = false) override;
+
+protected:
+    explicit Parametrized(ParametrizedPrivate *dd);
+
+private:
+    Q_DECLARE_PRIVATE(Parametrized)
+};
+
 // ---- Address headers ----------------------------------------------------------------------
 
+class AddressPrivate;
+
+/// The common base of the headers whose values are mailboxes, address lists or identifiers.
+class ENVOLO_EXPORT Address : public Structured
+{
+public:
+    Address();
+    ~Address() override;
+
+protected:
+    explicit Address(AddressPrivate *dd);
+
+private:
+    Q_DECLARE_PRIVATE(Address)
+};
+
+class MailboxListPrivate;
+
+/// A header holding a list of mailboxes; groups read from the wire are flattened.
+class ENVOLO_EXPORT MailboxList : public Address
+{
+public:
+    MailboxList();
+    ~MailboxList() override;
+
+    /// Null when empty; otherwise the mailboxes in header form joined with ", ".
+    QByteArray as7BitString(bool withName = true) const override;
+    /// Stores @p charset, then reads @p text with its non-ASCII runs encoded in it.
+    void fromUnicodeString(const QString &text, const QByteArray &charset) override;
+    /// The display forms of the mailboxes joined with ", ".
+    QString asUnicodeString() const override;
+    /// Empties the list; the charset stays.
+    void clear() override;
+    /// Whether the list is empty.
+    bool isEmpty() const override;
+
+    /// Appends @p mbox.
+    void addAddress(const Types::Mailbox &mbox);
+    /// Appends the mailbox read from @p address (angle address or addr-spec) named
+    /// @p displayName; nothing is appended, and a warning logged, when it does not parse.
+    void addAddress(const QByteArray &address, const QString &displayName = QString());
+    /// The address of every mailbox.
+    QVector<QByteArray> addresses() const;
+    /// The name of every mailbox, or its address where it has no name.
+    QStringList displayNames() const;
+    /// One mailbox: its name or address; several: displayNames() joined with ", ".
+    QString displayString() const;
+    /// A copy of the mailbox list.
+    QVector<Types::Mailbox> mailboxes() const;
+
+    /// Reads an address list; on failure the list stays as it was.
+    bool parse(const char *&scursor, const char *const send, bool crlf = false) override;
+
+protected:
+    explicit MailboxList(MailboxListPrivate *dd);
+
+private:
+    Q_DECLARE_PRIVATE(MailboxList)
+};
+
+/// A mailbox list meant to hold one mailbox; more are kept, and logged.
+class ENVOLO_EXPORT SingleMailbox : public MailboxList
+{
+public:
+    SingleMailbox();
+    ~SingleMailbox() override;
+
+    bool parse(const char *&scursor, const char *const send, bool crlf = false) override;
+};
+
+class AddressListPrivate;
+
+/// A header holding a list of addresses; groups keep their structure in storage but are
+/// written flattened.
+class ENVOLO_EXPORT AddressList : public Address
+{
+public:
+    AddressList();
+    ~AddressList() override;
+
+    /// Null when empty; otherwise every mailbox of every address in header form, joined
+    /// with ", " (group names are not written).
+    QByteArray as7BitString(bool withName = true) const override;
+    /// Stores @p charset, then reads @p text with its non-ASCII runs encoded in it.
+    void fromUnicodeString(const QString &text, const QByteArray &charset) override;
+    /// The display forms of all mailboxes joined with ", ".
+    QString asUnicodeString() const override;
+    /// Empties the address list.
+    void clear() override;
+    /// Whether the address list is empty (a list holding an empty group is not).
+    bool isEmpty() const override;
+
+    /// Appends @p mbox as an address without group name.
+    void addAddress(const Types::Mailbox &mbox);
+    /// Appends the mailbox read from @p address named @p displayName as an address without
+    /// group name; nothing is appended, and a warning logged, when it does not parse.
+    void addAddress(const QByteArray &address, const QString &displayName = QString());
+    /// The address of every mailbox, groups flattened.
+    QVector<QByteArray> addresses() const;
+    /// The name of every mailbox, or its address where it has no name; groups flattened.
+    QStringList displayNames() const;
+    /// displayNames() joined with ", ".
+    QString displayString() const;
+    /// All mailboxes, groups flattened.
+    QVector<Types::Mailbox> mailboxes() const;
+
+    /// Reads an address list; on failure the list stays as it was.
+    bool parse(const char *&scursor, const char *const send, bool crlf = false) override;
+
+protected:
+    explicit AddressList(AddressListPrivate *dd);
+
+private:
+    Q_DECLARE_PRIVATE(AddressList)
+};
+
 // ---- Identifier headers -------------------------------------------------------------------
+
+class IdentPrivate;
+
+/// A header holding message identifiers in angle brackets.
+class ENVOLO_EXPORT Ident : public Address
+{
+public:
+    Ident();
+    ~Ident() override;
+
+    /// Null when empty; otherwise the identifiers, each in angle brackets, separated by spaces.
+    QByteArray as7BitString(bool withName = true) const override;
+    /// Empties the identifier list.
+    void clear() override;
+    /// Whether the identifier list is empty.
+    bool isEmpty() const override;
+
+    /// Copies the charset and the identifiers of @p ident.
+    void fromIdent(const Ident *ident);
+    /// The identifiers without angle brackets; empty ones are skipped.
+    QVector<QByteArray> identifiers() const;
+    /// Appends @p id (angle brackets optional); nothing is appended, and a warning logged,
+    /// when it is not an identifier.
+    void appendIdentifier(const QByteArray &id);
+
+    /// Reads identifiers separated by white space, comments or commas; on false those read
+    /// before the failure stay.
+    bool parse(const char *&scursor, const char *const send, bool crlf = false) override;
+
+protected:
+    explicit Ident(IdentPrivate *dd);
+
+private:
+    Q_DECLARE_PRIVATE(Ident)
+};
+
+class SingleIdentPrivate;
+
+/// An identifier header meant to hold one identifier; more are kept, written, and logged.
+class ENVOLO_EXPORT SingleIdent : public Ident
+{
+public:
+    SingleIdent();
+    ~SingleIdent() override;
+
+    /// The first identifier without angle brackets; null when there is none.
+    QByteArray identifier() const;
+    /// Replaces the identifiers by @p id (angle brackets optional).
+    void setIdentifier(const QByteArray &id);
+
+    bool parse(const char *&scursor, const char *const send, bool crlf = false) override;
+
+protected:
+    explicit SingleIdent(SingleIdentPrivate *dd);
+
+private:
+    Q_DECLARE_PRIVATE(SingleIdent)
+};
 
 } // namespace Generics
 
@@ -396,9 +607,319 @@ public:
 
 // ---- Concrete parameterised headers -------------------------------------------------------
 
+class ContentTypePrivate;
+
+/// "Content-Type": the MIME type with its parameters, and the role of the node in its tree.
+class ENVOLO_EXPORT ContentType : public Generics::Parametrized
+{
+public:
+    ContentType();
+    ~ContentType() override;
+
+    /// "Content-Type: type/subtype" and the parameters; null without a MIME type.
+    QByteArray as7BitString(bool withName = true) const override;
+    /// Category single, no MIME type, no parameters; the charset is kept.
+    void clear() override;
+    /// True when there is no MIME type (parameters alone do not count).
+    bool isEmpty() const override;
+    const char *type() const override;
+    static const char *staticType();
+
+    /// The MIME type as stored ("text/plain").
+    QByteArray mimeType() const;
+    /// The part before the first "/", or the whole MIME type without one.
+    QByteArray mediaType() const;
+    /// The part after the first "/"; null without one.
+    QByteArray subType() const;
+    /// Stores @p mimeType unchanged; a "multipart" type makes the category a container.
+    void setMimeType(const QByteArray &mimeType);
+
+    /// Whether the media type is @p mediatype (without regard to case).
+    bool isMediatype(const char *mediatype) const;
+    /// Whether the subtype is @p subtype (without regard to case).
+    bool isSubtype(const char *subtype) const;
+    /// Whether the MIME type is @p mimeType (without regard to case).
+    bool isMimeType(const char *mimeType) const;
+    /// Media type "text", or no MIME type at all.
+    bool isText() const;
+    /// "text/plain", or no MIME type at all.
+    bool isPlainText() const;
+    /// "text/html".
+    bool isHTMLText() const;
+    /// Media type "image".
+    bool isImage() const;
+    /// Media type "multipart".
+    bool isMultipart() const;
+    /// "message/partial".
+    bool isPartial() const;
+
+    /// The "charset" parameter; "ISO-8859-1" when it is absent or empty.
+    QByteArray charset() const;
+    /// Sets the "charset" parameter.
+    void setCharset(const QByteArray &charset);
+    /// The "boundary" parameter.
+    QByteArray boundary() const;
+    void setBoundary(const QByteArray &boundary);
+    /// The "name" parameter.
+    QString name() const;
+    /// Sets the "name" parameter, to be encoded in @p charset where it has to be.
+    void setName(const QString &name, const QByteArray &charset);
+    /// The "id" parameter of a partial message.
+    QByteArray id() const;
+    void setId(const QByteArray &id);
+    /// The "number" parameter; -1 when absent or empty, 0 when not a number.
+    int partialNumber() const;
+    /// The "total" parameter; -1 when absent or empty, 0 when not a number.
+    int partialCount() const;
+    /// Sets "number" to @p partNumber and "total" to @p partTotal.
+    void setPartialParams(int partTotal, int partNumber);
+
+    /// The role of the node in its tree; never written.
+    contentCategory category() const;
+    void setCategory(contentCategory category);
+
+    /// Reads "type/subtype" and the parameters; false on a syntax error (what was read
+    /// before it stays).
+    bool parse(const char *&scursor, const char *const send, bool crlf = false) override;
+
+private:
+    Q_DECLARE_PRIVATE(ContentType)
+};
+
+class ContentDispositionPrivate;
+
+/// "Content-Disposition": inline or attachment, with parameters such as the file name.
+class ENVOLO_EXPORT ContentDisposition : public Generics::Parametrized
+{
+public:
+    ContentDisposition();
+    ~ContentDisposition() override;
+
+    /// "Content-Disposition: inline" or "attachment" and the parameters; null when the
+    /// disposition is invalid.
+    QByteArray as7BitString(bool withName = true) const override;
+    /// Invalid disposition, no parameters.
+    void clear() override;
+    /// True when the disposition is invalid.
+    bool isEmpty() const override;
+    const char *type() const override;
+    static const char *staticType();
+
+    contentDisposition disposition() const;
+    void setDisposition(contentDisposition disposition);
+    /// The "filename" parameter.
+    QString filename() const;
+    void setFilename(const QString &filename);
+
+    /// Reads the disposition and the parameters; false for another disposition or a
+    /// syntax error.
+    bool parse(const char *&scursor, const char *const send, bool crlf = false) override;
+
+private:
+    Q_DECLARE_PRIVATE(ContentDisposition)
+};
+
 // ---- Concrete address headers -------------------------------------------------------------
 
+/// "From": the authors.
+class ENVOLO_EXPORT From : public Generics::MailboxList
+{
+public:
+    From();
+    ~From() override;
+    /// "From".
+    static const char *staticType();
+    const char *type() const override;
+};
+
+/// "Sender": the one mailbox that sent the message.
+class ENVOLO_EXPORT Sender : public Generics::SingleMailbox
+{
+public:
+    Sender();
+    ~Sender() override;
+    /// "Sender".
+    static const char *staticType();
+    const char *type() const override;
+};
+
+/// "To": the primary recipients.
+class ENVOLO_EXPORT To : public Generics::AddressList
+{
+public:
+    To();
+    ~To() override;
+    /// "To".
+    static const char *staticType();
+    const char *type() const override;
+};
+
+/// "Cc": the carbon-copy recipients.
+class ENVOLO_EXPORT Cc : public Generics::AddressList
+{
+public:
+    Cc();
+    ~Cc() override;
+    /// "Cc".
+    static const char *staticType();
+    const char *type() const override;
+};
+
+/// "Bcc": the blind carbon-copy recipients.
+class ENVOLO_EXPORT Bcc : public Generics::AddressList
+{
+public:
+    Bcc();
+    ~Bcc() override;
+    /// "Bcc".
+    static const char *staticType();
+    const char *type() const override;
+};
+
+/// "Reply-To": where replies should go.
+class ENVOLO_EXPORT ReplyTo : public Generics::AddressList
+{
+public:
+    ReplyTo();
+    ~ReplyTo() override;
+    /// "Reply-To".
+    static const char *staticType();
+    const char *type() const override;
+};
+
+class ReturnPathPrivate;
+
+/// "Return-Path": one angle address, or the null path "<>".
+class ENVOLO_EXPORT ReturnPath : public Generics::Address
+{
+public:
+    ReturnPath();
+    ~ReturnPath() override;
+    /// "Return-Path".
+    static const char *staticType();
+    const char *type() const override;
+
+    /// Null when empty; otherwise the mailbox in angle brackets.
+    QByteArray as7BitString(bool withName = true) const override;
+    /// Empties the mailbox.
+    void clear() override;
+    /// Whether the mailbox has neither an address nor a name (so "<>" is empty).
+    bool isEmpty() const override;
+
+    bool parse(const char *&scursor, const char *const send, bool crlf = false) override;
+
+private:
+    Q_DECLARE_PRIVATE(ReturnPath)
+};
+
+class MailCopiesToPrivate;
+
+/// "Mail-Copies-To": an address list, or the keywords "poster" (always copy) and "nobody"
+/// (never copy).
+class ENVOLO_EXPORT MailCopiesTo : public Generics::AddressList
+{
+public:
+    MailCopiesTo();
+    ~MailCopiesTo() override;
+    /// "Mail-Copies-To".
+    static const char *staticType();
+    const char *type() const override;
+
+    /// The address list, else "poster" or "nobody" by the flags, after the name (written
+    /// even when empty) when @p withName is set.
+    QByteArray as7BitString(bool withName = true) const override;
+    /// The address list as text, else "poster" or "nobody"; null when empty.
+    QString asUnicodeString() const override;
+    /// Empties the list and clears both flags.
+    void clear() override;
+    /// Whether the list is empty and neither flag is set.
+    bool isEmpty() const override;
+
+    /// Whether copies are wanted: the list is not empty or "poster" was given.
+    bool alwaysCopy() const;
+    /// Clears the header and asks for copies ("poster").
+    void setAlwaysCopy();
+    /// Whether copies are refused ("nobody").
+    bool neverCopy() const;
+    /// Clears the header and refuses copies ("nobody").
+    void setNeverCopy();
+
+    bool parse(const char *&scursor, const char *const send, bool crlf = false) override;
+
+private:
+    Q_DECLARE_PRIVATE(MailCopiesTo)
+};
+
 // ---- Concrete identifier headers ----------------------------------------------------------
+
+/// "Message-ID": the message's unique identifier.
+class ENVOLO_EXPORT MessageID : public Generics::SingleIdent
+{
+public:
+    MessageID();
+    ~MessageID() override;
+    /// "Message-ID".
+    static const char *staticType();
+    const char *type() const override;
+
+    /// Replaces the identifier by a new unique one in the domain @p fqdn.
+    void generate(const QByteArray &fqdn);
+};
+
+class ContentIDPrivate;
+
+/// "Content-ID": the identifier of a body part; identifiers without "@" are accepted too.
+class ENVOLO_EXPORT ContentID : public Generics::SingleIdent
+{
+public:
+    ContentID();
+    ~ContentID() override;
+    /// "Content-ID".
+    static const char *staticType();
+    const char *type() const override;
+
+    /// Reads identifiers, falling back to "<dot-atom>" ones when they are not addr-specs.
+    bool parse(const char *&scursor, const char *const send, bool crlf = false) override;
+
+protected:
+    explicit ContentID(ContentIDPrivate *dd);
+
+private:
+    Q_DECLARE_PRIVATE(ContentID)
+};
+
+/// "Supersedes": the article this one replaces.
+class ENVOLO_EXPORT Supersedes : public Generics::SingleIdent
+{
+public:
+    Supersedes();
+    ~Supersedes() override;
+    /// "Supersedes".
+    static const char *staticType();
+    const char *type() const override;
+};
+
+/// "In-Reply-To": the messages this one answers.
+class ENVOLO_EXPORT InReplyTo : public Generics::Ident
+{
+public:
+    InReplyTo();
+    ~InReplyTo() override;
+    /// "In-Reply-To".
+    static const char *staticType();
+    const char *type() const override;
+};
+
+/// "References": the thread this message belongs to.
+class ENVOLO_EXPORT References : public Generics::Ident
+{
+public:
+    References();
+    ~References() override;
+    /// "References".
+    static const char *staticType();
+    const char *type() const override;
+};
 
 // ---- Date header --------------------------------------------------------------------------
 

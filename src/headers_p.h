@@ -6,8 +6,11 @@
 
 #include <envolo/headers.h>
 
+#include <envolo/types.h>
+
 #include <QByteArray>
 #include <QDateTime>
+#include <QMap>
 #include <QString>
 #include <QStringList>
 #include <QVector>
@@ -66,9 +69,45 @@ public:
 
 // ---- Parameterised records ----------------------------------------------------------------
 
+class ParametrizedPrivate : public StructuredPrivate
+{
+public:
+    /// Writes the parameters sorted by name, "; "-separated.
+    QByteArray parametersAs7Bit() const;
+
+    QMap<QString, QString> parameterHash; // names lower-case
+};
+
 // ---- Address records ----------------------------------------------------------------------
 
+class AddressPrivate : public StructuredPrivate
+{
+};
+
+class MailboxListPrivate : public AddressPrivate
+{
+public:
+    QVector<Types::Mailbox> mailboxList;
+};
+
+class AddressListPrivate : public AddressPrivate
+{
+public:
+    QVector<Types::Address> addressList;
+};
+
 // ---- Identifier records -------------------------------------------------------------------
+
+class IdentPrivate : public AddressPrivate
+{
+public:
+    QVector<Types::AddrSpec> msgIdList;
+    mutable QByteArray cachedIdentifier; // filled on demand by SingleIdent::identifier()
+};
+
+class SingleIdentPrivate : public IdentPrivate
+{
+};
 
 } // namespace Generics
 
@@ -86,6 +125,38 @@ class GenericPrivate : public Generics::UnstructuredPrivate
 public:
     ~GenericPrivate() override { delete[] name; }
     char *name = nullptr; // owned, NUL-terminated; null when the header has no name
+};
+
+// ---- Parameterised concrete records -------------------------------------------------------
+
+class ContentTypePrivate : public Generics::ParametrizedPrivate
+{
+public:
+    QByteArray mimeType;
+    contentCategory category = CategorySingle;
+};
+
+class ContentDispositionPrivate : public Generics::ParametrizedPrivate
+{
+public:
+    contentDisposition disposition = DispositionInvalid;
+};
+
+class ReturnPathPrivate : public Generics::AddressPrivate
+{
+public:
+    Types::Mailbox mailbox;
+};
+
+class MailCopiesToPrivate : public Generics::AddressListPrivate
+{
+public:
+    bool alwaysCopy = false;
+    bool neverCopy = false;
+};
+
+class ContentIDPrivate : public Generics::SingleIdentPrivate
+{
 };
 
 // ---- Date and news records ----------------------------------------------------------------

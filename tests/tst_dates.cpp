@@ -53,7 +53,7 @@ private Q_SLOTS:
 void tst_Dates::initTestCase()
 {
     // A fixed zone with a real offset and daylight saving time, so local times are checked.
-    qputenv("TZ", "Europe/Berlin");
+    qputenv("TZ", "CET-1CEST,M3.5.0,M10.5.0/3"); // POSIX rule: no zone database needed
     tzset();
     QLoggingCategory::setFilterRules(QStringLiteral("envolo.debug=true"));
 }

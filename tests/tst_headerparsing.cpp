@@ -59,6 +59,12 @@ private Q_SLOTS:
 
     void parseEncodedWord_data();
     void parseEncodedWord();
+
+    void parseParameterList_data();
+    void parseParameterList();
+    void parseParameterListWithoutCharset();
+    void hostileInput_data();
+    void hostileInput();
 };
 
 void HeaderParsingTest::initTestCase()
@@ -516,6 +522,173 @@ void HeaderParsingTest::parseEncodedWord()
     if (!ok && rest.isEmpty())
         return; // the cursor stands somewhere inside a broken word
     QCOMPARE(::rest(scursor, send), rest);
+}
+
+using ParameterMap = QMap<QString, QString>;
+
+void HeaderParsingTest::parseParameterList_data()
+{
+    QTest::addColumn<QByteArray>("input");
+    QTest::addColumn<bool>("ok");
+    QTest::addColumn<ParameterMap>("parameters"); // besides the "pre"-filled entry
+    QTest::addColumn<QByteArray>("charset"); // "keep": left as the caller set it
+    QTest::addColumn<QStringList>("messages");
+
+    const QByteArray keep("keep");
+    const QString emptyStar = warning(
+        "attribute ends with \"*\", but value is empty!Chopping away \"*\".");
+    const QString quotedStar = warning(
+        "attribute ends with \"*\", but value is a quoted-string!Chopping away \"*\".");
+    const QString noCharset
+        = warning("No charset in extended-initial-value.Assuming \"iso-8859-1\".");
+    const QString noLanguage = warning("No language in extended-initial-value.Trying to recover.");
+
+    QTest::newRow("leading-semicolon") << QByteArray("; charset=UTF-8; format=flowed") << true
+                                       << ParameterMap{{"charset", "UTF-8"}, {"format", "flowed"}}
+                                       << keep << QStringList();
+    QTest::newRow("later-name-wins") << QByteArray("Name=value; NAME=other") << true
+                                     << ParameterMap{{"name", "other"}} << keep << QStringList();
+    QTest::newRow("slash-in-token") << QByteArray("name=a/b") << true
+                                    << ParameterMap{{"name", "a/b"}} << keep << QStringList();
+    QTest::newRow("8bit-value-dropped") << QByteArray("name=\xE4; b=2") << true
+                                        << ParameterMap{{"b", "2"}} << keep << QStringList();
+    QTest::newRow("name-without-value-fails") << QByteArray("a=1; b; c=3") << false
+                                              << ParameterMap() << keep << QStringList();
+    QTest::newRow("no-name-fails") << QByteArray("a=1; =2") << false << ParameterMap() << keep
+                                   << QStringList();
+    QTest::newRow("missing-semicolon") << QByteArray("a=1 c=3") << true
+                                       << ParameterMap{{"a", "1"}, {"c", "3"}} << keep
+                                       << QStringList();
+    QTest::newRow("comments-around") << QByteArray(" (x) a (y) = (z) \"1\" (w) ; ") << true
+                                     << ParameterMap{{"a", "1"}} << keep << QStringList();
+    QTest::newRow("empty-value") << QByteArray("a=") << true << ParameterMap{{"a", ""}} << keep
+                                 << QStringList();
+    QTest::newRow("empty-extended-value") << QByteArray("a*=") << true << ParameterMap{{"a", ""}}
+                                          << keep << QStringList{emptyStar};
+    QTest::newRow("quoted-extended-value") << QByteArray("a*=\"x\"") << true
+                                           << ParameterMap{{"a", "x"}} << keep
+                                           << QStringList{quotedStar};
+    QTest::newRow("unterminated-quote-dropped") << QByteArray("a=\"xyz; b=2") << true
+                                                << ParameterMap{{"b", "2"}} << keep
+                                                << QStringList();
+    QTest::newRow("extended")
+        << QByteArray("title*=us-ascii'en-us'This%20is%20%2A%2A%2Afun%2A%2A%2A") << true
+        << ParameterMap{{"title", "This is ***fun***"}} << QByteArray("us-ascii") << QStringList();
+    QTest::newRow("continued-mixed")
+        << QByteArray("title*0*=us-ascii'en'This%20is%20even%20more%20;\n"
+                      " title*1*=%2A%2A%2Afun%2A%2A%2A%20;\n title*2=\"isn't it!\"")
+        << true << ParameterMap{{"title", "This is even more ***fun*** isn't it!"}}
+        << QByteArray("us-ascii") << QStringList();
+    QTest::newRow("twelve-sections-numeric-order")
+        << QByteArray("x*10=k; x*0=a; x*11=l; x*1=b; x*2=c; x*3=d; x*4=e; x*5=f; x*6=g; "
+                      "x*7=h; x*8=i; x*9=j")
+        << true << ParameterMap{{"x", "abcdefghijkl"}} << keep << QStringList();
+    QTest::newRow("huge-and-zero-padded-numbers")
+        << QByteArray("a*0=x; a*99999999999999999999=w; a*00000000000000000002=z; a*1=y") << true
+        << ParameterMap{{"a", "xyzw"}} << keep << QStringList();
+    QTest::newRow("continuation-keeps-charset")
+        << QByteArray("a*0*=utf-8''%C3%A4; a*1*=%C3%B6; a*2=%41") << true
+        << ParameterMap{{"a", "\u00e4\u00f6%41"}} << QByteArray("utf-8") << QStringList();
+    QTest::newRow("section-without-initial") << QByteArray("title*1*=%41") << true
+                                             << ParameterMap{{"title*1", "%41"}} << keep
+                                             << QStringList{noCharset};
+    QTest::newRow("empty-charset")
+        << QByteArray("a*=''abc%41") << true << ParameterMap{{"a", "abc%41"}} << QByteArray("")
+        << QStringList{warning("unknown Charset: \" \"\" \"")};
+    QTest::newRow("no-charset") << QByteArray("a*=abc") << true << ParameterMap{{"a", "abc"}}
+                                << keep << QStringList{noCharset};
+    QTest::newRow("no-language") << QByteArray("a*=utf-8'%C3%A4") << true
+                                 << ParameterMap{{"a", "\u00e4"}} << QByteArray("utf-8")
+                                 << QStringList{noLanguage};
+    QTest::newRow("encoded-word-in-quotes") << QByteArray("name=\"=?utf-8?q?=C3=A4.txt?=\"")
+                                            << true << ParameterMap{{"name", "\u00e4.txt"}}
+                                            << keep << QStringList();
+    QTest::newRow("only-star-name") << QByteArray("*=x") << true << ParameterMap{{"", "x"}}
+                                    << keep << QStringList{noCharset};
+}
+
+void HeaderParsingTest::parseParameterList()
+{
+    QFETCH(QByteArray, input);
+    QFETCH(bool, ok);
+    QFETCH(ParameterMap, parameters);
+    QFETCH(QByteArray, charset);
+    QFETCH(QStringList, messages);
+
+    expectMessages(messages);
+    const char *scursor = input.constData();
+    const char *const send = scursor + input.size();
+    ParameterMap result{{"pre", "kept"}}; // the map is added to, not cleared
+    QByteArray usedCharset("keep");
+    QCOMPARE(Envolo::HeaderParsing::parseParameterListWithCharset(scursor, send, result,
+                                                                  usedCharset, false),
+             ok);
+    parameters.insert(QStringLiteral("pre"), QStringLiteral("kept"));
+    QCOMPARE(result, parameters);
+    QCOMPARE(usedCharset, charset);
+}
+
+void HeaderParsingTest::parseParameterListWithoutCharset()
+{
+    const QByteArray input("a*=utf-8''%C3%A4; b=\"c\"");
+    const char *scursor = input.constData();
+    ParameterMap result;
+    QVERIFY(Envolo::HeaderParsing::parseParameterList(scursor, scursor + input.size(), result,
+                                                      false));
+    QCOMPARE(result, (ParameterMap{{"a", "\u00e4"}, {"b", "c"}}));
+}
+
+void HeaderParsingTest::hostileInput_data()
+{
+    QTest::addColumn<QByteArray>("input");
+    QTest::addColumn<QString>("function");
+    QTest::addColumn<bool>("ok");
+    QTest::addColumn<int>("size"); // parameters read, or length of the phrase
+
+    const int n = 20000;
+    QByteArray sections;
+    for (int i = 0; i < n; ++i)
+        sections += "x*" + QByteArray::number(i) + "=a;";
+    QTest::newRow("many-sections") << sections << "parameters" << true << 1;
+    QTest::newRow("unterminated-quote") << "a=\"x" + QByteArray(";b=1").repeated(n)
+                                        << "parameters" << true << 1;
+    // Every quote opens a read whose encoded word runs over all later quotes.
+    QTest::newRow("words-spanning-quotes") << QByteArray("a=\"=?x?q?;").repeated(n) + "b=1 (?=)"
+                                           << "parameters" << true << 1;
+    QTest::newRow("unclosed-words-in-quotes") << QByteArray("a=\"=?a?b?c;").repeated(n)
+                                              << "parameters" << false << 0;
+    QTest::newRow("star-names") << QByteArray("*=\"x\";").repeated(n) << "parameters" << true
+                                << 1;
+    QTest::newRow("8bit-values") << QByteArray("a=\xE4;").repeated(n) << "parameters" << true << 0;
+    QTest::newRow("unclosed-words-in-phrase") << QByteArray("=?a?b?c ").repeated(n) << "phrase"
+                                              << true << n * 8 - 1;
+}
+
+void HeaderParsingTest::hostileInput()
+{
+    // Each case is read in about linear time: no stretch is scanned again for every item.
+    QFETCH(QByteArray, input);
+    QFETCH(QString, function);
+    QFETCH(bool, ok);
+    QFETCH(int, size);
+
+    QLoggingCategory::setFilterRules(QStringLiteral("envolo.debug=false"));
+    QElapsedTimer timer;
+    timer.start();
+    const char *scursor = input.constData();
+    const char *const send = scursor + input.size();
+    if (function == QLatin1String("parameters")) {
+        ParameterMap result;
+        QCOMPARE(Envolo::HeaderParsing::parseParameterList(scursor, send, result, false), ok);
+        QCOMPARE(result.size(), size);
+    } else {
+        QString result;
+        QCOMPARE(Envolo::HeaderParsing::parsePhrase(scursor, send, result, false), ok);
+        QCOMPARE(result.size(), size);
+    }
+    const qint64 elapsed = timer.elapsed();
+    QLoggingCategory::setFilterRules(QStringLiteral("envolo.debug=true"));
+    QVERIFY2(elapsed < 1000, qPrintable(QString::number(elapsed)));
 }
 
 QTEST_GUILESS_MAIN(HeaderParsingTest)

@@ -42,8 +42,8 @@ void tst_NewsHeaders::control_data()
     QTest::newRow("cancel-capitalised") << QByteArray("Cancel <a@b>") << QByteArray("Cancel")
                                         << QByteArray("<a@b>") << true
                                         << QByteArray("Control: Cancel <a@b>");
-    QTest::newRow("no-parameter") << QByteArray("newgroup") << QByteArray("newgroup") << QByteArray()
-                                  << false << QByteArray("Control: newgroup");
+    QTest::newRow("no-parameter") << QByteArray("newgroup") << QByteArray("newgroup")
+                                  << QByteArray() << false << QByteArray("Control: newgroup");
     QTest::newRow("cfws-around-name") << QByteArray(" (c) rmgroup\t (x) alt.test  ")
                                       << QByteArray("rmgroup") << QByteArray("alt.test  ") << false
                                       << QByteArray("Control: rmgroup alt.test  ");
@@ -230,8 +230,9 @@ void tst_NewsHeaders::fromHead_data()
     QTest::addColumn<QByteArray>("written");
     QTest::newRow("control") << QByteArray("control: cancel <a@b>\n") << QByteArray("Control")
                              << QByteArray("Control: cancel <a@b>");
-    QTest::newRow("newsgroups-folded") << QByteArray("NEWSGROUPS: a.b,\n c.d\n")
-                                       << QByteArray("Newsgroups") << QByteArray("Newsgroups: a.b,c.d");
+    QTest::newRow("newsgroups-folded")
+        << QByteArray("NEWSGROUPS: a.b,\n c.d\n") << QByteArray("Newsgroups")
+        << QByteArray("Newsgroups: a.b,c.d");
     QTest::newRow("followup-to") << QByteArray("Followup-to: poster\n") << QByteArray("Followup-To")
                                  << QByteArray("Followup-To: poster");
     QTest::newRow("lines") << QByteArray("lines: 12\n") << QByteArray("Lines")

@@ -28,24 +28,39 @@ bool findQuestionMark(const char *&scursor, const char *const send)
 }
 
 // Moves the cursor behind the closing "?=" and sets @p textEnd in front of it. A "?" not
-// followed by "=" belongs to the text.
-bool findEncodedTextEnd(const char *&scursor, const char *const send, const char *&textEnd)
+// followed by "=" belongs to the text. The last search is remembered, so that words starting
+// inside the same stretch do not scan it again.
+bool findEncodedTextEnd(const char *&scursor, const char *const send, const char *&textEnd,
+                        Envolo::HeaderParsing::ReadMemo &memo)
 {
-    while (scursor != send) {
-        if (*scursor == '?') {
-            if (scursor + 1 == send)
-                return false;
-            if (scursor[1] == '=') {
-                textEnd = scursor;
-                scursor += 2;
-                return true;
+    const char *closeAt = nullptr;
+    if (memo.closeSearched && scursor >= memo.closeSearchFrom
+        && (!memo.closeAt || scursor <= memo.closeAt)) {
+        closeAt = memo.closeAt;
+    } else {
+        for (const char *p = scursor; p != send; ++p) {
+            if (*p != '?')
+                continue;
+            if (p + 1 == send)
+                break;
+            if (p[1] == '=') {
+                closeAt = p;
+                break;
             }
             qCDebug(ENVOLO_LOG) << "Tokenizer Warning:"
                                 << "Stray '?' in q-encoded word, ignoring this.";
         }
-        ++scursor;
+        memo.closeSearched = true;
+        memo.closeSearchFrom = scursor;
+        memo.closeAt = closeAt;
     }
-    return false;
+    if (!closeAt) {
+        scursor = send;
+        return false;
+    }
+    textEnd = closeAt;
+    scursor = closeAt + 2;
+    return true;
 }
 
 QTextCodec *latin1Codec()
@@ -68,7 +83,7 @@ bool parseEncodedWord(const char *&scursor, const char *const send, QString &res
 
 bool readEncodedWord(const char *&scursor, const char *const send, QString &result,
                      QByteArray &language, QByteArray &usedCS, const QByteArray &defaultCS,
-                     bool forceCS, ReadMemo &memo)
+                     bool forceCS, ReadMemo &memo, bool insideQuotes)
 {
     if (scursor == send || *scursor != '?')
         return false;
@@ -110,13 +125,24 @@ bool readEncodedWord(const char *&scursor, const char *const send, QString &resu
     ++scursor;
     const char *const textStart = scursor;
     const char *textEnd = nullptr;
-    if (!findEncodedTextEnd(scursor, send, textEnd))
+    if (!findEncodedTextEnd(scursor, send, textEnd, memo))
         return prematureEnd();
 
     const Tessara::Codec *codec = Tessara::Codec::codecForName(encoding);
     if (!codec) {
         qCDebug(ENVOLO_LOG) << "Tokenizer Warning:" << "unknown Encoding: \"" << encoding << "\"";
         return false;
+    }
+    if (insideQuotes && memo.trackQuotedStrings) {
+        // Where the quoted read goes on behind this word (a single space before a next word
+        // vanishes); if a read that ran into the end passed there, so will this one.
+        const char *next = scursor;
+        if (send - next >= 3 && next[0] == ' ' && next[1] == '=' && next[2] == '?')
+            ++next;
+        if (next == send || memo.quotedReadFailedAt(next)) {
+            memo.doomed = true;
+            return false;
+        }
     }
     Tessara::Decoder *decoder = codec->createDecoder(Tessara::Codec::NewlineLF);
 

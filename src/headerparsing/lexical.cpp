@@ -189,13 +189,18 @@ bool readGenericQuotedString(const char *&scursor, const char *const send, QStri
                 QByteArray language;
                 QByteArray charset;
                 if (readEncodedWord(scursor, send, decoded, language, charset, QByteArray(),
-                                    /*forceCS=*/false, memo)) {
+                                    /*forceCS=*/false, memo, /*insideQuotes=*/track)) {
                     result += decoded;
                     // White space between two adjacent encoded words vanishes.
                     if (send - scursor >= 3 && scursor[0] == ' ' && scursor[1] == '='
                         && scursor[2] == '?')
                         ++scursor;
                     break;
+                }
+                if (memo.doomed) {
+                    memo.doomed = false;
+                    scursor = send;
+                    return false;
                 }
                 scursor = behindEquals;
             }
