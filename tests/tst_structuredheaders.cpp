@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
 // Token, phrase-list, dot-atom and parameterised headers: parse, write back, malformed values.
+#include <envolo/content.h>
 #include <envolo/headers.h>
 #include <envolo/util.h>
 
@@ -59,6 +60,7 @@ private Q_SLOTS:
     void parameterWriter();
     void contentDisposition_data();
     void contentDisposition();
+    void typedGetters();
 };
 
 using ParameterMap = QMap<QString, QString>;
@@ -548,6 +550,34 @@ void StructuredHeadersTest::contentDisposition()
     QCOMPARE(header.filename(), filename);
     QCOMPARE(header.as7BitString(true), written);
     QCOMPARE(header.isEmpty(), written.isNull());
+}
+
+void StructuredHeadersTest::typedGetters()
+{
+    Envolo::Content node;
+    node.setContent("Content-Type: Multipart/Mixed; boundary=\"b\"\n"
+                    "Content-Transfer-Encoding: 8bit\n"
+                    "Content-Type: text/plain\n"
+                    "\n"
+                    "--b--\n");
+    node.parse();
+    QVERIFY(node.contentType());
+    QCOMPARE(node.contentType()->mimeType(), QByteArray("multipart/mixed")); // the first one
+    QCOMPARE(node.contentType()->boundary(), QByteArray("b"));
+    QVERIFY(node.contentTransferEncoding());
+    QCOMPARE(int(node.contentTransferEncoding()->encoding()), int(Enc8Bit));
+    QVERIFY(!node.contentDisposition()); // not made unless asked for
+
+    ContentDisposition *disposition = node.contentDisposition(/*create=*/true);
+    QVERIFY(disposition && disposition->isEmpty());
+    QCOMPARE(node.contentDisposition(), disposition);
+
+    Envolo::Content empty;
+    QVERIFY(!empty.contentType() && !empty.contentTransferEncoding());
+    ContentTransferEncoding *cte = empty.contentTransferEncoding(/*create=*/true);
+    QCOMPARE(int(cte->encoding()), int(Enc7Bit)); // a made header says 7bit, decoded
+    QVERIFY(cte->isDecoded());
+    QVERIFY(empty.contentType(/*create=*/true)->isEmpty());
 }
 
 QTEST_GUILESS_MAIN(StructuredHeadersTest)
