@@ -19,8 +19,10 @@ namespace Envolo {
 QByteArray internCharsetName(const QByteArray &name)
 {
     QVector<QByteArray> &table = charsetTable();
+    // Compared with its length: name may be a view into a header that is not NUL-terminated.
     for (const QByteArray &entry : qAsConst(table)) {
-        if (qstricmp(entry.constData(), name.constData()) == 0)
+        if (entry.size() == name.size()
+            && qstrnicmp(entry.constData(), name.constData(), uint(name.size())) == 0)
             return entry;
     }
     table.append(name.toUpper());

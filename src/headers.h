@@ -122,6 +122,37 @@ private:
 
 // ---- Free-text headers -------------------------------------------------------------------
 
+class UnstructuredPrivate;
+
+/// A free-text header: the value is held as Unicode text, encoded words decoded on reading
+/// and the non-ASCII part encoded again on writing.
+class ENVOLO_EXPORT Unstructured : public Base
+{
+public:
+    Unstructured();
+    ~Unstructured() override;
+
+    using Base::from7BitString;
+    /// Decodes the encoded words of @p value; the charset they used becomes the header's.
+    void from7BitString(const QByteArray &value) override;
+    /// The text with its non-ASCII part (and any line break) as one encoded word.
+    QByteArray as7BitString(bool withName = true) const override;
+    /// Stores @p text and, interned, @p charset.
+    void fromUnicodeString(const QString &text, const QByteArray &charset) override;
+    /// The decoded text.
+    QString asUnicodeString() const override;
+    /// Empties the text; the charset stays.
+    void clear() override;
+    /// Whether the text is empty.
+    bool isEmpty() const override;
+
+protected:
+    explicit Unstructured(UnstructuredPrivate *dd);
+
+private:
+    Q_DECLARE_PRIVATE(Unstructured)
+};
+
 // ---- Token, phrase-list and dot-atom headers ----------------------------------------------
 
 // ---- Parameterised headers ----------------------------------------------------------------
@@ -134,7 +165,92 @@ private:
 
 // ---- Unknown headers and the factory ------------------------------------------------------
 
+class GenericPrivate;
+
+/// A free-text header of a name the library has no class for; the name is kept in the object.
+class ENVOLO_EXPORT Generic : public Generics::Unstructured
+{
+public:
+    /// A header without a name (null) and without text.
+    Generic();
+    /// A header called by the first @p len characters of @p name (all of it when @p len is
+    /// negative, up to a NUL at most); a null @p name leaves the name null.
+    Generic(const char *name, int len);
+    ~Generic() override;
+
+    /// Replaces the name by the same rules as the constructor.
+    void setType(const char *name, int len);
+    /// The stored name; null when there is none.
+    const char *type() const override;
+    /// Drops the name (it becomes null) and empties the text.
+    void clear() override;
+    /// Whether the name is null or the text is empty.
+    bool isEmpty() const override;
+
+private:
+    Q_DECLARE_PRIVATE(Generic)
+};
+
+/// A new, empty header of the class registered for @p name (compared without regard to ASCII
+/// case), owned by the caller; null for a name without a class.
+ENVOLO_EXPORT Base *createHeader(const QByteArray &name);
+
 // ---- Concrete free-text headers -----------------------------------------------------------
+
+/// "Subject": the subject of a message.
+class ENVOLO_EXPORT Subject : public Generics::Unstructured
+{
+public:
+    Subject();
+    ~Subject() override;
+    /// "Subject".
+    static const char *staticType();
+    const char *type() const override;
+};
+
+/// "Organization": the organization of the author.
+class ENVOLO_EXPORT Organization : public Generics::Unstructured
+{
+public:
+    Organization();
+    ~Organization() override;
+    /// "Organization".
+    static const char *staticType();
+    const char *type() const override;
+};
+
+/// "User-Agent": the program that wrote the message.
+class ENVOLO_EXPORT UserAgent : public Generics::Unstructured
+{
+public:
+    UserAgent();
+    ~UserAgent() override;
+    /// "User-Agent".
+    static const char *staticType();
+    const char *type() const override;
+};
+
+/// "Content-Description": a short description of a body part.
+class ENVOLO_EXPORT ContentDescription : public Generics::Unstructured
+{
+public:
+    ContentDescription();
+    ~ContentDescription() override;
+    /// "Content-Description".
+    static const char *staticType();
+    const char *type() const override;
+};
+
+/// "Content-Location": the location a body part was taken from.
+class ENVOLO_EXPORT ContentLocation : public Generics::Unstructured
+{
+public:
+    ContentLocation();
+    ~ContentLocation() override;
+    /// "Content-Location".
+    static const char *staticType();
+    const char *type() const override;
+};
 
 // ---- Concrete token, phrase-list and dot-atom headers -------------------------------------
 

@@ -35,6 +35,12 @@ class StructuredPrivate : public BasePrivate
 
 // ---- Free-text records --------------------------------------------------------------------
 
+class UnstructuredPrivate : public BasePrivate
+{
+public:
+    QString decoded;
+};
+
 // ---- Token, phrase-list and dot-atom records ----------------------------------------------
 
 // ---- Parameterised records ----------------------------------------------------------------
@@ -46,6 +52,13 @@ class StructuredPrivate : public BasePrivate
 } // namespace Generics
 
 // ---- Concrete records ---------------------------------------------------------------------
+
+class GenericPrivate : public Generics::UnstructuredPrivate
+{
+public:
+    ~GenericPrivate() override { delete[] name; }
+    char *name = nullptr; // owned, NUL-terminated; null when the header has no name
+};
 
 // ---- Date and news records ----------------------------------------------------------------
 

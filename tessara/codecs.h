@@ -28,9 +28,11 @@ public:
     static Codec *codecForName(const QByteArray &name);
 
     virtual ~Codec();
-    /// An upper bound of the encoded size of @p insize input bytes.
+    /// An upper bound of the encoded size of @p insize input bytes (exact for base64 and B);
+    /// sizes that no byte array can hold are cut to the largest int.
     virtual int maxEncodedSizeFor(int insize, NewlineType nl = NewlineLF) const = 0;
-    /// An upper bound of the decoded size of @p insize input bytes.
+    /// An upper bound of the decoded size of @p insize input bytes, whatever the decoder was
+    /// fed before.
     virtual int maxDecodedSizeFor(int insize, NewlineType nl = NewlineLF) const = 0;
     /// A new encoder; the caller deletes it.
     virtual Encoder *createEncoder(NewlineType nl = NewlineLF) const = 0;
@@ -47,7 +49,11 @@ private:
 };
 
 /// Decodes from a source cursor into an output cursor; false when the output space ran short
-/// (both cursors advanced over what was done).
+/// (both cursors advanced over what was done; call again with more space to go on). Input that
+/// is not well formed is decoded as far as it goes, never rejected. Each call ends the data for
+/// the escapes of quoted-printable, Q and percent encoding (an "=" or "%" cut off by the end of
+/// the input stands for itself) and for uuencode lines, so split input only at line ends;
+/// base64 may be split anywhere. Nothing is held back: finish() writes nothing.
 class TESSARA_EXPORT Decoder
 {
 public:
@@ -61,7 +67,12 @@ protected:
     Decoder() = default;
 };
 
-/// Encodes from a source cursor into an output cursor; false when the output space ran short.
+/// Encodes from a source cursor into an output cursor; false when the output space ran short
+/// (call again with more space). finish() writes what the end of the data decides: base64
+/// padding, a quoted-printable blank at the end, the last uuencode line and the line of length
+/// zero after it. The base64 encoder writes what base64Encode(data, true) gives (B: no line
+/// breaks), the quoted-printable one what quotedPrintableEncode gives; the uuencode encoder
+/// writes data lines without begin and end lines.
 class TESSARA_EXPORT Encoder
 {
 public:
@@ -74,10 +85,15 @@ protected:
     Encoder() = default;
 };
 
-/// Decodes header text with encoded words: each word in its own charset, white space between
-/// two adjacent words dropped, all other text (raw 8-bit bytes included) read in
-/// @p fallbackCharset (always so with ForceDefaultCharset). @p usedCharset, when not null, gets
-/// the charset to re-encode with: that of the first encoded word, or the fallback when none.
+/// Decodes header text with encoded words ("=?charset?b-or-q?text?=", a "*language" after the
+/// charset ignored): each word in its own charset, white space between two adjacent words
+/// dropped, all other text (raw 8-bit bytes included) read in @p fallbackCharset (ISO-8859-1
+/// when that is empty or unknown). A word whose charset is unknown, or that is malformed, stays
+/// as written. With ForceDefaultCharset every word is read in @p fallbackCharset. A word that
+/// names no charset is read in @p fallbackCharset too.
+/// @p usedCharset, when not null, gets the charset to re-encode with: that of the first decoded
+/// word as written there (@p fallbackCharset when the fallback was used for it), or
+/// @p fallbackCharset when no word was decoded.
 TESSARA_EXPORT QString decodeRFC2047String(const QByteArray &src, QByteArray *usedCharset,
                                            const QByteArray &fallbackCharset,
                                            CharsetOption option);

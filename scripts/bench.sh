@@ -1,0 +1,145 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: LGPL-2.1-or-later
+# Compares Envolo with GMime on generated workloads: makes the workloads once into a cache,
+# builds envolo_bench and gmime_bench, runs every task on every workload as Envolo/GMime
+# pairs in turn (E G E G ...), and prints the medians with the Envolo / GMime ratio per row.
+#
+# Usage: scripts/bench.sh [--pairs N] [--tasks parse,full,roundtrip] [--workloads W1,W2,W3,W4]
+#                         [--min-time SECONDS] [--micro]
+# --micro also builds and runs the micro benchmarks (bench/bench_<area>) at the end.
+# Environment:
+#   BENCH_CACHE      workload cache (default ${XDG_CACHE_HOME:-~/.cache}/envolo-bench)
+#   GEN_WORKLOADS    the generator (default ../shared/bench/gen_workloads.py beside the project)
+#   BENCH_SEED, BENCH_SCALE   passed to the generator (defaults: its own seed, 1.0)
+#   BUILD_DIR        build directory (default build-bench)
+#   JOBS             parallel build jobs (default 6)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+project=$PWD
+
+pairs=5
+tasks=parse,full,roundtrip
+workloads=W1,W2,W3,W4
+min_time=1
+micro=0
+while [ $# -gt 0 ]; do
+    case $1 in
+        --pairs) pairs=$2; shift 2 ;;
+        --tasks) tasks=$2; shift 2 ;;
+        --workloads) workloads=$2; shift 2 ;;
+        --min-time) min_time=$2; shift 2 ;;
+        --micro) micro=1; shift ;;
+        -h|--help) sed -n '3,16p' "$0"; exit 0 ;;
+        *) echo "bench.sh: unknown argument $1" >&2; exit 2 ;;
+    esac
+done
+
+scripts/setup.sh libgmime-3.0-dev python3
+
+generator=${GEN_WORKLOADS:-$project/../shared/bench/gen_workloads.py}
+if [ ! -f "$generator" ]; then
+    echo "bench.sh: workload generator not found at $generator (set GEN_WORKLOADS)" >&2
+    exit 1
+fi
+seed=${BENCH_SEED:-}
+scale=${BENCH_SCALE:-1.0}
+cache=${BENCH_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/envolo-bench}
+data="$cache/seed-${seed:-default}-scale-$scale"
+declare -A dir_of=([W1]=W1-inbox [W2]=W2-attachments [W3]=W3-nested [W4]=W4-news)
+IFS=, read -r -a workload_keys <<< "$workloads"
+IFS=, read -r -a task_names <<< "$tasks"
+missing=()
+for key in "${workload_keys[@]}"; do
+    [ -n "${dir_of[$key]:-}" ] || { echo "bench.sh: unknown workload $key" >&2; exit 2; }
+    [ -f "$data/${dir_of[$key]}/manifest.json" ] || missing+=("$key")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+    echo "Generating workloads ${missing[*]} into $data"
+    gen_args=("$data" --only "$(IFS=,; echo "${missing[*]}")" --scale "$scale")
+    [ -n "$seed" ] && gen_args+=(--seed "$seed")
+    python3 "$generator" "${gen_args[@]}"
+fi
+
+build_dir=${BUILD_DIR:-build-bench}
+cmake -S . -B "$build_dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DENVOLO_BUILD_BENCH=ON \
+    -DENVOLO_BUILD_TESTS=OFF -DENVOLO_BUILD_TOOLS=OFF >/dev/null
+cmake --build "$build_dir" --parallel "${JOBS:-6}" --target gmime_bench
+envolo=$build_dir/bench/envolo_bench
+if cmake --build "$build_dir" --parallel "${JOBS:-6}" --target envolo_bench >/dev/null 2>&1; then
+    :
+else
+    echo "bench.sh: envolo_bench is not buildable yet; measuring GMime only" >&2
+    envolo=
+fi
+gmime=$build_dir/bench/gmime_bench
+
+results=$(mktemp)
+trap 'rm -f "$results"' EXIT
+for key in "${workload_keys[@]}"; do
+    for task in "${task_names[@]}"; do
+        for ((pair = 1; pair <= pairs; pair++)); do
+            for program in $envolo $gmime; do
+                line=$("$program" --min-time "$min_time" "$task" "$data/${dir_of[$key]}" | grep '^RESULT')
+                echo "$line" >> "$results"
+                echo "$line" | sed 's/^RESULT //' >&2
+            done
+        done
+    done
+done
+
+python3 - "$results" <<'EOF'
+import statistics, sys
+runs = {}
+order = []
+for line in open(sys.argv[1]):
+    fields = dict(kv.split("=", 1) for kv in line.split()[1:])
+    row = (fields["workload"], fields["task"])
+    if row not in order:
+        order.append(row)
+    runs.setdefault((row, fields["library"]), []).append(fields)
+
+def median(row, library, key):
+    values = [float(f[key]) for f in runs.get((row, library), [])]
+    return statistics.median(values) if values else None
+
+def cell(value, fmt):
+    return fmt % value if value is not None else "-"
+
+print()
+print("Medians of %d run(s) per cell; ratio = Envolo / GMime (above 1: Envolo faster, or"
+      " for RSS: Envolo larger)." % max(len(v) for v in runs.values()))
+header = ("workload", "task", "Envolo MB/s", "GMime MB/s", "ratio", "Envolo msg/s",
+          "GMime msg/s", "Envolo RSS MB", "GMime RSS MB", "RSS ratio")
+widths = (16, 10, 12, 11, 6, 13, 12, 14, 13, 9)
+print("  ".join(h.ljust(w) if i < 2 else h.rjust(w) for i, (h, w) in enumerate(zip(header, widths))))
+for row in order:
+    e, g = median(row, "envolo", "mb_per_s"), median(row, "gmime", "mb_per_s")
+    em, gm = median(row, "envolo", "msgs_per_s"), median(row, "gmime", "msgs_per_s")
+    er, gr = median(row, "envolo", "peak_rss_mb"), median(row, "gmime", "peak_rss_mb")
+    cells = (row[0], row[1], cell(e, "%.1f"), cell(g, "%.1f"),
+             cell(e / g if e is not None and g else None, "%.2f"), cell(em, "%.0f"),
+             cell(gm, "%.0f"), cell(er, "%.1f"), cell(gr, "%.1f"),
+             cell(er / gr if er is not None and gr else None, "%.2f"))
+    print("  ".join(c.ljust(w) if i < 2 else c.rjust(w) for i, (c, w) in enumerate(zip(cells, widths))))
+
+# On a shared or virtual machine single passes are often slowed by other load; the fastest
+# pass of each run shows what the code itself can do.
+print()
+print("Fastest pass (median over runs of each run's fastest pass):")
+header = ("workload", "task", "Envolo MB/s", "GMime MB/s", "ratio")
+print("  ".join(h.ljust(w) if i < 2 else h.rjust(w) for i, (h, w) in enumerate(zip(header, widths))))
+for row in order:
+    e, g = median(row, "envolo", "best_mb_per_s"), median(row, "gmime", "best_mb_per_s")
+    cells = (row[0], row[1], cell(e, "%.1f"), cell(g, "%.1f"),
+             cell(e / g if e is not None and g else None, "%.2f"))
+    print("  ".join(c.ljust(w) if i < 2 else c.rjust(w) for i, (c, w) in enumerate(zip(cells, widths))))
+EOF
+
+if [ "$micro" = 1 ]; then
+    cmake --build "$build_dir" --parallel "${JOBS:-6}"
+    for program in "$build_dir"/bench/bench_*; do
+        [ -x "$program" ] || continue
+        echo
+        "$program" | grep -v -E '^(PASS   |Config:|\*{9}|Totals:)'
+    done
+fi

@@ -1,0 +1,89 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
+// Splitting a message into head and body, and a head into header objects.
+#include <envolo/headerparsing.h>
+#include <envolo/headers.h>
+#include <envolo/util.h>
+
+#include "headerparsing_p.h"
+
+namespace Envolo {
+namespace HeaderParsing {
+
+void extractHeaderAndBody(const QByteArray &input, QByteArray &head, QByteArray &body)
+{
+    const QByteArray src = input; // input may be head or body itself
+    head.clear();
+    body.clear();
+    if (src.startsWith('\n')) {
+        body = src.mid(1);
+        return;
+    }
+    const int pos = src.indexOf("\n\n");
+    if (pos < 0) {
+        head = src;
+        return;
+    }
+    head = src.left(pos + 1);
+    body = src.mid(pos + 2);
+    if (body.startsWith('\n'))
+        body.prepend('\n');
+}
+
+Headers::Base *parseNextHeader(const QByteArray &head, int start, int &end)
+{
+    if (start < 0)
+        return nullptr;
+    const int colon = head.indexOf(':', start);
+    if (colon < 0)
+        return nullptr;
+    const char *const name = head.constData() + start;
+    const int nameLen = colon - start;
+
+    int dataBegin = colon + 1;
+    if (dataBegin < head.size() - 1 && head.at(dataBegin) == ' ')
+        ++dataBegin;
+    bool folded = false;
+    end = headerFieldEnd(head, dataBegin, &folded);
+
+    Headers::Base *header = nameLen > 0 ? Headers::headerForName(name, size_t(nameLen)) : nullptr;
+    if (!header)
+        header = new Headers::Generic(name, nameLen);
+    const char *const value = head.constData() + dataBegin;
+    const size_t valueLen = size_t(qMax(0, end - dataBegin));
+    // An unfolded value is read where it stands; only folded ones are copied.
+    if (folded)
+        header->from7BitString(unfoldHeader(value, valueLen));
+    else
+        header->from7BitString(value, valueLen);
+    return header;
+}
+
+QVector<Headers::Base *> parseHeaderBlock(const QByteArray &head)
+{
+    QVector<Headers::Base *> headers;
+    int pos = 0;
+    while (pos < head.size()) {
+        int end = 0;
+        Headers::Base *header = parseNextHeader(head, pos, end);
+        if (!header)
+            break;
+        headers.append(header);
+        pos = end + 1;
+    }
+    return headers;
+}
+
+Headers::Base *extractFirstHeader(QByteArray &head)
+{
+    int end = 0;
+    Headers::Base *header = parseNextHeader(head, 0, end);
+    if (!header) {
+        head.clear();
+        return nullptr;
+    }
+    head.remove(0, end + 1);
+    return header;
+}
+
+} // namespace HeaderParsing
+} // namespace Envolo

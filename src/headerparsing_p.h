@@ -1,0 +1,35 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
+// The head parser and the header factory's lookup (not installed).
+#ifndef ENVOLO_HEADERPARSING_P_H
+#define ENVOLO_HEADERPARSING_P_H
+
+#include <QByteArray>
+#include <QVector>
+
+#include <cstddef>
+
+namespace Envolo {
+namespace Headers {
+
+class Base;
+
+/// A new, empty header of the class registered for the @p len bytes at @p name; null when the
+/// name has no class.
+Base *headerForName(const char *name, size_t len);
+
+} // namespace Headers
+
+namespace HeaderParsing {
+
+/// The header starting at @p start of @p head (a Generic for an unknown name), owned by the
+/// caller; @p end gets the index of the LF ending it, or the size of @p head. Null when no
+/// colon follows @p start (@p end is then left alone).
+Headers::Base *parseNextHeader(const QByteArray &head, int start, int &end);
+/// Every header of @p head in head order, owned by the caller; parsing stops where no colon
+/// follows.
+QVector<Headers::Base *> parseHeaderBlock(const QByteArray &head);
+
+} // namespace HeaderParsing
+} // namespace Envolo
+
+#endif

@@ -1,0 +1,258 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
+// Free-text headers and the encoder of encoded words.
+#include <envolo/headers.h>
+#include <envolo/util.h>
+
+#include "charsets_p.h"
+#include "headers_p.h"
+
+#include <QTextCodec>
+
+namespace {
+
+// Bytes that may not stand raw in a header line. Line breaks are among them so that text a
+// caller sets can never start a header line of its own.
+bool needsEncoding(uchar c, bool addressMode)
+{
+    if (c >= 0x80 || c == 0x1B || c == '\r' || c == '\n')
+        return true;
+    if (!addressMode)
+        return false;
+    switch (c) {
+    case '"':
+    case '(':
+    case ')':
+    case '<':
+    case '>':
+    case '@':
+    case ',':
+    case '.':
+    case ';':
+    case ':':
+    case '\\':
+    case '[':
+    case ']':
+    case '=':
+    case '\0':
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool isAsciiAlnum(uchar c)
+{
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+}
+
+QByteArray qEncode(const char *data, int len)
+{
+    static const char hex[] = "0123456789ABCDEF";
+    QByteArray result;
+    result.reserve(len * 3);
+    for (int i = 0; i < len; ++i) {
+        const uchar c = uchar(data[i]);
+        if (c == ' ') {
+            result.append('_');
+        } else if (isAsciiAlnum(c)) {
+            result.append(char(c));
+        } else {
+            result.append('=');
+            result.append(hex[c >> 4]);
+            result.append(hex[c & 0xF]);
+        }
+    }
+    return result;
+}
+
+// The text in the codec for charset (or the locale's), UTF-8 when that cannot hold it; label
+// gets the charset name to write into the encoded word.
+QByteArray convertText(const QString &text, const QByteArray &charset, QByteArray &label)
+{
+    // A terminated copy: Qt's codec lookup reads the name up to a NUL.
+    QTextCodec *codec = QTextCodec::codecForName(QByteArray(charset.constData(), charset.size()));
+    if (codec) {
+        label = charset;
+    } else {
+        codec = QTextCodec::codecForLocale();
+        label = codec->name();
+    }
+    QTextCodec::ConverterState state(QTextCodec::IgnoreHeader);
+    const QByteArray converted = codec->fromUnicode(text.constData(), text.size(), &state);
+    if (state.invalidChars == 0)
+        return converted;
+    label = QByteArrayLiteral("utf-8");
+    return QTextCodec::codecForName("utf-8")->fromUnicode(text);
+}
+
+} // namespace
+
+namespace Envolo {
+
+QByteArray encodeRFC2047Text(const QString &text, const QByteArray &charset, bool addressMode)
+{
+    QByteArray label;
+    const QByteArray bytes = convertText(text, charset, label);
+    const char *const s = bytes.constData();
+    const int size = bytes.size();
+
+    int first = -1;
+    int last = -1;
+    for (int i = 0; i < size; ++i) {
+        if (needsEncoding(uchar(s[i]), addressMode)) {
+            if (first < 0)
+                first = i;
+            last = i;
+        }
+    }
+    if (first < 0)
+        return bytes;
+
+    // One encoded word from the start of the first word needing encoding to the end of the
+    // last one; only a space separates words.
+    int start = first;
+    while (start > 0 && s[start - 1] != ' ')
+        --start;
+    int end = bytes.indexOf(' ', last + 1);
+    if (end < 0)
+        end = size;
+
+    const bool qForm = label.contains("8859-");
+    QByteArray result;
+    result.reserve(size + (end - start) * 2 + label.size() + 7);
+    result.append(s, start);
+    result.append("=?");
+    result.append(label);
+    if (qForm) {
+        result.append("?Q?");
+        result.append(qEncode(s + start, end - start));
+    } else {
+        result.append("?B?");
+        result.append(QByteArray::fromRawData(s + start, end - start).toBase64());
+    }
+    result.append("?=");
+    result.append(s + end, size - end);
+    return result;
+}
+
+namespace Headers {
+namespace Generics {
+
+Unstructured::Unstructured()
+    : Base(new UnstructuredPrivate)
+{
+}
+
+Unstructured::Unstructured(UnstructuredPrivate *dd)
+    : Base(dd)
+{
+}
+
+Unstructured::~Unstructured()
+{
+    dropRecord<UnstructuredPrivate>(d_ptr);
+}
+
+void Unstructured::from7BitString(const QByteArray &value)
+{
+    Q_D(Unstructured);
+    // TODO: read encoded words through Tessara::decodeRFC2047String once the codec library
+    // has it; until then the bytes are read as the default charset.
+    d->decoded = QString::fromLatin1(value);
+    d->rfc2047Charset = defaultCharsetName();
+}
+
+QByteArray Unstructured::as7BitString(bool withName) const
+{
+    Q_D(const Unstructured);
+    QByteArray result;
+    if (withName)
+        result = typeIntro();
+    result += encodeRFC2047Text(d->decoded, d->rfc2047Charset, /*addressMode=*/false);
+    return result;
+}
+
+void Unstructured::fromUnicodeString(const QString &text, const QByteArray &charset)
+{
+    Q_D(Unstructured);
+    d->decoded = text;
+    d->rfc2047Charset = internCharsetName(charset);
+}
+
+QString Unstructured::asUnicodeString() const
+{
+    Q_D(const Unstructured);
+    return d->decoded;
+}
+
+void Unstructured::clear()
+{
+    Q_D(Unstructured);
+    d->decoded.clear();
+}
+
+bool Unstructured::isEmpty() const
+{
+    Q_D(const Unstructured);
+    return d->decoded.isEmpty();
+}
+
+} // namespace Generics
+
+Subject::Subject() = default;
+Subject::~Subject() = default;
+const char *Subject::staticType()
+{
+    return "Subject";
+}
+const char *Subject::type() const
+{
+    return staticType();
+}
+
+Organization::Organization() = default;
+Organization::~Organization() = default;
+const char *Organization::staticType()
+{
+    return "Organization";
+}
+const char *Organization::type() const
+{
+    return staticType();
+}
+
+UserAgent::UserAgent() = default;
+UserAgent::~UserAgent() = default;
+const char *UserAgent::staticType()
+{
+    return "User-Agent";
+}
+const char *UserAgent::type() const
+{
+    return staticType();
+}
+
+ContentDescription::ContentDescription() = default;
+ContentDescription::~ContentDescription() = default;
+const char *ContentDescription::staticType()
+{
+    return "Content-Description";
+}
+const char *ContentDescription::type() const
+{
+    return staticType();
+}
+
+ContentLocation::ContentLocation() = default;
+ContentLocation::~ContentLocation() = default;
+const char *ContentLocation::staticType()
+{
+    return "Content-Location";
+}
+const char *ContentLocation::type() const
+{
+    return staticType();
+}
+
+} // namespace Headers
+} // namespace Envolo

@@ -1,0 +1,69 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
+// Guards against display names that reverse the text after them with bidi formatting.
+#include <envolo/util.h>
+
+#include "envolo_debug.h"
+
+namespace {
+
+constexpr ushort LRE = 0x202A;
+constexpr ushort RLE = 0x202B;
+constexpr ushort PDF = 0x202C;
+constexpr ushort LRO = 0x202D;
+constexpr ushort RLO = 0x202E;
+
+bool isOpener(ushort c)
+{
+    return c == LRE || c == RLE || c == LRO || c == RLO;
+}
+
+} // namespace
+
+namespace Envolo {
+
+QString balanceBidiState(const QString &text)
+{
+    QString result = text;
+    int open = 0;
+    int removed = 0;
+    for (int i = 0; i < text.size(); ++i) {
+        const ushort c = text.at(i).unicode();
+        if (isOpener(c)) {
+            ++open;
+        } else if (c == PDF) {
+            if (open > 0) {
+                --open;
+                continue;
+            }
+            // A closer with nothing to close could end an embedding of the surrounding text.
+            qCWarning(ENVOLO_LOG).noquote()
+                << "Possible Unicode spoofing (unexpected PDF) detected in" << text;
+            result.remove(i - removed, 1);
+            ++removed;
+        }
+    }
+
+    if (open > 0) {
+        qCWarning(ENVOLO_LOG).noquote() << "Possible Unicode spoofing detected in" << text;
+        // Close inside a final double quote, so a quoted display name stays well-formed.
+        for (; open > 0; --open) {
+            if (result.endsWith(QLatin1Char('"')))
+                result.insert(result.size() - 1, QChar(PDF));
+            else
+                result.append(QChar(PDF));
+        }
+    }
+    return result;
+}
+
+QString removeBidiControlChars(const QString &text)
+{
+    QString result = text;
+    result.remove(QChar(LRO));
+    result.remove(QChar(RLO));
+    result.remove(QChar(LRE));
+    result.remove(QChar(RLE));
+    return result;
+}
+
+} // namespace Envolo

@@ -1,0 +1,174 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
+// Transfer-encoding choice, the Outlook switch, unique strings and multipart boundaries.
+#include <envolo/util.h>
+
+#include <QCoreApplication>
+#include <QtGlobal>
+
+#include <cstdlib>
+#include <ctime>
+
+namespace {
+
+// Counts of one pass over a body; they decide which transfer encodings can carry it.
+struct ByteStatistics {
+    quint32 nuls = 0;
+    quint32 controls = 0;
+    quint32 crs = 0;
+    quint32 lfs = 0;
+    quint32 crlfs = 0;
+    quint32 printables = 0;
+    quint32 eightBits = 0;
+    quint32 total = 0;
+    quint32 longestLine = 0;
+
+    explicit ByteStatistics(const QByteArray &data)
+    {
+        quint32 lineLength = 0;
+        bool lastWasCr = false;
+        for (const char ch : data) {
+            const uchar c = uchar(ch);
+            ++total;
+            if (c == '\n') {
+                ++lfs;
+                // The CR of a CR LF pair belongs to the line end, not to the line.
+                if (lastWasCr) {
+                    ++crlfs;
+                    --lineLength;
+                }
+                longestLine = qMax(longestLine, lineLength);
+                lineLength = 0;
+                lastWasCr = false;
+                continue;
+            }
+            ++lineLength;
+            lastWasCr = c == '\r';
+            if (c == 0)
+                ++nuls;
+            else if (c == '\r')
+                ++crs;
+            else if (c == '\t' || (c >= 0x20 && c <= 0x7E))
+                ++printables;
+            else if (c >= 0x80)
+                ++eightBits;
+            else
+                ++controls;
+        }
+        longestLine = qMax(longestLine, lineLength);
+    }
+
+    // The shares are single-precision quotients compared with double constants: a share of
+    // exactly 1/5 (or 5/6) rounds to a float just above (below) the constant.
+    static double share(quint32 part, quint32 whole) { return double(float(part) / float(whole)); }
+
+    bool isTextLike() const
+    {
+        return longestLine <= 988 && (crlfs == 0 || crlfs == lfs) && crs == crlfs
+            && (total == 0 || share(controls, total) <= 0.2);
+    }
+
+    bool prefersQuotedPrintable() const
+    {
+        return total != 0 && share(printables, total) > 0.8333333333333334;
+    }
+};
+
+bool &outlookAttachmentEncoding()
+{
+    static bool enabled = false;
+    return enabled;
+}
+
+// floor(range * r / (RAND_MAX + 1)) for a fresh r: a draw in [0, range).
+quint64 randomBelow(quint64 range)
+{
+    const quint64 r = quint64(std::rand());
+    return range * r / (quint64(RAND_MAX) + 1);
+}
+
+} // namespace
+
+namespace Envolo {
+
+bool isUsAscii(const QString &text)
+{
+    for (const QChar c : text) {
+        if (c.unicode() < 0x0001 || c.unicode() > 0x007F)
+            return false;
+    }
+    return true;
+}
+
+QString nameForEncoding(Headers::contentEncoding encoding)
+{
+    switch (encoding) {
+    case Headers::Enc7Bit:
+        return QStringLiteral("7bit");
+    case Headers::Enc8Bit:
+        return QStringLiteral("8bit");
+    case Headers::EncQuotedPrintable:
+        return QStringLiteral("quoted-printable");
+    case Headers::EncBase64:
+        return QStringLiteral("base64");
+    case Headers::EncUuencode:
+        return QStringLiteral("uuencode");
+    case Headers::EncBinary:
+        return QStringLiteral("binary");
+    }
+    return QStringLiteral("unknown");
+}
+
+QVector<Headers::contentEncoding> encodingsForData(const QByteArray &data)
+{
+    const ByteStatistics stats(data);
+    if (stats.nuls > 0)
+        return {Headers::EncBase64};
+
+    QVector<Headers::contentEncoding> pair;
+    if (stats.prefersQuotedPrintable())
+        pair = {Headers::EncQuotedPrintable, Headers::EncBase64};
+    else
+        pair = {Headers::EncBase64, Headers::EncQuotedPrintable};
+
+    const bool textLike = stats.isTextLike();
+    if (stats.eightBits == 0)
+        return textLike ? QVector<Headers::contentEncoding>{Headers::Enc7Bit, Headers::Enc8Bit} + pair
+                        : pair;
+    return textLike ? QVector<Headers::contentEncoding>{Headers::Enc8Bit} + pair
+                    : QVector<Headers::contentEncoding>{Headers::EncBase64};
+}
+
+void setUseOutlookAttachmentEncoding(bool violateStandard)
+{
+    outlookAttachmentEncoding() = violateStandard;
+}
+
+bool useOutlookAttachmentEncoding()
+{
+    return outlookAttachmentEncoding();
+}
+
+QByteArray uniqueIdString()
+{
+    // 61 characters: there is no lower-case "w".
+    static const char alphabet[] = "0123456789abcdefghijklmnopqrstuvxyzABCDEFGHIJKLMNOPQRSTUVWXYZ";
+    static_assert(sizeof(alphabet) - 1 == 61, "the alphabet has 61 characters");
+
+    const qint64 now = qint64(std::time(nullptr));
+    const qint64 divisor = qint64(randomBelow(1000)) + 1;
+    const qint64 pid = QCoreApplication::applicationPid();
+
+    char random[10];
+    for (char &c : random)
+        c = alphabet[randomBelow(61)];
+
+    const quint32 number = quint32(quint64(pid + now / divisor));
+    return QByteArray::number(number) + '.' + QByteArray(random, int(sizeof(random)));
+}
+
+QByteArray multiPartBoundary()
+{
+    return QByteArrayLiteral("nextPart") + uniqueIdString();
+}
+
+} // namespace Envolo

@@ -1,0 +1,377 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
+// Header text: unfolding, folding, field ends, header extraction, line ends and quoting.
+#include <envolo/util.h>
+
+#include <QVector>
+
+#include <cstring>
+
+namespace {
+
+constexpr int maxLineLength = 78;
+
+inline bool isUnfoldSpace(char c)
+{
+    return c == ' ' || (c >= '\t' && c <= '\r');
+}
+
+inline bool isBlank(char c)
+{
+    return c == ' ' || c == '\t';
+}
+
+// "=20" or "=09": what broken mailers write instead of the blank of a continuation line.
+inline bool isQpBlank(const char *p)
+{
+    return p[0] == '=' && ((p[1] == '2' && p[2] == '0') || (p[1] == '0' && p[2] == '9'));
+}
+
+inline char asciiLower(char c)
+{
+    return (c >= 'A' && c <= 'Z') ? char(c + ('a' - 'A')) : c;
+}
+
+bool asciiEqualNoCase(const char *a, const char *b, int len)
+{
+    for (int i = 0; i < len; ++i) {
+        if (asciiLower(a[i]) != asciiLower(b[i]))
+            return false;
+    }
+    return true;
+}
+
+// The first LF of [pos, end); a NUL byte ends the search like the end does.
+const char *findLineFeed(const char *pos, const char *end)
+{
+    for (; pos < end; ++pos) {
+        if (*pos == '\n')
+            return pos;
+        if (*pos == '\0')
+            return nullptr;
+    }
+    return nullptr;
+}
+
+// One past the white space (line breaks and quoted-printable blanks after them included)
+// that follows the LF at lf.
+const char *foldEndAfter(const char *lf, const char *end)
+{
+    const char *p = lf;
+    while (p < end) {
+        if (isUnfoldSpace(*p)) {
+            ++p;
+        } else if (p[-1] == '\n' && end - p > 3 && isQpBlank(p)) {
+            p += 3;
+        } else {
+            break;
+        }
+    }
+    return p;
+}
+
+// Where the value of the field starting at begin (the header name) ends, the name being
+// patternLen bytes including the colon.
+QByteArray valueOfField(const QByteArray &src, int begin, int patternLen)
+{
+    int dataBegin = begin + patternLen;
+    if (dataBegin < src.size() && src.at(dataBegin) == ' ')
+        ++dataBegin;
+    bool folded = false;
+    const int end = Envolo::headerFieldEnd(src, dataBegin, &folded);
+    const int len = qMax(0, end - dataBegin);
+    if (folded)
+        return Envolo::unfoldHeader(src.constData() + dataBegin, size_t(len));
+    return QByteArray(src.constData() + dataBegin, len);
+}
+
+inline void appendAscii(QByteArray &s, char c)
+{
+    s.append(c);
+}
+
+inline void appendAscii(QString &s, char c)
+{
+    s.append(QLatin1Char(c));
+}
+
+inline ushort codeOf(char c)
+{
+    return uchar(c);
+}
+
+inline ushort codeOf(QChar c)
+{
+    return c.unicode();
+}
+
+template<typename Text>
+void removeQuotesIn(Text &str)
+{
+    Text result;
+    result.reserve(str.size());
+    bool inQuote = false;
+    for (int i = 0; i < str.size(); ++i) {
+        const ushort c = codeOf(str.at(i));
+        if (c == '"') {
+            inQuote = !inQuote;
+        } else if (inQuote && c == '\\') {
+            if (++i < str.size())
+                result.append(str.at(i));
+        } else {
+            result.append(str.at(i));
+        }
+    }
+    str = result;
+}
+
+inline bool needsQuotes(ushort c)
+{
+    return c != 0 && c < 0x80 && std::strchr("\"\\=][:;,.@<>)(", int(c)) != nullptr;
+}
+
+template<typename Text>
+void addQuotesTo(Text &str, bool forceQuotes)
+{
+    bool quote = forceQuotes;
+    Text result;
+    result.reserve(str.size() + 2);
+    appendAscii(result, '"');
+    for (int i = 0; i < str.size(); ++i) {
+        const ushort c = codeOf(str.at(i));
+        quote = quote || needsQuotes(c);
+        if (c == '"' || c == '\\')
+            appendAscii(result, '\\');
+        result.append(str.at(i));
+    }
+    if (!quote) {
+        str = result.mid(1);
+        return;
+    }
+    appendAscii(result, '"');
+    str = result;
+}
+
+} // namespace
+
+namespace Envolo {
+
+QByteArray unfoldHeader(const QByteArray &header)
+{
+    return unfoldHeader(header.constData(), size_t(header.size()));
+}
+
+QByteArray unfoldHeader(const char *header, size_t len)
+{
+    QByteArray result;
+    if (len == 0)
+        return result;
+    result.reserve(int(len));
+    const char *const begin = header;
+    const char *const end = header + len;
+    const char *pos = begin;
+    while (const char *lf = findLineFeed(pos, end)) {
+        const char *foldBegin = lf;
+        while (foldBegin > pos && isUnfoldSpace(foldBegin[-1]))
+            --foldBegin;
+        const char *foldEnd = foldEndAfter(lf, end);
+        result.append(pos, int(foldBegin - pos));
+        if (foldBegin != pos && foldEnd < end)
+            result.append(' ');
+        pos = foldEnd;
+    }
+    result.append(pos, int(end - pos));
+    return result;
+}
+
+QByteArray foldHeader(const QByteArray &header)
+{
+    const int size = header.size();
+    if (size <= maxLineLength)
+        return header;
+    const int colon = header.indexOf(':');
+    if (colon < 0 || colon == size - 1)
+        return header;
+
+    // Positions are those of the unchanged line; a break is an LF to insert before a byte.
+    const char *const src = header.constData();
+    QVector<int> breaks;
+    int pos = colon + 1;
+    int lineStart = 0;
+    int lastBreak = pos;
+    int lastGoodBreak = pos;
+    int lastInsert = -1;
+    bool escaped = false;
+    bool quoted = false;
+    for (;;) {
+        while (pos - lineStart > maxLineLength && lastBreak != 0) {
+            const int b = lastGoodBreak != 0 ? lastGoodBreak : lastBreak;
+            breaks.append(b);
+            lastInsert = b;
+            lineStart = b;
+            lastGoodBreak = 0;
+            if (lastBreak <= b)
+                lastBreak = 0;
+        }
+        if (pos >= size)
+            break;
+        const char c = src[pos];
+        const char prev = pos == lastInsert ? '\n' : src[pos - 1];
+        if (c == '\n') {
+            lastBreak = lastGoodBreak = 0;
+            lineStart = pos + 1;
+        }
+        if (c == ' ' && !escaped && prev != '\n') {
+            lastBreak = pos;
+            if ((prev == ',' || prev == ';') && !quoted)
+                lastGoodBreak = pos;
+        }
+        if (c == '\\')
+            escaped = !escaped;
+        else if (c == '"' && !escaped)
+            quoted = !quoted;
+        else
+            escaped = false;
+        ++pos;
+    }
+    if (breaks.isEmpty())
+        return header;
+
+    QByteArray result;
+    result.reserve(size + breaks.size());
+    int from = 0;
+    for (int b : qAsConst(breaks)) {
+        result.append(src + from, b - from);
+        result.append('\n');
+        from = b;
+    }
+    result.append(src + from, size - from);
+    return result;
+}
+
+int headerFieldEnd(const QByteArray &src, int &dataBegin, bool *folded)
+{
+    if (folded)
+        *folded = false;
+    if (dataBegin < 0)
+        return -1;
+    const int len = src.size();
+    if (dataBegin >= len)
+        return len;
+    const char *const s = src.constData();
+
+    if (s[dataBegin] == '\n') {
+        // Nothing on the first line: the value is empty unless a continuation line follows.
+        if (dataBegin + 1 >= len - 1 || !isBlank(s[dataBegin + 1]))
+            return dataBegin;
+        dataBegin += 2;
+        if (s[dataBegin] == '\n')
+            return dataBegin;
+    }
+
+    int end = dataBegin;
+    for (;;) {
+        end = src.indexOf('\n', end + 1);
+        if (end < 0)
+            return len;
+        if (end == len - 1)
+            return end;
+        const bool continues = isBlank(s[end + 1]) || (end + 3 < len && isQpBlank(s + end + 1));
+        if (!continues)
+            return end;
+        if (folded)
+            *folded = true;
+    }
+}
+
+QByteArray extractHeader(const QByteArray &src, const QByteArray &name)
+{
+    if (src.isEmpty())
+        return QByteArray();
+    const QByteArray pattern = name + ':';
+    const int plen = pattern.size();
+    const char *const s = src.constData();
+    const int size = src.size();
+
+    if (size >= plen && asciiEqualNoCase(s, pattern.constData(), plen))
+        return valueOfField(src, 0, plen);
+    for (int lf = src.indexOf('\n'); lf >= 0; lf = src.indexOf('\n', lf + 1)) {
+        if (size - (lf + 1) < plen)
+            break;
+        if (asciiEqualNoCase(s + lf + 1, pattern.constData(), plen))
+            return valueOfField(src, lf + 1, plen);
+    }
+    return QByteArray();
+}
+
+QByteArray CRLFtoLF(const QByteArray &s)
+{
+    if (!s.contains("\r\n"))
+        return s;
+    QByteArray result;
+    result.reserve(s.size());
+    const char *const p = s.constData();
+    const int size = s.size();
+    for (int i = 0; i < size; ++i) {
+        if (p[i] == '\r' && i + 1 < size && p[i + 1] == '\n')
+            continue;
+        result.append(p[i]);
+    }
+    return result;
+}
+
+QByteArray CRLFtoLF(const char *s)
+{
+    return CRLFtoLF(QByteArray(s));
+}
+
+QByteArray LFtoCRLF(const QByteArray &s)
+{
+    const int first = s.indexOf('\n');
+    if (first < 0 || (first > 0 && s.at(first - 1) == '\r'))
+        return s;
+    QByteArray result;
+    result.reserve(s.size() + s.count('\n'));
+    for (const char c : s) {
+        if (c == '\n')
+            result.append('\r');
+        result.append(c);
+    }
+    return result;
+}
+
+QByteArray CRtoLF(const QByteArray &s)
+{
+    const int first = s.indexOf('\r');
+    if (first < 0 || (first + 1 < s.size() && s.at(first + 1) == '\n'))
+        return s;
+    QByteArray result = s;
+    result.replace('\r', '\n');
+    return result;
+}
+
+QByteArray CRtoLF(const char *s)
+{
+    return CRtoLF(QByteArray(s));
+}
+
+void removeQuotes(QByteArray &str)
+{
+    removeQuotesIn(str);
+}
+
+void removeQuotes(QString &str)
+{
+    removeQuotesIn(str);
+}
+
+void addQuotes(QByteArray &str, bool forceQuotes)
+{
+    addQuotesTo(str, forceQuotes);
+}
+
+void addQuotes(QString &str, bool forceQuotes)
+{
+    addQuotesTo(str, forceQuotes);
+}
+
+} // namespace Envolo
