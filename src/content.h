@@ -4,8 +4,137 @@
 #define ENVOLO_CONTENT_H
 
 #include <envolo/envolo_export.h>
+#include <envolo/headers.h>
+
+#include <QByteArray>
+#include <QSharedPointer>
+#include <QString>
+#include <QVector>
+
+#include <memory>
 
 namespace Envolo {
+
+class ContentPrivate;
+class Message;
+
+/// A MIME entity: head bytes and header objects, a body, and for a multipart entity its child
+/// nodes with the preamble and epilogue around them. All bytes held use LF line ends.
+///
+/// parse() turns the stored bytes into header objects and child nodes; assemble() turns the
+/// header objects back into head bytes; encodedContent() joins what is stored. Neither parse nor
+/// assemble runs by itself. A frozen node keeps the bytes it was parsed from and writes them
+/// back unchanged.
+///
+/// Nesting limit: parse() splits multipart bodies and nested messages only down to a depth of
+/// 100 below the root (every multipart part and every nested message is one level). A node at
+/// that depth keeps its body bytes as stored and gets no children, so nothing is lost and a
+/// frozen tree still writes back exactly; this bounds the work and the stack a hostile message
+/// can demand. Deleting a tree does not recurse into its children, whatever its depth.
+class ENVOLO_EXPORT Content
+{
+public:
+    /// An empty node. @p parent is only recorded; the node is not added to its children.
+    explicit Content(Content *parent = nullptr);
+    /// Deletes every header object and every child, and drops the nested-message reference.
+    virtual ~Content();
+
+    // ---- Raw storage ----
+
+    /// Splits @p s at the first empty line into head and body; nothing is parsed.
+    void setContent(const QByteArray &s);
+    /// The header lines, each ended by LF, without the empty line that ends the head.
+    QByteArray head() const;
+    /// Stores @p head, with one LF appended unless it ends with one.
+    void setHead(const QByteArray &head);
+    /// The body bytes; empty for a multipart node after parsing.
+    QByteArray body() const;
+    /// Stores @p body; the transfer-encoding state is not touched.
+    void setBody(const QByteArray &body);
+    /// The text before the first boundary line of a multipart body.
+    QByteArray preamble() const;
+    void setPreamble(const QByteArray &preamble);
+    /// The text after the closing boundary line of a multipart body.
+    QByteArray epilogue() const;
+    void setEpilogue(const QByteArray &epilogue);
+    /// Whether the node has a head, a body or anything in its contents list.
+    bool hasContent() const;
+    /// A frozen node keeps its parsed bytes: assemble() leaves it alone and encodedBody()
+    /// writes the body as it was parsed.
+    void setFrozen(bool frozen);
+    bool isFrozen() const;
+
+    // ---- Tree position ----
+
+    /// The node this node belongs to; null for a root.
+    Content *parent() const;
+    /// Whether the node has no parent.
+    bool isTopLevel() const;
+    /// The root of the tree; a root returns itself.
+    Content *topLevel() const;
+    /// The nested message when there is one, otherwise the children in order. The nodes stay
+    /// owned by the tree.
+    QVector<Content *> contents() const;
+
+    // ---- Parse and assemble ----
+
+    /// Replaces the header objects with those read from the head, and the children and nested
+    /// message with those read from the body by its Content-Type.
+    void parse();
+    /// Rebuilds the head from the header objects, for this node and everything below it.
+    /// Does nothing on a frozen node.
+    void assemble();
+    /// The head bytes for the current header objects (empty headers are skipped, every line
+    /// folded); nothing is stored.
+    virtual QByteArray assembleHeaders();
+    /// Head, separating empty line and encoded body; with @p useCrLf every LF becomes CR LF.
+    /// Header edits show only after assemble().
+    QByteArray encodedContent(bool useCrLf = false);
+    /// The body as it is written. A frozen node gives the body it was parsed from.
+    QByteArray encodedBody();
+
+    // ---- Header list ----
+
+    /// The header objects in head order; they stay owned by the node.
+    QVector<Headers::Base *> headers() const;
+    /// The first header named @p type (without regard to case), or null.
+    Headers::Base *headerByType(const char *type) const;
+    /// Every header named @p type, in list order.
+    QVector<Headers::Base *> headersByType(const char *type) const;
+    bool hasHeader(const char *type) const;
+    /// Appends @p h at the end of the list and takes ownership of it.
+    void appendHeader(Headers::Base *h);
+    /// Deletes the first header named @p type; false when there is none.
+    bool removeHeader(const char *type);
+    /// Replaces the first header of @p h's name by @p h, which goes to the end of the list.
+    void setHeader(Headers::Base *h);
+
+    // ---- Typed header access ----
+    // Each getter returns the first header of its name; when there is none it appends and
+    // returns a new empty one if @p create is true, otherwise null.
+
+    Headers::ContentDescription *contentDescription(bool create = false);
+    Headers::ContentLocation *contentLocation(bool create = false);
+
+    // ---- Clearing and counting ----
+
+    /// Deletes all header objects and children and empties head and body; preamble, epilogue,
+    /// the saved body, the frozen flag and the parent stay.
+    void clear();
+    /// Empties the children (deleting them when @p del) and drops the nested message.
+    void clearContents(bool del = true);
+    /// Head length plus the body length, or the storage sizes of the contents list.
+    int storageSize() const;
+    /// Lines of the body and of the contents list, plus those of the head below a root.
+    int lineCount() const;
+    /// The charset assumed where none is given: "ISO-8859-1".
+    static QByteArray defaultCharset();
+
+private:
+    const std::unique_ptr<ContentPrivate> d_ptr;
+    Q_DECLARE_PRIVATE(Content)
+    Q_DISABLE_COPY(Content)
+};
 
 } // namespace Envolo
 

@@ -74,8 +74,8 @@ QString DateFormatterPrivate::cTime(long t) const
 QString DateFormatterPrivate::localized(long t, const QString &lang, bool shortFormat) const
 {
     const QLocale locale = lang.isEmpty() ? QLocale::system() : QLocale(lang);
-    return locale.toString(localDateTime(t), shortFormat ? QLocale::ShortFormat
-                                                         : QLocale::LongFormat);
+    return locale.toString(
+        localDateTime(t), shortFormat ? QLocale::ShortFormat : QLocale::LongFormat);
 }
 
 QString DateFormatterPrivate::fancy(long t) const
@@ -131,8 +131,7 @@ QString DateFormatterPrivate::custom(long t) const
     return localDateTime(t).toString(pattern);
 }
 
-DateFormatter::DateFormatter(FormatType ftype)
-    : d_ptr(new DateFormatterPrivate)
+DateFormatter::DateFormatter(FormatType ftype) : d_ptr(new DateFormatterPrivate)
 {
     d_ptr->format = ftype;
 }

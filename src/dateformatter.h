@@ -45,16 +45,16 @@ public:
     QString dateString(long t, const QString &lang = QString(), bool shortFormat = true) const;
     /// @p t converted to local time and formatted as above; an invalid date-time counts as
     /// no time at all (0).
-    QString dateString(const QDateTime &t, const QString &lang = QString(),
-                       bool shortFormat = true) const;
+    QString dateString(
+        const QDateTime &t, const QString &lang = QString(), bool shortFormat = true) const;
 
     /// @p t in style @p ftype; @p data is the pattern of FormatCustom and the language of
     /// FormatLocalized.
-    static QString formatDate(FormatType ftype, long t, const QString &data = QString(),
-                              bool shortFormat = true);
+    static QString formatDate(
+        FormatType ftype, long t, const QString &data = QString(), bool shortFormat = true);
     /// The current time, as formatDate() would write it.
-    static QString formatCurrentDate(FormatType ftype, const QString &data = QString(),
-                                     bool shortFormat = true);
+    static QString formatCurrentDate(
+        FormatType ftype, const QString &data = QString(), bool shortFormat = true);
 
 private:
     Q_DISABLE_COPY(DateFormatter)

@@ -4,9 +4,13 @@
 #define ENVOLO_HEADERS_H
 
 #include <envolo/envolo_export.h>
+#include <envolo/types.h>
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QString>
+#include <QStringList>
+#include <QVector>
 #include <QtGlobal>
 
 #include <cstddef>
@@ -155,11 +159,269 @@ private:
 
 // ---- Token, phrase-list and dot-atom headers ----------------------------------------------
 
+class TokenPrivate;
+
+/// A header whose value is exactly one token.
+class ENVOLO_EXPORT Token : public Structured
+{
+public:
+    Token();
+    ~Token() override;
+
+    /// "Name: token", or the token alone without @p withName; null when there is no token.
+    QByteArray as7BitString(bool withName = true) const override;
+    void clear() override;
+    /// True when the token is empty.
+    bool isEmpty() const override;
+
+    /// The stored token.
+    QByteArray token() const;
+    /// Stores @p token unchanged, without any check.
+    void setToken(const QByteArray &token);
+
+    /// Reads one token; text behind it is logged and ignored. False (header cleared) when
+    /// there is no token.
+    bool parse(const char *&scursor, const char *const send, bool crlf = false) override;
+
+protected:
+    explicit Token(TokenPrivate *dd);
+
+private:
+    Q_DECLARE_PRIVATE(Token)
+};
+
+class PhraseListPrivate;
+
+/// A header whose value is a comma-separated list of phrases.
+class ENVOLO_EXPORT PhraseList : public Structured
+{
+public:
+    PhraseList();
+    ~PhraseList() override;
+
+    /// "Name: " and the phrases, each encoded in the header's charset, separated by ", ";
+    /// null when there is no phrase.
+    QByteArray as7BitString(bool withName = true) const override;
+    /// The phrases joined with ", ".
+    QString asUnicodeString() const override;
+    void clear() override;
+    /// True when there is no phrase.
+    bool isEmpty() const override;
+
+    /// The phrases, encoded words decoded.
+    QStringList phrases() const;
+
+    /// Reads the phrases; false when an element is not a phrase (those before it stay).
+    bool parse(const char *&scursor, const char *const send, bool crlf = false) override;
+
+private:
+    Q_DECLARE_PRIVATE(PhraseList)
+};
+
+class DotAtomPrivate;
+
+/// A header whose value is exactly one dot-atom.
+class ENVOLO_EXPORT DotAtom : public Structured
+{
+public:
+    DotAtom();
+    ~DotAtom() override;
+
+    /// "Name: " and the dot-atom; null when there is none.
+    QByteArray as7BitString(bool withName = true) const override;
+    /// The dot-atom read as Latin-1 up to the first NUL; null when there is none.
+    QString asUnicodeString() const override;
+    void clear() override;
+    /// True when there is no dot-atom.
+    bool isEmpty() const override;
+
+    /// Reads one dot-atom; text behind it is logged and ignored. False (value unchanged)
+    /// when there is none.
+    bool parse(const char *&scursor, const char *const send, bool crlf = false) override;
+
+private:
+    Q_DECLARE_PRIVATE(DotAtom)
+};
+
 // ---- Parameterised headers ----------------------------------------------------------------
 
 // ---- Address headers ----------------------------------------------------------------------
 
+class AddressPrivate;
+
+/// The common base of the headers whose values are mailboxes, address lists or identifiers.
+class ENVOLO_EXPORT Address : public Structured
+{
+public:
+    Address();
+    ~Address() override;
+
+protected:
+    explicit Address(AddressPrivate *dd);
+
+private:
+    Q_DECLARE_PRIVATE(Address)
+};
+
+class MailboxListPrivate;
+
+/// A header holding a list of mailboxes; groups read from the wire are flattened.
+class ENVOLO_EXPORT MailboxList : public Address
+{
+public:
+    MailboxList();
+    ~MailboxList() override;
+
+    /// Null when empty; otherwise the mailboxes in header form joined with ", ".
+    QByteArray as7BitString(bool withName = true) const override;
+    /// Stores @p charset, then reads @p text with its non-ASCII runs encoded in it.
+    void fromUnicodeString(const QString &text, const QByteArray &charset) override;
+    /// The display forms of the mailboxes joined with ", ".
+    QString asUnicodeString() const override;
+    /// Empties the list; the charset stays.
+    void clear() override;
+    /// Whether the list is empty.
+    bool isEmpty() const override;
+
+    /// Appends @p mbox.
+    void addAddress(const Types::Mailbox &mbox);
+    /// Appends the mailbox read from @p address (angle address or addr-spec) named
+    /// @p displayName; nothing is appended, and a warning logged, when it does not parse.
+    void addAddress(const QByteArray &address, const QString &displayName = QString());
+    /// The address of every mailbox.
+    QVector<QByteArray> addresses() const;
+    /// The name of every mailbox, or its address where it has no name.
+    QStringList displayNames() const;
+    /// One mailbox: its name or address; several: displayNames() joined with ", ".
+    QString displayString() const;
+    /// A copy of the mailbox list.
+    QVector<Types::Mailbox> mailboxes() const;
+
+    /// Reads an address list; on failure the list stays as it was.
+    bool parse(const char *&scursor, const char *const send, bool crlf = false) override;
+
+protected:
+    explicit MailboxList(MailboxListPrivate *dd);
+
+private:
+    Q_DECLARE_PRIVATE(MailboxList)
+};
+
+/// A mailbox list meant to hold one mailbox; more are kept, and logged.
+class ENVOLO_EXPORT SingleMailbox : public MailboxList
+{
+public:
+    SingleMailbox();
+    ~SingleMailbox() override;
+
+    bool parse(const char *&scursor, const char *const send, bool crlf = false) override;
+};
+
+class AddressListPrivate;
+
+/// A header holding a list of addresses; groups keep their structure in storage but are
+/// written flattened.
+class ENVOLO_EXPORT AddressList : public Address
+{
+public:
+    AddressList();
+    ~AddressList() override;
+
+    /// Null when empty; otherwise every mailbox of every address in header form, joined
+    /// with ", " (group names are not written).
+    QByteArray as7BitString(bool withName = true) const override;
+    /// Stores @p charset, then reads @p text with its non-ASCII runs encoded in it.
+    void fromUnicodeString(const QString &text, const QByteArray &charset) override;
+    /// The display forms of all mailboxes joined with ", ".
+    QString asUnicodeString() const override;
+    /// Empties the address list.
+    void clear() override;
+    /// Whether the address list is empty (a list holding an empty group is not).
+    bool isEmpty() const override;
+
+    /// Appends @p mbox as an address without group name.
+    void addAddress(const Types::Mailbox &mbox);
+    /// Appends the mailbox read from @p address named @p displayName as an address without
+    /// group name; nothing is appended, and a warning logged, when it does not parse.
+    void addAddress(const QByteArray &address, const QString &displayName = QString());
+    /// The address of every mailbox, groups flattened.
+    QVector<QByteArray> addresses() const;
+    /// The name of every mailbox, or its address where it has no name; groups flattened.
+    QStringList displayNames() const;
+    /// displayNames() joined with ", ".
+    QString displayString() const;
+    /// All mailboxes, groups flattened.
+    QVector<Types::Mailbox> mailboxes() const;
+
+    /// Reads an address list; on failure the list stays as it was.
+    bool parse(const char *&scursor, const char *const send, bool crlf = false) override;
+
+protected:
+    explicit AddressList(AddressListPrivate *dd);
+
+private:
+    Q_DECLARE_PRIVATE(AddressList)
+};
+
 // ---- Identifier headers -------------------------------------------------------------------
+
+class IdentPrivate;
+
+/// A header holding message identifiers in angle brackets.
+class ENVOLO_EXPORT Ident : public Address
+{
+public:
+    Ident();
+    ~Ident() override;
+
+    /// Null when empty; otherwise the identifiers, each in angle brackets, separated by spaces.
+    QByteArray as7BitString(bool withName = true) const override;
+    /// Empties the identifier list.
+    void clear() override;
+    /// Whether the identifier list is empty.
+    bool isEmpty() const override;
+
+    /// Copies the charset and the identifiers of @p ident.
+    void fromIdent(const Ident *ident);
+    /// The identifiers without angle brackets; empty ones are skipped.
+    QVector<QByteArray> identifiers() const;
+    /// Appends @p id (angle brackets optional); nothing is appended, and a warning logged,
+    /// when it is not an identifier.
+    void appendIdentifier(const QByteArray &id);
+
+    /// Reads identifiers separated by white space, comments or commas; on false those read
+    /// before the failure stay.
+    bool parse(const char *&scursor, const char *const send, bool crlf = false) override;
+
+protected:
+    explicit Ident(IdentPrivate *dd);
+
+private:
+    Q_DECLARE_PRIVATE(Ident)
+};
+
+class SingleIdentPrivate;
+
+/// An identifier header meant to hold one identifier; more are kept, written, and logged.
+class ENVOLO_EXPORT SingleIdent : public Ident
+{
+public:
+    SingleIdent();
+    ~SingleIdent() override;
+
+    /// The first identifier without angle brackets; null when there is none.
+    QByteArray identifier() const;
+    /// Replaces the identifiers by @p id (angle brackets optional).
+    void setIdentifier(const QByteArray &id);
+
+    bool parse(const char *&scursor, const char *const send, bool crlf = false) override;
+
+protected:
+    explicit SingleIdent(SingleIdentPrivate *dd);
+
+private:
+    Q_DECLARE_PRIVATE(SingleIdent)
+};
 
 } // namespace Generics
 
@@ -254,15 +516,404 @@ public:
 
 // ---- Concrete token, phrase-list and dot-atom headers -------------------------------------
 
+class ContentTransferEncodingPrivate;
+
+/// "Content-Transfer-Encoding": the transfer encoding of a node's body, and whether the node
+/// holds that body decoded.
+class ENVOLO_EXPORT ContentTransferEncoding : public Generics::Token
+{
+public:
+    ContentTransferEncoding();
+    ~ContentTransferEncoding() override;
+
+    /// Encoding 7bit, decoded, no token.
+    void clear() override;
+    const char *type() const override;
+    static const char *staticType();
+
+    /// The stored encoding.
+    contentEncoding encoding() const;
+    /// Stores @p encoding; one of the six known values also becomes the token.
+    void setEncoding(contentEncoding encoding);
+    /// Whether the node holds its body decoded.
+    bool isDecoded() const;
+    void setDecoded(bool decoded);
+    /// True when the body is held decoded and must be encoded (quoted-printable, base64).
+    bool needToEncode() const;
+
+    /// Reads the token and recognises the encoding name; an unknown name means 7bit and is
+    /// kept as written.
+    bool parse(const char *&scursor, const char *const send, bool crlf = false) override;
+
+private:
+    Q_DECLARE_PRIVATE(ContentTransferEncoding)
+};
+
+/// "Keywords": a list of phrases.
+class ENVOLO_EXPORT Keywords : public Generics::PhraseList
+{
+public:
+    Keywords();
+    ~Keywords() override;
+    const char *type() const override;
+    static const char *staticType();
+};
+
+/// "MIME-Version": a dot-atom such as "1.0"; empty until set.
+class ENVOLO_EXPORT MIMEVersion : public Generics::DotAtom
+{
+public:
+    MIMEVersion();
+    ~MIMEVersion() override;
+    const char *type() const override;
+    static const char *staticType();
+};
+
 // ---- Concrete parameterised headers -------------------------------------------------------
 
 // ---- Concrete address headers -------------------------------------------------------------
 
+/// "From": the authors.
+class ENVOLO_EXPORT From : public Generics::MailboxList
+{
+public:
+    From();
+    ~From() override;
+    /// "From".
+    static const char *staticType();
+    const char *type() const override;
+};
+
+/// "Sender": the one mailbox that sent the message.
+class ENVOLO_EXPORT Sender : public Generics::SingleMailbox
+{
+public:
+    Sender();
+    ~Sender() override;
+    /// "Sender".
+    static const char *staticType();
+    const char *type() const override;
+};
+
+/// "To": the primary recipients.
+class ENVOLO_EXPORT To : public Generics::AddressList
+{
+public:
+    To();
+    ~To() override;
+    /// "To".
+    static const char *staticType();
+    const char *type() const override;
+};
+
+/// "Cc": the carbon-copy recipients.
+class ENVOLO_EXPORT Cc : public Generics::AddressList
+{
+public:
+    Cc();
+    ~Cc() override;
+    /// "Cc".
+    static const char *staticType();
+    const char *type() const override;
+};
+
+/// "Bcc": the blind carbon-copy recipients.
+class ENVOLO_EXPORT Bcc : public Generics::AddressList
+{
+public:
+    Bcc();
+    ~Bcc() override;
+    /// "Bcc".
+    static const char *staticType();
+    const char *type() const override;
+};
+
+/// "Reply-To": where replies should go.
+class ENVOLO_EXPORT ReplyTo : public Generics::AddressList
+{
+public:
+    ReplyTo();
+    ~ReplyTo() override;
+    /// "Reply-To".
+    static const char *staticType();
+    const char *type() const override;
+};
+
+class ReturnPathPrivate;
+
+/// "Return-Path": one angle address, or the null path "<>".
+class ENVOLO_EXPORT ReturnPath : public Generics::Address
+{
+public:
+    ReturnPath();
+    ~ReturnPath() override;
+    /// "Return-Path".
+    static const char *staticType();
+    const char *type() const override;
+
+    /// Null when empty; otherwise the mailbox in angle brackets.
+    QByteArray as7BitString(bool withName = true) const override;
+    /// Empties the mailbox.
+    void clear() override;
+    /// Whether the mailbox has neither an address nor a name (so "<>" is empty).
+    bool isEmpty() const override;
+
+    bool parse(const char *&scursor, const char *const send, bool crlf = false) override;
+
+private:
+    Q_DECLARE_PRIVATE(ReturnPath)
+};
+
+class MailCopiesToPrivate;
+
+/// "Mail-Copies-To": an address list, or the keywords "poster" (always copy) and "nobody"
+/// (never copy).
+class ENVOLO_EXPORT MailCopiesTo : public Generics::AddressList
+{
+public:
+    MailCopiesTo();
+    ~MailCopiesTo() override;
+    /// "Mail-Copies-To".
+    static const char *staticType();
+    const char *type() const override;
+
+    /// The address list, else "poster" or "nobody" by the flags, after the name (written
+    /// even when empty) when @p withName is set.
+    QByteArray as7BitString(bool withName = true) const override;
+    /// The address list as text, else "poster" or "nobody"; null when empty.
+    QString asUnicodeString() const override;
+    /// Empties the list and clears both flags.
+    void clear() override;
+    /// Whether the list is empty and neither flag is set.
+    bool isEmpty() const override;
+
+    /// Whether copies are wanted: the list is not empty or "poster" was given.
+    bool alwaysCopy() const;
+    /// Clears the header and asks for copies ("poster").
+    void setAlwaysCopy();
+    /// Whether copies are refused ("nobody").
+    bool neverCopy() const;
+    /// Clears the header and refuses copies ("nobody").
+    void setNeverCopy();
+
+    bool parse(const char *&scursor, const char *const send, bool crlf = false) override;
+
+private:
+    Q_DECLARE_PRIVATE(MailCopiesTo)
+};
+
 // ---- Concrete identifier headers ----------------------------------------------------------
+
+/// "Message-ID": the message's unique identifier.
+class ENVOLO_EXPORT MessageID : public Generics::SingleIdent
+{
+public:
+    MessageID();
+    ~MessageID() override;
+    /// "Message-ID".
+    static const char *staticType();
+    const char *type() const override;
+
+    /// Replaces the identifier by a new unique one in the domain @p fqdn.
+    void generate(const QByteArray &fqdn);
+};
+
+class ContentIDPrivate;
+
+/// "Content-ID": the identifier of a body part; identifiers without "@" are accepted too.
+class ENVOLO_EXPORT ContentID : public Generics::SingleIdent
+{
+public:
+    ContentID();
+    ~ContentID() override;
+    /// "Content-ID".
+    static const char *staticType();
+    const char *type() const override;
+
+    /// Reads identifiers, falling back to "<dot-atom>" ones when they are not addr-specs.
+    bool parse(const char *&scursor, const char *const send, bool crlf = false) override;
+
+protected:
+    explicit ContentID(ContentIDPrivate *dd);
+
+private:
+    Q_DECLARE_PRIVATE(ContentID)
+};
+
+/// "Supersedes": the article this one replaces.
+class ENVOLO_EXPORT Supersedes : public Generics::SingleIdent
+{
+public:
+    Supersedes();
+    ~Supersedes() override;
+    /// "Supersedes".
+    static const char *staticType();
+    const char *type() const override;
+};
+
+/// "In-Reply-To": the messages this one answers.
+class ENVOLO_EXPORT InReplyTo : public Generics::Ident
+{
+public:
+    InReplyTo();
+    ~InReplyTo() override;
+    /// "In-Reply-To".
+    static const char *staticType();
+    const char *type() const override;
+};
+
+/// "References": the thread this message belongs to.
+class ENVOLO_EXPORT References : public Generics::Ident
+{
+public:
+    References();
+    ~References() override;
+    /// "References".
+    static const char *staticType();
+    const char *type() const override;
+};
 
 // ---- Date header --------------------------------------------------------------------------
 
+class DatePrivate;
+
+/// "Date": one point in time, written in the mail form "Fri, 21 Nov 1997 09:55:06 -0600".
+class ENVOLO_EXPORT Date : public Generics::Structured
+{
+public:
+    Date();
+    ~Date() override;
+
+    /// The value; null for a null or unreadable date (the header is then not written).
+    QByteArray as7BitString(bool withName = true) const override;
+    void clear() override;
+    /// True when the stored date and time is null or invalid.
+    bool isEmpty() const override;
+    const char *type() const override;
+    static const char *staticType();
+    /// Reads the mail form (with its obsolete variants), else "dd/MM/yy HH:mm:ss" local time.
+    bool parse(const char *&scursor, const char *const send, bool crlf = false) override;
+
+    /// The stored date and time (null when empty).
+    QDateTime dateTime() const;
+    /// Stores @p dateTime as given; its own zone or offset is the one that is written.
+    void setDateTime(const QDateTime &dateTime);
+    /// Whole days from the stored date to today's local date: positive for a past date,
+    /// 0 for today or an invalid date.
+    int ageInDays() const;
+
+private:
+    Q_DECLARE_PRIVATE(Date)
+};
+
 // ---- News headers -------------------------------------------------------------------------
+
+class ControlPrivate;
+
+/// "Control": a control message of a news article, such as "cancel <id@host>".
+class ENVOLO_EXPORT Control : public Generics::Structured
+{
+public:
+    Control();
+    ~Control() override;
+
+    QByteArray as7BitString(bool withName = true) const override;
+    void clear() override;
+    /// True when there is no control message name.
+    bool isEmpty() const override;
+    const char *type() const override;
+    static const char *staticType();
+    /// The name runs up to the first white space; the rest, byte for byte, is the parameter.
+    bool parse(const char *&scursor, const char *const send, bool crlf = false) override;
+
+    /// The control message name as stored ("cancel", "newgroup", ...).
+    QByteArray controlType() const;
+    /// The parameter as stored (for a cancel: the Message-ID with its angle brackets).
+    QByteArray parameter() const;
+    /// Whether the control message is a cancel, without regard to case.
+    bool isCancel() const;
+    /// Makes this a cancel of the article with the Message-ID @p msgid.
+    void setCancel(const QByteArray &msgid);
+
+private:
+    Q_DECLARE_PRIVATE(Control)
+};
+
+class NewsgroupsPrivate;
+
+/// "Newsgroups": the groups an article is posted to, in order.
+class ENVOLO_EXPORT Newsgroups : public Generics::Structured
+{
+public:
+    Newsgroups();
+    ~Newsgroups() override;
+
+    /// The names joined by "," without blanks; null when there are none.
+    QByteArray as7BitString(bool withName = true) const override;
+    /// Parses the UTF-8 form of @p text; the header charset becomes "UTF-8" whatever
+    /// @p charset says.
+    void fromUnicodeString(const QString &text, const QByteArray &charset) override;
+    /// The names joined by ",", read as UTF-8; null when there are none.
+    QString asUnicodeString() const override;
+    void clear() override;
+    /// True when there are no group names.
+    bool isEmpty() const override;
+    const char *type() const override;
+    static const char *staticType();
+    /// Names are separated by commas or white space; two commas in a row give an empty name.
+    bool parse(const char *&scursor, const char *const send, bool crlf = false) override;
+
+    /// The group names in order.
+    QVector<QByteArray> groups() const;
+    /// Replaces the group names.
+    void setGroups(const QVector<QByteArray> &groups);
+    /// Whether the article goes to more than one group.
+    bool isCrossposted() const;
+
+private:
+    Q_DECLARE_PRIVATE(Newsgroups)
+};
+
+/// "Followup-To": the groups that follow-ups go to ("poster" asks for replies by mail).
+class ENVOLO_EXPORT FollowUpTo : public Newsgroups
+{
+public:
+    FollowUpTo();
+    ~FollowUpTo() override;
+
+    const char *type() const override;
+    static const char *staticType();
+};
+
+class LinesPrivate;
+
+/// "Lines": the number of lines of the body; -1 means not set.
+class ENVOLO_EXPORT Lines : public Generics::Structured
+{
+public:
+    Lines();
+    ~Lines() override;
+
+    /// The count in decimal; null when it is not set.
+    QByteArray as7BitString(bool withName = true) const override;
+    /// The count in decimal; null when it is not set.
+    QString asUnicodeString() const override;
+    void clear() override;
+    /// True when the count is -1.
+    bool isEmpty() const override;
+    const char *type() const override;
+    static const char *staticType();
+    /// Reads the leading digits; false (count -1) when there are none.
+    bool parse(const char *&scursor, const char *const send, bool crlf = false) override;
+
+    /// The line count; -1 when not set.
+    int numberOfLines() const;
+    /// Stores @p lines as given.
+    void setNumberOfLines(int lines);
+
+private:
+    Q_DECLARE_PRIVATE(Lines)
+};
 
 } // namespace Headers
 } // namespace Envolo

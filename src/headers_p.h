@@ -6,8 +6,13 @@
 
 #include <envolo/headers.h>
 
+#include <envolo/types.h>
+
 #include <QByteArray>
+#include <QDateTime>
 #include <QString>
+#include <QStringList>
+#include <QVector>
 
 namespace Envolo {
 namespace Headers {
@@ -43,15 +48,67 @@ public:
 
 // ---- Token, phrase-list and dot-atom records ----------------------------------------------
 
+class TokenPrivate : public StructuredPrivate
+{
+public:
+    QByteArray token;
+};
+
+class PhraseListPrivate : public StructuredPrivate
+{
+public:
+    QStringList phrases;
+};
+
+class DotAtomPrivate : public StructuredPrivate
+{
+public:
+    QByteArray dotAtom;
+};
+
 // ---- Parameterised records ----------------------------------------------------------------
 
 // ---- Address records ----------------------------------------------------------------------
 
+class AddressPrivate : public StructuredPrivate
+{
+};
+
+class MailboxListPrivate : public AddressPrivate
+{
+public:
+    QVector<Types::Mailbox> mailboxList;
+};
+
+class AddressListPrivate : public AddressPrivate
+{
+public:
+    QVector<Types::Address> addressList;
+};
+
 // ---- Identifier records -------------------------------------------------------------------
+
+class IdentPrivate : public AddressPrivate
+{
+public:
+    QVector<Types::AddrSpec> msgIdList;
+    mutable QByteArray cachedIdentifier; // filled on demand by SingleIdent::identifier()
+};
+
+class SingleIdentPrivate : public IdentPrivate
+{
+};
 
 } // namespace Generics
 
 // ---- Concrete records ---------------------------------------------------------------------
+
+class ContentTransferEncodingPrivate : public Generics::TokenPrivate
+{
+public:
+    contentEncoding encoding = Enc7Bit;
+    bool decoded = true;
+};
 
 class GenericPrivate : public Generics::UnstructuredPrivate
 {
@@ -60,7 +117,49 @@ public:
     char *name = nullptr; // owned, NUL-terminated; null when the header has no name
 };
 
+class ReturnPathPrivate : public Generics::AddressPrivate
+{
+public:
+    Types::Mailbox mailbox;
+};
+
+class MailCopiesToPrivate : public Generics::AddressListPrivate
+{
+public:
+    bool alwaysCopy = false;
+    bool neverCopy = false;
+};
+
+class ContentIDPrivate : public Generics::SingleIdentPrivate
+{
+};
+
 // ---- Date and news records ----------------------------------------------------------------
+
+class DatePrivate : public Generics::StructuredPrivate
+{
+public:
+    QDateTime dateTime;
+};
+
+class ControlPrivate : public Generics::StructuredPrivate
+{
+public:
+    QByteArray name;
+    QByteArray parameter;
+};
+
+class NewsgroupsPrivate : public Generics::StructuredPrivate
+{
+public:
+    QVector<QByteArray> groups;
+};
+
+class LinesPrivate : public Generics::StructuredPrivate
+{
+public:
+    int lines = -1;
+};
 
 } // namespace Headers
 } // namespace Envolo

@@ -31,17 +31,25 @@ const char *const dispositionDescriptions[] = {
 };
 
 const char *const dispositionTypeKeywords[] = {
-    "displayed", "deleted", "dispatched", "processed", "denied", "failed",
+    "displayed",
+    "deleted",
+    "dispatched",
+    "processed",
+    "denied",
+    "failed",
 };
 const char *const dispositionModifierKeywords[] = {
-    "error", "warning", "superseded", "expired", "mailbox-terminated",
+    "error",
+    "warning",
+    "superseded",
+    "expired",
+    "mailbox-terminated",
 };
 const char *const actionModeKeywords[] = { "manual-action", "automatic-action" };
 const char *const sendingModeKeywords[] = { "MDN-sent-manually", "MDN-sent-automatically" };
 
 // A value outside its table has no keyword; the caller still writes the separators.
-template <size_t N>
-QByteArray keyword(const char *const (&table)[N], int value)
+template<size_t N> QByteArray keyword(const char *const (&table)[N], int value)
 {
     if (value < 0 || size_t(value) >= N)
         return QByteArray();
@@ -74,8 +82,7 @@ QByteArray singleLine(QByteArray value)
 }
 
 QByteArray dispositionField(DispositionType disposition, ActionMode actionMode,
-                            SendingMode sendingMode,
-                            const QVector<DispositionModifier> &modifiers)
+    SendingMode sendingMode, const QVector<DispositionModifier> &modifiers)
 {
     QByteArray field = "Disposition: " + keyword(actionModeKeywords, actionMode) + '/'
         + keyword(sendingModeKeywords, sendingMode) + "; "
@@ -94,12 +101,9 @@ namespace Envolo {
 namespace MDN {
 
 QByteArray dispositionNotificationBodyContent(const QString &finalRecipient,
-                                              const QByteArray &originalRecipient,
-                                              const QByteArray &originalMsgID,
-                                              DispositionType disposition,
-                                              ActionMode actionMode, SendingMode sendingMode,
-                                              const QVector<DispositionModifier> &dispositionModifiers,
-                                              const QString &special)
+    const QByteArray &originalRecipient, const QByteArray &originalMsgID,
+    DispositionType disposition, ActionMode actionMode, SendingMode sendingMode,
+    const QVector<DispositionModifier> &dispositionModifiers, const QString &special)
 {
     QString specialText = special;
     if (specialText.endsWith(QLatin1Char('\n')))

@@ -36,32 +36,24 @@ enum DispositionModifier : int {
 };
 
 /// Whether the user or the program acted: "manual-action" or "automatic-action".
-enum ActionMode : int {
-    ManualAction = 0,
-    AutomaticAction = 1
-};
+enum ActionMode : int { ManualAction = 0, AutomaticAction = 1 };
 
 /// Whether the user or the program sent the notification.
-enum SendingMode : int {
-    SentManually = 0,
-    SentAutomatically = 1
-};
+enum SendingMode : int { SentManually = 0, SentAutomatically = 1 };
 
 /// The field block of a "message/disposition-notification" part, lines ending in LF, no empty
 /// line at the end. Empty recipients and Message-ID leave their lines out; @p special is the
 /// text of the "Failure:", "Error:" or "Warning:" line, written only when one of them applies.
-ENVOLO_EXPORT QByteArray dispositionNotificationBodyContent(
-    const QString &finalRecipient, const QByteArray &originalRecipient,
-    const QByteArray &originalMsgID, DispositionType disposition, ActionMode actionMode,
-    SendingMode sendingMode,
+ENVOLO_EXPORT QByteArray dispositionNotificationBodyContent(const QString &finalRecipient,
+    const QByteArray &originalRecipient, const QByteArray &originalMsgID,
+    DispositionType disposition, ActionMode actionMode, SendingMode sendingMode,
     const QVector<DispositionModifier> &dispositionModifiers = QVector<DispositionModifier>(),
     const QString &special = QString());
 
 /// The translated human-readable explanation of @p disposition, with the placeholders
 /// "${date}", "${to}" and "${subject}" left for the caller; null for an unknown type.
 /// @p modifiers is not used.
-ENVOLO_EXPORT QString descriptionFor(
-    DispositionType disposition,
+ENVOLO_EXPORT QString descriptionFor(DispositionType disposition,
     const QVector<DispositionModifier> &modifiers = QVector<DispositionModifier>());
 
 } // namespace MDN

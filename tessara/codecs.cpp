@@ -201,6 +201,18 @@ struct Base64EncodeCore {
         while (se - s >= 3) {
             d = group(d, quint32(s[0]) << 16 | quint32(s[1]) << 8 | s[2], 0);
             s += 3;
+            // The rest of the line, without the line check per group.
+            qint64 groups = (se - s) / 3;
+            if (lines)
+                groups = qMin<qint64>(groups, (76 - column) / 4);
+            column += int(groups * 4);
+            for (const uchar *const stop = s + groups * 3; s < stop; s += 3, d += 4) {
+                const quint32 v = quint32(s[0]) << 16 | quint32(s[1]) << 8 | s[2];
+                d[0] = base64Alphabet[v >> 18];
+                d[1] = base64Alphabet[v >> 12 & 63];
+                d[2] = base64Alphabet[v >> 6 & 63];
+                d[3] = base64Alphabet[v & 63];
+            }
         }
         while (s < se)
             held[heldCount++] = *s++;

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
 // Tessara: transfer-encoding codecs (base64, quoted-printable, uuencode), the B and Q
 // encodings of encoded words, the percent codec of extended parameter values, and the
-// decoding of header text that holds encoded words.
+// decoding of header text that holds encoded words. Everything here is reentrant: codec objects
+// are shared and hold no state, each decoder and encoder belongs to the one who made it.
 #ifndef TESSARA_CODECS_H
 #define TESSARA_CODECS_H
 
@@ -101,13 +102,24 @@ TESSARA_EXPORT QString decodeRFC2047String(const QByteArray &src, QByteArray *us
 /// Base64 of @p in; with @p insertLFs in lines of 76 characters joined by LF (none at the end).
 TESSARA_EXPORT QByteArray base64Encode(const QByteArray &in, bool insertLFs = false);
 TESSARA_EXPORT void base64Encode(const QByteArray &in, QByteArray &out, bool insertLFs = false);
-/// Decoded base64; line breaks and characters outside the alphabet are skipped.
+/// Decoded base64; line breaks and characters outside the alphabet are skipped, a group cut
+/// short at the end still yields its whole bytes, and padding ends a group (data after it is
+/// decoded afresh, as in concatenated pieces).
 TESSARA_EXPORT QByteArray base64Decode(const QByteArray &in);
-/// Quoted-printable with lines of at most 76 characters, soft breaks, LF (or CRLF) line ends.
+/// Quoted-printable with lines of at most 76 characters (soft breaks "=" at the end), "=" and
+/// bytes outside printable ASCII as "=XX", a blank before a line end or at the end as "=20" or
+/// "=09"; LF and CRLF line ends of the input both become LF, or CRLF with @p useCRLF; a lone CR
+/// is "=0D".
 TESSARA_EXPORT QByteArray quotedPrintableEncode(const QByteArray &in, bool useCRLF = false);
-/// Decoded quoted-printable; a malformed "=" sequence is kept as it stands.
+/// Decoded quoted-printable: soft breaks (also with blanks between the "=" and the line end, or
+/// at the end of the data) removed, lower-case hex accepted, line ends and blanks kept; a
+/// malformed "=" sequence is kept as it stands.
 TESSARA_EXPORT QByteArray quotedPrintableDecode(const QByteArray &in);
-/// Decoded uuencode, with or without the begin and end lines.
+/// Decoded uuencode, with or without the begin and end lines. With a begin line ("begin " and
+/// a digit at a line start) the lines after it are data up to the "end" line or a line of
+/// length zero; without one, the first run of lines whose length matches their length
+/// character. Text around the data and any later file are ignored; a line shorter than its
+/// length character says yields the bytes it has.
 TESSARA_EXPORT QByteArray uudecode(const QByteArray &in);
 TESSARA_EXPORT void uudecode(const QByteArray &in, QByteArray &out);
 

@@ -71,18 +71,16 @@ private Q_SLOTS:
                                         << QString() << "Thu, 04 Mar 2021 06:06:07 +0100";
         QTest::newRow("rfc-cet-summer") << cet << DateFormatter::FormatRfc << qlonglong(summer)
                                         << QString() << "Mon, 05 Jul 2021 07:06:07 +0200";
-        QTest::newRow("rfc-est-winter") << eastern << DateFormatter::FormatRfc
-                                        << qlonglong(winter) << QString()
-                                        << "Thu, 04 Mar 2021 00:06:07 -0500";
-        QTest::newRow("rfc-edt-summer") << eastern << DateFormatter::FormatRfc
-                                        << qlonglong(summer) << QString()
-                                        << "Mon, 05 Jul 2021 01:06:07 -0400";
+        QTest::newRow("rfc-est-winter") << eastern << DateFormatter::FormatRfc << qlonglong(winter)
+                                        << QString() << "Thu, 04 Mar 2021 00:06:07 -0500";
+        QTest::newRow("rfc-edt-summer") << eastern << DateFormatter::FormatRfc << qlonglong(summer)
+                                        << QString() << "Mon, 05 Jul 2021 01:06:07 -0400";
         QTest::newRow("rfc-utc") << QByteArray("UTC0") << DateFormatter::FormatRfc
                                  << qlonglong(winter) << QString()
                                  << "Thu, 04 Mar 2021 05:06:07 +0000";
-        QTest::newRow("rfc-half-hour-east") << QByteArray("IST-5:30") << DateFormatter::FormatRfc
-                                            << qlonglong(winter) << QString()
-                                            << "Thu, 04 Mar 2021 10:36:07 +0530";
+        QTest::newRow("rfc-half-hour-east")
+            << QByteArray("IST-5:30") << DateFormatter::FormatRfc << qlonglong(winter) << QString()
+            << "Thu, 04 Mar 2021 10:36:07 +0530";
         QTest::newRow("rfc-half-hour-west-summer")
             << QByteArray("NST3:30NDT,M3.2.0,M11.1.0") << DateFormatter::FormatRfc
             << qlonglong(summer) << QString() << "Mon, 05 Jul 2021 02:36:07 -0230";
@@ -94,17 +92,19 @@ private Q_SLOTS:
         QTest::newRow("custom-first-Z-only")
             << cet << DateFormatter::FormatCustom << qlonglong(winter) << "yyyy Z Z z"
             << "2021 +0100 Z 0";
-        QTest::newRow("custom-pattern") << cet << DateFormatter::FormatCustom << qlonglong(winter)
-                                        << "hh:mm" << "06:06";
-        QTest::newRow("custom-zone-summer") << cet << DateFormatter::FormatCustom
-                                            << qlonglong(summer) << "dd.MM. hh:mm Z"
-                                            << "05.07. 07:06 +0200";
+        QTest::newRow("custom-pattern")
+            << cet << DateFormatter::FormatCustom << qlonglong(winter) << "hh:mm"
+            << "06:06";
+        QTest::newRow("custom-zone-summer")
+            << cet << DateFormatter::FormatCustom << qlonglong(summer) << "dd.MM. hh:mm Z"
+            << "05.07. 07:06 +0200";
 
-        QTest::newRow("localized-system") << cet << DateFormatter::FormatLocalized
-                                          << qlonglong(winter) << QString()
-                                          << "4 Mar 2021 06:06:07";
-        QTest::newRow("localized-german") << cet << DateFormatter::FormatLocalized
-                                          << qlonglong(winter) << "de" << "04.03.21 06:06";
+        QTest::newRow("localized-system")
+            << cet << DateFormatter::FormatLocalized << qlonglong(winter) << QString()
+            << "4 Mar 2021 06:06:07";
+        QTest::newRow("localized-german")
+            << cet << DateFormatter::FormatLocalized << qlonglong(winter) << "de"
+            << "04.03.21 06:06";
     }
 
     void fixedStyles()
@@ -122,11 +122,11 @@ private Q_SLOTS:
     void localizedLongForm()
     {
         QCOMPARE(DateFormatter::formatDate(DateFormatter::FormatLocalized, winter,
-                                           QStringLiteral("de"), /*shortFormat=*/false),
-                 QStringLiteral("Donnerstag, 4. M\u00e4rz 2021 06:06:07 CET"));
+                     QStringLiteral("de"), /*shortFormat=*/false),
+            QStringLiteral("Donnerstag, 4. M\u00e4rz 2021 06:06:07 CET"));
         DateFormatter formatter(DateFormatter::FormatLocalized);
         QCOMPARE(formatter.dateString(winter, QString(), /*shortFormat=*/false),
-                 QStringLiteral("Thursday, 4 March 2021 06:06:07 CET"));
+            QStringLiteral("Thursday, 4 March 2021 06:06:07 CET"));
     }
 
     void nullResults_data()
@@ -135,17 +135,17 @@ private Q_SLOTS:
         QTest::addColumn<qlonglong>("time");
         QTest::addColumn<QString>("data");
 
-        QTest::newRow("unknown-style") << DateFormatter::FormatType(6) << qlonglong(winter)
-                                       << QString();
-        QTest::newRow("negative-style") << DateFormatter::FormatType(-1) << qlonglong(winter)
-                                        << QString();
-        QTest::newRow("empty-custom-pattern") << DateFormatter::FormatCustom << qlonglong(winter)
-                                              << QString();
+        QTest::newRow("unknown-style")
+            << DateFormatter::FormatType(6) << qlonglong(winter) << QString();
+        QTest::newRow("negative-style")
+            << DateFormatter::FormatType(-1) << qlonglong(winter) << QString();
+        QTest::newRow("empty-custom-pattern")
+            << DateFormatter::FormatCustom << qlonglong(winter) << QString();
         // Beyond the years the C library can write.
-        QTest::newRow("ctime-out-of-range") << DateFormatter::FormatCTime
-                                            << qlonglong(0x7fffffffffffffffLL) << QString();
-        QTest::newRow("iso-out-of-range") << DateFormatter::FormatIso
-                                          << qlonglong(0x7fffffffffffffffLL) << QString();
+        QTest::newRow("ctime-out-of-range")
+            << DateFormatter::FormatCTime << qlonglong(0x7fffffffffffffffLL) << QString();
+        QTest::newRow("iso-out-of-range")
+            << DateFormatter::FormatIso << qlonglong(0x7fffffffffffffffLL) << QString();
     }
 
     void nullResults()
@@ -168,7 +168,7 @@ private Q_SLOTS:
     {
         QFETCH(qlonglong, time);
         QCOMPARE(DateFormatter::formatDate(DateFormatter::FormatFancy, long(time)),
-                 QStringLiteral("unknown"));
+            QStringLiteral("unknown"));
         DateFormatter formatter;
         QCOMPARE(formatter.dateString(QDateTime()), QStringLiteral("unknown"));
     }
@@ -185,10 +185,8 @@ private Q_SLOTS:
         const qlonglong day = 86400;
         QTest::newRow("morning") << qlonglong(9 * 3600 + 30 * 60) << "today" << 0 << "09:30:00";
         QTest::newRow("midnight-is-today") << qlonglong(0) << "today" << 0 << "00:00:00";
-        QTest::newRow("last-second-of-today")
-            << qlonglong(day - 1) << "today" << 0 << "23:59:59";
-        QTest::newRow("second-before-midnight")
-            << qlonglong(-1) << "yesterday" << 1 << "23:59:59";
+        QTest::newRow("last-second-of-today") << qlonglong(day - 1) << "today" << 0 << "23:59:59";
+        QTest::newRow("second-before-midnight") << qlonglong(-1) << "yesterday" << 1 << "23:59:59";
         QTest::newRow("late-yesterday") << qlonglong(-3600) << "yesterday" << 1 << "23:00:00";
         QTest::newRow("start-of-yesterday") << -day << "yesterday" << 1 << "00:00:00";
         QTest::newRow("end-of-two-days-ago") << -day - 1 << "weekday" << 2 << "23:59:59";
@@ -206,8 +204,8 @@ private Q_SLOTS:
         QFETCH(int, daysBack);
         QFETCH(QString, clock);
 
-        static const char *const weekdays[] = { "Monday", "Tuesday", "Wednesday", "Thursday",
-                                                "Friday", "Saturday", "Sunday" };
+        static const char *const weekdays[]
+            = { "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday", "Sunday" };
         setZone(fixedEast);
         // Retried once when midnight passes between the expectation and the formatting.
         for (int attempt = 0; attempt < 2; ++attempt) {
@@ -259,10 +257,11 @@ private Q_SLOTS:
         QVERIFY2(QRegularExpression(QStringLiteral("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d$"))
                      .match(text)
                      .hasMatch(),
-                 qPrintable(text));
+            qPrintable(text));
         QVERIFY(text.startsWith(before) || text.startsWith(after));
-        QVERIFY(DateFormatter::formatCurrentDate(DateFormatter::FormatFancy)
-                    .startsWith(QLatin1String("Today ")));
+        const QString fancy = DateFormatter::formatCurrentDate(DateFormatter::FormatFancy);
+        if (QDate::currentDate().toString(Qt::ISODate) == after) // not across midnight
+            QVERIFY2(fancy.startsWith(QLatin1String("Today ")), qPrintable(fancy));
     }
 };
 

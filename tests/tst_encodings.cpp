@@ -111,9 +111,11 @@ void tst_Encodings::encodingsForData_data()
     QTest::newRow("empty") << QByteArray() << Encodings{e7, e8, b64, qp};
     QTest::newRow("text") << QByteArray("hello world\n") << Encodings{e7, e8, qp, b64};
     // 5 of 6 bytes printable: the float share lies just below 5/6.
-    QTest::newRow("printable-share-five-sixths") << QByteArray("hello\n") << Encodings{e7, e8, b64, qp};
+    QTest::newRow("printable-share-five-sixths") << QByteArray("hello\n")
+                                                 << Encodings{e7, e8, b64, qp};
     QTest::newRow("line-988") << line988 + '\n' << Encodings{e7, e8, qp, b64};
-    QTest::newRow("line-988-crlf") << line988 + "\r\n" + line988 + "\r\n" << Encodings{e7, e8, qp, b64};
+    QTest::newRow("line-988-crlf") << line988 + "\r\n" + line988 + "\r\n"
+                                   << Encodings{e7, e8, qp, b64};
     QTest::newRow("line-988-unterminated") << line988 << Encodings{e7, e8, qp, b64};
     QTest::newRow("line-989") << line989 + '\n' << Encodings{qp, b64};
     QTest::newRow("line-989-unterminated") << QByteArray("a\n") + line989 << Encodings{qp, b64};
@@ -124,7 +126,8 @@ void tst_Encodings::encodingsForData_data()
     QTest::newRow("latin1-long-line") << QByteArray("\xe4") + line989 << Encodings{b64};
     QTest::newRow("nul") << QByteArray("hello\0world\n", 12) << Encodings{b64};
     QTest::newRow("nul-and-8bit") << QByteArray("\xff\0", 2) << Encodings{b64};
-    QTest::newRow("mixed-line-ends") << QByteArray("hello world\r\nhello world\n") << Encodings{qp, b64};
+    QTest::newRow("mixed-line-ends") << QByteArray("hello world\r\nhello world\n")
+                                     << Encodings{qp, b64};
     QTest::newRow("crlf-only") << QByteArray("hello world\r\nhello world\r\n")
                                << Encodings{e7, e8, qp, b64};
     QTest::newRow("lone-cr") << QByteArray("hello world\rhello world\n") << Encodings{qp, b64};
@@ -132,7 +135,8 @@ void tst_Encodings::encodingsForData_data()
     QTest::newRow("controls-one-fifth") << QByteArray("ab\x01" "cd") << Encodings{b64, qp};
     QTest::newRow("controls-one-sixth") << QByteArray("abcde\x01") << Encodings{e7, e8, b64, qp};
     QTest::newRow("controls-8bit") << QByteArray("\x01\x02\xe4") << Encodings{b64};
-    QTest::newRow("tab-is-printable") << QByteArray("a\tb\tc\td\te\n") << Encodings{e7, e8, qp, b64};
+    QTest::newRow("tab-is-printable") << QByteArray("a\tb\tc\td\te\n")
+                                      << Encodings{e7, e8, qp, b64};
 }
 
 void tst_Encodings::encodingsForData()
@@ -199,15 +203,16 @@ void tst_Encodings::balanceBidiState_data()
     QTest::newRow("quoted-closes-inside")
         << (QLatin1Char('"') + RLO + abc + QLatin1Char('"'))
         << (QLatin1Char('"') + RLO + abc + PDF + QLatin1Char('"')) << 0 << true;
-    QTest::newRow("two-open-quoted") << (QLatin1Char('"') + LRE + RLE + QLatin1Char('"'))
-                                     << (QLatin1Char('"') + LRE + RLE + PDF + PDF + QLatin1Char('"'))
-                                     << 0 << true;
+    const QString quote = QStringLiteral("\"");
+    QTest::newRow("two-open-quoted") << (quote + LRE + RLE + quote)
+                                     << (quote + LRE + RLE + PDF + PDF + quote) << 0 << true;
     QTest::newRow("two-openers") << (QString(LRE) + RLO + QLatin1Char('x'))
-                                 << (QString(LRE) + RLO + QLatin1Char('x') + PDF + PDF) << 0 << true;
+                                 << (QString(LRE) + RLO + QLatin1Char('x') + PDF + PDF) << 0
+                                 << true;
     QTest::newRow("lro-open") << (LRO + abc) << (LRO + abc + PDF) << 0 << true;
     QTest::newRow("leading-pdf") << (PDF + abc) << abc << 1 << false;
-    QTest::newRow("two-leading-pdfs") << (QString(PDF) + PDF + QLatin1Char('a')) << QStringLiteral("a") << 2
-                                      << false;
+    QTest::newRow("two-leading-pdfs") << (QString(PDF) + PDF + QLatin1Char('a'))
+                                      << QStringLiteral("a") << 2 << false;
     QTest::newRow("extra-pdf") << (LRE + QLatin1Char('a') + PDF + PDF + QLatin1Char('b'))
                                << (LRE + QLatin1Char('a') + PDF + QLatin1Char('b')) << 1 << false;
     QTest::newRow("stray-pdf-then-open") << (PDF + QLatin1Char('a') + PDF + RLE + QLatin1Char('b'))
@@ -229,9 +234,9 @@ void tst_Encodings::balanceBidiState()
         "Possible Unicode spoofing (unexpected PDF) detected in " + input.toUtf8();
     for (int i = 0; i < unexpectedPdfs; ++i)
         QTest::ignoreMessage(QtWarningMsg, pdfWarning.constData());
+    const QByteArray openWarning = "Possible Unicode spoofing detected in " + input.toUtf8();
     if (unclosed)
-        QTest::ignoreMessage(QtWarningMsg,
-                             ("Possible Unicode spoofing detected in " + input.toUtf8()).constData());
+        QTest::ignoreMessage(QtWarningMsg, openWarning.constData());
     const QString copy = input;
     warningCount = 0;
     previousHandler = qInstallMessageHandler(countingHandler);

@@ -29,13 +29,6 @@ QStringList parseAll(QByteArray head, QByteArray *rest = nullptr)
     return result;
 }
 
-bool decoderReady()
-{
-    Subject probe;
-    probe.from7BitString(QByteArray("=?utf-8?q?a?="));
-    return probe.asUnicodeString() == QLatin1String("a");
-}
-
 } // namespace
 
 class tst_HeadBlock : public QObject
@@ -134,8 +127,6 @@ void tst_HeadBlock::parse_data()
 void tst_HeadBlock::parse()
 {
     QFETCH(QByteArray, head);
-    if (head.contains("=?") && !decoderReady())
-        QSKIP("encoded words are not decoded yet");
     QByteArray rest("stale");
     QTEST(parseAll(head, &rest), "headers");
     QVERIFY(rest.isEmpty());
@@ -189,8 +180,6 @@ void tst_HeadBlock::wayBack_data()
 void tst_HeadBlock::wayBack()
 {
     QFETCH(QByteArray, head);
-    if (head.contains("=?") && !decoderReady())
-        QSKIP("encoded words are not decoded yet");
     QByteArray rest = head;
     QByteArray assembled;
     while (Base *header = HeaderParsing::extractFirstHeader(rest)) {

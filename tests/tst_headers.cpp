@@ -34,13 +34,6 @@ public:
     bool sawCrlf = true;
 };
 
-bool decoderReady()
-{
-    Subject probe;
-    probe.from7BitString(QByteArray("=?utf-8?q?a?="));
-    return probe.asUnicodeString() == QLatin1String("a");
-}
-
 } // namespace
 
 class tst_Headers : public QObject
@@ -208,8 +201,6 @@ void tst_Headers::unstructuredRead_data()
 
 void tst_Headers::unstructuredRead()
 {
-    if (!decoderReady())
-        QSKIP("encoded words are not decoded yet");
     QFETCH(QByteArray, wire);
     QFETCH(QByteArray, written);
     Subject s;
@@ -277,8 +268,6 @@ void tst_Headers::lineBreakStaysInside()
     s.fromUnicodeString(text, charset);
     const QByteArray line = s.as7BitString(/*withName=*/true);
     QVERIFY2(!line.contains('\n') && !line.contains('\r'), line.constData());
-    if (!decoderReady())
-        QSKIP("encoded words are not decoded yet");
 
     QByteArray head = line + "\nTo: z@y\n";
     std::unique_ptr<Base> back(HeaderParsing::extractFirstHeader(head));

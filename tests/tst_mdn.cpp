@@ -102,8 +102,8 @@ private Q_SLOTS:
         QFETCH(QByteArray, rest);
 
         QCOMPARE(dispositionNotificationBodyContent(finalRecipient, originalRecipient, messageId,
-                                                    type, action, sending, modifiers, special),
-                 reportingUa() + rest);
+                     type, action, sending, modifiers, special),
+            reportingUa() + rest);
     }
 
     // Line ends in caller text never start a field line of their own.
@@ -114,25 +114,25 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("messageId");
         QTest::addColumn<QString>("special");
 
-        QTest::newRow("final-recipient-lf") << "a@example.org\nBcc: evil@example.com"
-                                            << QByteArray() << QByteArray() << QString();
+        QTest::newRow("final-recipient-lf")
+            << "a@example.org\nBcc: evil@example.com" << QByteArray() << QByteArray() << QString();
         QTest::newRow("final-recipient-crlf") << "a@example.org\r\nBcc: evil@example.com"
                                               << QByteArray() << QByteArray() << QString();
         QTest::newRow("original-recipient-crlf")
             << QString() << QByteArray("rfc822; a@example.org\r\nBcc: evil@example.com")
             << QByteArray() << QString();
-        QTest::newRow("message-id-lf") << QString() << QByteArray()
-                                       << QByteArray("<1@example.net>\nBcc: evil@example.com")
-                                       << QString();
-        QTest::newRow("message-id-lone-cr") << QString() << QByteArray()
-                                            << QByteArray("<1@example.net>\rBcc: x@example.com")
-                                            << QString();
-        QTest::newRow("special-inner-lf") << QString() << QByteArray() << QByteArray()
-                                          << "disk full\nBcc: evil@example.com\n";
-        QTest::newRow("special-two-trailing-lf") << QString() << QByteArray() << QByteArray()
-                                                 << "disk full\n\n";
-        QTest::newRow("special-crlf") << QString() << QByteArray() << QByteArray()
-                                      << "disk full\r\nBcc: evil@example.com";
+        QTest::newRow("message-id-lf")
+            << QString() << QByteArray() << QByteArray("<1@example.net>\nBcc: evil@example.com")
+            << QString();
+        QTest::newRow("message-id-lone-cr")
+            << QString() << QByteArray() << QByteArray("<1@example.net>\rBcc: x@example.com")
+            << QString();
+        QTest::newRow("special-inner-lf")
+            << QString() << QByteArray() << QByteArray() << "disk full\nBcc: evil@example.com\n";
+        QTest::newRow("special-two-trailing-lf")
+            << QString() << QByteArray() << QByteArray() << "disk full\n\n";
+        QTest::newRow("special-crlf")
+            << QString() << QByteArray() << QByteArray() << "disk full\r\nBcc: evil@example.com";
     }
 
     void lineEndsCannotInjectFields()
@@ -142,14 +142,14 @@ private Q_SLOTS:
         QFETCH(QByteArray, messageId);
         QFETCH(QString, special);
 
-        const QByteArray block = dispositionNotificationBodyContent(
-            finalRecipient, originalRecipient, messageId, Displayed, ManualAction, SentManually,
-            Modifiers { Error }, special);
+        const QByteArray block
+            = dispositionNotificationBodyContent(finalRecipient, originalRecipient, messageId,
+                Displayed, ManualAction, SentManually, Modifiers { Error }, special);
         QVERIFY(block.endsWith('\n'));
         QVERIFY(!block.contains('\r'));
         const QList<QByteArray> lines = block.left(block.size() - 1).split('\n');
-        const int expectedLines = 3 + !finalRecipient.isEmpty() + !originalRecipient.isEmpty()
-            + !messageId.isEmpty();
+        const int expectedLines
+            = 3 + !finalRecipient.isEmpty() + !originalRecipient.isEmpty() + !messageId.isEmpty();
         QCOMPARE(lines.size(), expectedLines);
         for (const QByteArray &line : lines)
             QVERIFY2(!line.startsWith("Bcc:"), block.constData());
@@ -200,11 +200,11 @@ private Q_SLOTS:
 
     void descriptionForUnknownType()
     {
-        QTest::ignoreMessage(QtWarningMsg,
-                             "Envolo::MDN::descriptionFor(): No such disposition type: 6");
+        QTest::ignoreMessage(
+            QtWarningMsg, "Envolo::MDN::descriptionFor(): No such disposition type: 6");
         QVERIFY(Envolo::MDN::descriptionFor(DispositionType(6)).isNull());
-        QTest::ignoreMessage(QtWarningMsg,
-                             "Envolo::MDN::descriptionFor(): No such disposition type: -1");
+        QTest::ignoreMessage(
+            QtWarningMsg, "Envolo::MDN::descriptionFor(): No such disposition type: -1");
         QVERIFY(Envolo::MDN::descriptionFor(DispositionType(-1)).isNull());
     }
 };

@@ -396,7 +396,7 @@ void TestTessara::decoderShortOutput()
     const char *s = input.constData();
     char *d = buffer;
     QVERIFY(!decoder->decode(s, input.constData() + input.size(), d, buffer));
-    QCOMPARE(d, buffer);
+    QVERIFY(d == buffer);
     QVERIFY(s < input.constData() + input.size());
 }
 

@@ -6,6 +6,8 @@
 #include "charsets_p.h"
 #include "headers_p.h"
 
+#include <tessara/codecs.h>
+
 #include <QTextCodec>
 
 namespace {
@@ -156,10 +158,8 @@ Unstructured::~Unstructured()
 void Unstructured::from7BitString(const QByteArray &value)
 {
     Q_D(Unstructured);
-    // TODO: read encoded words through Tessara::decodeRFC2047String once the codec library
-    // has it; until then the bytes are read as the default charset.
-    d->decoded = QString::fromLatin1(value);
-    d->rfc2047Charset = defaultCharsetName();
+    d->decoded = Tessara::decodeRFC2047String(value, &d->rfc2047Charset, defaultCharsetName(),
+                                              Tessara::NoOption);
 }
 
 QByteArray Unstructured::as7BitString(bool withName) const

@@ -130,12 +130,11 @@ QVector<Headers::contentEncoding> encodingsForData(const QByteArray &data)
     else
         pair = {Headers::EncBase64, Headers::EncQuotedPrintable};
 
+    using Encodings = QVector<Headers::contentEncoding>;
     const bool textLike = stats.isTextLike();
     if (stats.eightBits == 0)
-        return textLike ? QVector<Headers::contentEncoding>{Headers::Enc7Bit, Headers::Enc8Bit} + pair
-                        : pair;
-    return textLike ? QVector<Headers::contentEncoding>{Headers::Enc8Bit} + pair
-                    : QVector<Headers::contentEncoding>{Headers::EncBase64};
+        return textLike ? Encodings{Headers::Enc7Bit, Headers::Enc8Bit} + pair : pair;
+    return textLike ? Encodings{Headers::Enc8Bit} + pair : Encodings{Headers::EncBase64};
 }
 
 void setUseOutlookAttachmentEncoding(bool violateStandard)

@@ -1,0 +1,348 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
+#include "content.h"
+#include "content_p.h"
+
+#include "charsets_p.h"
+#include "headerparsing_p.h"
+#include "message.h"
+
+#include <envolo/headerparsing.h>
+#include <envolo/util.h>
+
+#include <utility>
+
+namespace Envolo {
+
+namespace {
+
+// Nesting depth of a node in its tree: the number of parent pointers up to the root.
+int depthOf(const Content *node)
+{
+    int depth = 0;
+    for (const Content *p = node->parent(); p; p = p->parent())
+        ++depth;
+    return depth;
+}
+
+} // namespace
+
+// ---- Record ---------------------------------------------------------------------------------
+
+void ContentPrivate::deleteHeaders()
+{
+    qDeleteAll(headers);
+    headers.clear();
+}
+
+void ContentPrivate::deleteChildren()
+{
+    // Each node handed to delete has had its children taken away first, so its destructor
+    // does not recurse; the subtree is walked here with an explicit list instead.
+    QVector<Content *> pending = std::exchange(children, QVector<Content *>());
+    while (!pending.isEmpty()) {
+        Content *node = pending.takeLast();
+        ContentPrivate *nd = node->d_func();
+        pending += std::exchange(nd->children, QVector<Content *>());
+        delete node;
+    }
+}
+
+void ContentPrivate::parse(Content *q, int depth)
+{
+    deleteHeaders();
+    headers = HeaderParsing::parseHeaderBlock(head);
+    if (frozen)
+        savedBody = body;
+    deleteChildren();
+    nestedMessage.reset();
+    Q_UNUSED(q)
+    Q_UNUSED(depth)
+}
+
+// ---- Construction and raw storage -----------------------------------------------------------
+
+Content::Content(Content *parent)
+    : d_ptr(new ContentPrivate)
+{
+    d_ptr->parent = parent;
+}
+
+Content::~Content()
+{
+    Q_D(Content);
+    d->deleteHeaders();
+    d->deleteChildren();
+    d->nestedMessage.reset();
+}
+
+void Content::setContent(const QByteArray &s)
+{
+    Q_D(Content);
+    HeaderParsing::extractHeaderAndBody(s, d->head, d->body);
+}
+
+QByteArray Content::head() const
+{
+    return d_func()->head;
+}
+
+void Content::setHead(const QByteArray &head)
+{
+    Q_D(Content);
+    d->head = head;
+    if (!head.endsWith('\n'))
+        d->head += '\n';
+}
+
+QByteArray Content::body() const
+{
+    return d_func()->body;
+}
+
+void Content::setBody(const QByteArray &body)
+{
+    d_func()->body = body;
+}
+
+QByteArray Content::preamble() const
+{
+    return d_func()->preamble;
+}
+
+void Content::setPreamble(const QByteArray &preamble)
+{
+    d_func()->preamble = preamble;
+}
+
+QByteArray Content::epilogue() const
+{
+    return d_func()->epilogue;
+}
+
+void Content::setEpilogue(const QByteArray &epilogue)
+{
+    d_func()->epilogue = epilogue;
+}
+
+bool Content::hasContent() const
+{
+    Q_D(const Content);
+    return !d->head.isEmpty() || !d->body.isEmpty() || d->nestedMessage || !d->children.isEmpty();
+}
+
+void Content::setFrozen(bool frozen)
+{
+    d_func()->frozen = frozen;
+}
+
+bool Content::isFrozen() const
+{
+    return d_func()->frozen;
+}
+
+// ---- Tree position --------------------------------------------------------------------------
+
+Content *Content::parent() const
+{
+    return d_func()->parent;
+}
+
+bool Content::isTopLevel() const
+{
+    return !d_func()->parent;
+}
+
+Content *Content::topLevel() const
+{
+    const Content *top = this;
+    while (top->parent())
+        top = top->parent();
+    return const_cast<Content *>(top);
+}
+
+QVector<Content *> Content::contents() const
+{
+    Q_D(const Content);
+    if (d->nestedMessage)
+        return {d->nestedMessage.data()};
+    return d->children;
+}
+
+// ---- Parse and assemble ---------------------------------------------------------------------
+
+void Content::parse()
+{
+    d_func()->parse(this, depthOf(this));
+}
+
+void Content::assemble()
+{
+    Q_D(Content);
+    if (d->frozen)
+        return;
+    d->head = assembleHeaders();
+    const QVector<Content *> nodes = contents();
+    for (Content *node : nodes)
+        node->assemble();
+}
+
+QByteArray Content::assembleHeaders()
+{
+    Q_D(Content);
+    QByteArray result;
+    for (const Headers::Base *h : qAsConst(d->headers)) {
+        if (h->isEmpty())
+            continue;
+        result += foldHeader(h->as7BitString(/*withName=*/true));
+        result += '\n';
+    }
+    return result;
+}
+
+QByteArray Content::encodedContent(bool useCrLf)
+{
+    Q_D(Content);
+    QByteArray result = d->head;
+    const QByteArray encoded = encodedBody();
+    // The empty line after the head; a body that starts with one brings its own.
+    if (!result.endsWith("\n\n") && !encoded.startsWith("\n\n")
+        && !(result.endsWith('\n') && encoded.startsWith('\n')))
+        result += '\n';
+    result += encoded;
+    return useCrLf ? LFtoCRLF(result) : result;
+}
+
+QByteArray Content::encodedBody()
+{
+    Q_D(Content);
+    if (d->frozen)
+        return d->savedBody.isEmpty() ? d->body : d->savedBody;
+    return d->body;
+}
+
+// ---- Header list ----------------------------------------------------------------------------
+
+QVector<Headers::Base *> Content::headers() const
+{
+    return d_func()->headers;
+}
+
+Headers::Base *Content::headerByType(const char *type) const
+{
+    for (Headers::Base *h : d_func()->headers) {
+        if (h->is(type))
+            return h;
+    }
+    return nullptr;
+}
+
+QVector<Headers::Base *> Content::headersByType(const char *type) const
+{
+    QVector<Headers::Base *> result;
+    for (Headers::Base *h : d_func()->headers) {
+        if (h->is(type))
+            result.append(h);
+    }
+    return result;
+}
+
+bool Content::hasHeader(const char *type) const
+{
+    return headerByType(type) != nullptr;
+}
+
+void Content::appendHeader(Headers::Base *h)
+{
+    Q_D(Content);
+    // The same object twice would be deleted twice.
+    if (h && !d->headers.contains(h))
+        d->headers.append(h);
+}
+
+bool Content::removeHeader(const char *type)
+{
+    Q_D(Content);
+    for (int i = 0; i < d->headers.size(); ++i) {
+        if (d->headers.at(i)->is(type)) {
+            delete d->headers.at(i);
+            d->headers.remove(i);
+            return true;
+        }
+    }
+    return false;
+}
+
+void Content::setHeader(Headers::Base *h)
+{
+    Q_D(Content);
+    if (!h)
+        return;
+    // A header already in the list is moved, never deleted from under the caller.
+    Headers::Base *first = headerByType(h->type());
+    d->headers.removeOne(h);
+    if (first && first != h)
+        removeHeader(h->type());
+    d->headers.append(h);
+}
+
+// ---- Typed header access --------------------------------------------------------------------
+
+Headers::ContentDescription *Content::contentDescription(bool create)
+{
+    return typedHeader<Headers::ContentDescription>(this, create);
+}
+
+Headers::ContentLocation *Content::contentLocation(bool create)
+{
+    return typedHeader<Headers::ContentLocation>(this, create);
+}
+
+// ---- Clearing and counting ------------------------------------------------------------------
+
+void Content::clear()
+{
+    Q_D(Content);
+    d->deleteHeaders();
+    clearContents(/*del=*/true);
+    d->head.clear();
+    d->body.clear();
+}
+
+void Content::clearContents(bool del)
+{
+    Q_D(Content);
+    if (del)
+        d->deleteChildren();
+    d->children.clear();
+    d->nestedMessage.reset();
+}
+
+int Content::storageSize() const
+{
+    Q_D(const Content);
+    int size = d->head.size();
+    const QVector<Content *> nodes = contents();
+    if (nodes.isEmpty())
+        return size + d->body.size();
+    for (const Content *node : nodes)
+        size += node->storageSize();
+    return size;
+}
+
+int Content::lineCount() const
+{
+    Q_D(const Content);
+    int lines = d->parent ? d->head.count('\n') : 0;
+    lines += d->body.count('\n');
+    const QVector<Content *> nodes = contents();
+    for (const Content *node : nodes)
+        lines += node->lineCount();
+    return lines;
+}
+
+QByteArray Content::defaultCharset()
+{
+    return defaultCharsetName();
+}
+
+} // namespace Envolo

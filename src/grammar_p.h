@@ -1,0 +1,65 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
+// Internal forms of the lexical readers (not installed). They share a ReadMemo over one
+// input, so that hostile input (unclosed encoded words or quoted strings repeated thousands
+// of times) is not read again from every position: what one read proved about the rest of
+// the input spares the later reads.
+#ifndef ENVOLO_GRAMMAR_P_H
+#define ENVOLO_GRAMMAR_P_H
+
+#include <QByteArray>
+#include <QString>
+
+#include <vector>
+
+namespace Envolo {
+namespace HeaderParsing {
+
+/// Facts about one input, valid only for that input; keep one per top-level parse.
+struct ReadMemo {
+    /// An encoded word that starts here or later cannot be closed before the end of the
+    /// input: once one read ran into the end, every later one would as well.
+    const char *encodedWordsFailFrom = nullptr;
+
+    /// With trackQuotedStrings, every position where a double-quoted read fetched a byte.
+    /// Reads only move forward and a closed string is never entered again, so meeting such a
+    /// position means joining a read that has already run into the end.
+    bool trackQuotedStrings = false;
+    const char *quotedBase = nullptr;
+    std::vector<bool> quotedVisited;
+
+    /// The last search for the "?=" closing an encoded word: the first one at or after
+    /// closeSearchFrom starts at closeAt (null: there is none).
+    bool closeSearched = false;
+    const char *closeSearchFrom = nullptr;
+    const char *closeAt = nullptr;
+
+    /// Set when a word inside a tracked quoted read would only lead where an earlier read
+    /// ran into the end; the word is then not decoded and the read fails at once.
+    bool doomed = false;
+
+    /// Whether a tracked quoted read that ran into the end fetched a byte at @p pos.
+    bool quotedReadFailedAt(const char *pos) const
+    {
+        if (!quotedBase || pos < quotedBase)
+            return false;
+        const size_t index = size_t(pos - quotedBase);
+        return index < quotedVisited.size() && quotedVisited[index];
+    }
+};
+
+/// With @p insideQuotes, a word read by a tracked quoted read (see ReadMemo::doomed).
+bool readEncodedWord(const char *&scursor, const char *const send, QString &result,
+                     QByteArray &language, QByteArray &usedCS, const QByteArray &defaultCS,
+                     bool forceCS, ReadMemo &memo, bool insideQuotes = false);
+bool readGenericQuotedString(const char *&scursor, const char *const send, QString &result,
+                             bool crlf, char openChar, char closeChar, ReadMemo &memo);
+bool readComment(const char *&scursor, const char *const send, QString &result, bool crlf,
+                 bool save, ReadMemo &memo);
+void skipCFWS(const char *&scursor, const char *const send, bool crlf, ReadMemo &memo);
+bool readPhrase(const char *&scursor, const char *const send, QString &result, bool crlf,
+                ReadMemo &memo);
+
+} // namespace HeaderParsing
+} // namespace Envolo
+
+#endif

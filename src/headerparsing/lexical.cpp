@@ -1,0 +1,413 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
+// The smallest readers of structured header values: atoms, tokens, quoted strings,
+// comments, phrases, dot-atoms and the skipping of white space and comments.
+#include <envolo/headerparsing.h>
+
+#include "charclasses_p.h"
+#include "envolo_debug.h"
+#include "grammar_p.h"
+
+namespace {
+
+void warnEightBit(char ch)
+{
+    qCDebug(ENVOLO_LOG) << "Tokenizer Warning:" << "8Bit character '" << ch << "'";
+}
+
+void warnPrematureEnd()
+{
+    qCDebug(ENVOLO_LOG) << "Tokenizer Warning:" << "Premature end of GenericQuotedString";
+}
+
+bool isBlank(char ch)
+{
+    return ch == ' ' || ch == '\t';
+}
+
+void skipWhiteSpace(const char *&scursor, const char *const send)
+{
+    while (scursor != send && Envolo::isWhiteSpace(*scursor))
+        ++scursor;
+}
+
+// Records the position of a quoted-string read; true when an earlier read that ran into the
+// end already passed here, so this one will too.
+bool joinsFailedRead(Envolo::HeaderParsing::ReadMemo &memo, const char *scursor,
+                     const char *const send)
+{
+    if (!memo.trackQuotedStrings)
+        return false;
+    if (!memo.quotedBase) {
+        memo.quotedBase = scursor;
+        memo.quotedVisited.assign(size_t(send - scursor), false);
+    }
+    if (scursor < memo.quotedBase)
+        return false;
+    const size_t index = size_t(scursor - memo.quotedBase);
+    if (index >= memo.quotedVisited.size())
+        return false;
+    if (memo.quotedVisited[index])
+        return true;
+    memo.quotedVisited[index] = true;
+    return false;
+}
+
+} // namespace
+
+namespace Envolo {
+namespace HeaderParsing {
+
+bool parseAtom(const char *&scursor, const char *const send, QByteArray &result, bool allow8Bit)
+{
+    QPair<const char *, int> view;
+    if (!parseAtom(scursor, send, view, allow8Bit))
+        return false;
+    result = QByteArray(view.first, view.second);
+    return true;
+}
+
+bool parseAtom(const char *&scursor, const char *const send, QPair<const char *, int> &result,
+               bool allow8Bit)
+{
+    const char *const start = scursor;
+    while (scursor != send) {
+        const char ch = *scursor;
+        if (isAText(ch)) {
+            ++scursor;
+        } else if (allow8Bit && isEightBit(ch)) {
+            warnEightBit(ch);
+            ++scursor;
+        } else {
+            break;
+        }
+    }
+    result = qMakePair(start, int(scursor - start));
+    return scursor != start;
+}
+
+bool parseToken(const char *&scursor, const char *const send, QByteArray &result,
+                ParseTokenFlags flags)
+{
+    QPair<const char *, int> view;
+    if (!parseToken(scursor, send, view, flags))
+        return false;
+    result = QByteArray(view.first, view.second);
+    return true;
+}
+
+bool parseToken(const char *&scursor, const char *const send, QPair<const char *, int> &result,
+                ParseTokenFlags flags)
+{
+    const char *const start = scursor;
+    while (scursor != send) {
+        const char ch = *scursor;
+        if (isTText(ch) || (ch == '/' && (flags & ParseTokenAllowSlash))) {
+            ++scursor;
+        } else if (isEightBit(ch) && (flags & ParseTokenAllowEightBit)) {
+            warnEightBit(ch);
+            ++scursor;
+        } else {
+            break;
+        }
+    }
+    result = qMakePair(start, int(scursor - start));
+    return scursor != start;
+}
+
+bool parseGenericQuotedString(const char *&scursor, const char *const send, QString &result,
+                              bool crlf, char openChar, char closeChar)
+{
+    ReadMemo memo;
+    return readGenericQuotedString(scursor, send, result, crlf, openChar, closeChar, memo);
+}
+
+bool readGenericQuotedString(const char *&scursor, const char *const send, QString &result,
+                             bool crlf, char openChar, char closeChar, ReadMemo &memo)
+{
+    // Only double-quoted reads are tracked: a comment read ends on other bytes.
+    const bool track = openChar == '"' && closeChar == '"';
+    while (scursor != send) {
+        if (track && joinsFailedRead(memo, scursor, send)) {
+            scursor = send;
+            return false;
+        }
+        const char ch = *scursor++;
+        if (ch == closeChar || ch == openChar)
+            return true; // the caller tells which by the byte in front of the cursor
+
+        switch (ch) {
+        case '\r':
+            if (scursor == send) {
+                warnPrematureEnd();
+                return false;
+            }
+            if (*scursor != '\n') {
+                qCDebug(ENVOLO_LOG) << "Tokenizer Warning:" << "Lonely CR character";
+                result += QLatin1Char('\r');
+                break;
+            }
+            ++scursor;
+            if (scursor == send) {
+                warnPrematureEnd();
+                return false;
+            }
+            if (isBlank(*scursor)) {
+                // A blank after the line end makes it a fold; keep only the blank.
+                result += QLatin1Char(*scursor++);
+                break;
+            }
+            qCDebug(ENVOLO_LOG) << "Tokenizer Warning:" << "Non-folding CRLF";
+            result += QLatin1String("\r\n");
+            break;
+        case '\n':
+            if (scursor == send) {
+                warnPrematureEnd();
+                return false;
+            }
+            if (!crlf && isBlank(*scursor)) {
+                result += QLatin1Char(*scursor++);
+                break;
+            }
+            qCDebug(ENVOLO_LOG) << "Tokenizer Warning:" << "Lonely LF character";
+            result += QLatin1Char('\n');
+            break;
+        case '\\':
+            if (scursor == send) {
+                warnPrematureEnd();
+                return false;
+            }
+            if (isEightBit(*scursor))
+                warnEightBit(*scursor);
+            result += QLatin1Char(*scursor++);
+            break;
+        case '=': {
+            if (scursor == send)
+                return false;
+            if (*scursor == '?') {
+                const char *const behindEquals = scursor;
+                QString decoded;
+                QByteArray language;
+                QByteArray charset;
+                if (readEncodedWord(scursor, send, decoded, language, charset, QByteArray(),
+                                    /*forceCS=*/false, memo, /*insideQuotes=*/track)) {
+                    result += decoded;
+                    // White space between two adjacent encoded words vanishes.
+                    if (send - scursor >= 3 && scursor[0] == ' ' && scursor[1] == '='
+                        && scursor[2] == '?')
+                        ++scursor;
+                    break;
+                }
+                if (memo.doomed) {
+                    memo.doomed = false;
+                    scursor = send;
+                    return false;
+                }
+                scursor = behindEquals;
+            }
+            result += QLatin1Char('=');
+            break;
+        }
+        default:
+            if (isEightBit(ch))
+                warnEightBit(ch);
+            result += QLatin1Char(ch);
+            break;
+        }
+    }
+    return false;
+}
+
+bool parseComment(const char *&scursor, const char *const send, QString &result, bool crlf,
+                  bool save)
+{
+    ReadMemo memo;
+    return readComment(scursor, send, result, crlf, save, memo);
+}
+
+bool readComment(const char *&scursor, const char *const send, QString &result, bool crlf,
+                 bool save, ReadMemo &memo)
+{
+    // Nesting is counted, not recursed into: input decides how deep it goes.
+    int depth = 1;
+    QString pending; // text of comments opened but not yet closed
+    const char *const start = scursor;
+    const char *afterLastClose = nullptr;
+
+    while (depth > 0) {
+        QString part;
+        if (!readGenericQuotedString(scursor, send, part, crlf, '(', ')', memo)) {
+            scursor = afterLastClose ? afterLastClose : start;
+            return false;
+        }
+        if (scursor[-1] == '(') {
+            if (save) {
+                pending += part;
+                pending += QLatin1Char('(');
+            }
+            ++depth;
+        } else {
+            if (save) {
+                result += pending;
+                result += part;
+                if (depth > 1)
+                    result += QLatin1Char(')');
+                pending.clear();
+            }
+            --depth;
+            afterLastClose = scursor;
+        }
+    }
+    return true;
+}
+
+void eatCFWS(const char *&scursor, const char *const send, bool crlf)
+{
+    ReadMemo memo;
+    skipCFWS(scursor, send, crlf, memo);
+}
+
+void skipCFWS(const char *&scursor, const char *const send, bool crlf, ReadMemo &memo)
+{
+    while (scursor != send) {
+        const char *const here = scursor;
+        const char ch = *scursor++;
+        if (isWhiteSpace(ch))
+            continue;
+        if (ch == '(') {
+            QString unused;
+            if (readComment(scursor, send, unused, crlf, /*save=*/false, memo))
+                continue;
+        }
+        scursor = here;
+        return;
+    }
+}
+
+bool parsePhrase(const char *&scursor, const char *const send, QString &result, bool crlf)
+{
+    ReadMemo memo;
+    return readPhrase(scursor, send, result, crlf, memo);
+}
+
+bool readPhrase(const char *&scursor, const char *const send, QString &result, bool crlf,
+                ReadMemo &memo)
+{
+    bool found = false;
+    bool lastWasEncodedWord = false;
+    const char *lastGood = nullptr;
+
+    while (scursor != send) {
+        const char ch = *scursor++;
+        bool stop = false;
+        switch (ch) {
+        case '"': {
+            QString text;
+            if (!readGenericQuotedString(scursor, send, text, crlf, '"', '"', memo)) {
+                // The input ended inside the quotes: keep what was read.
+                if (!found)
+                    return false;
+                result += QLatin1Char(' ');
+                result += text;
+                return true;
+            }
+            lastGood = scursor;
+            if (found)
+                result += QLatin1Char(' ');
+            result += text;
+            found = true;
+            lastWasEncodedWord = false;
+            break;
+        }
+        case '(': {
+            QString unused;
+            if (readComment(scursor, send, unused, crlf, /*save=*/false, memo)) {
+                lastGood = scursor;
+                lastWasEncodedWord = false;
+            } else {
+                stop = true;
+            }
+            break;
+        }
+        case '.':
+            if (!found) {
+                --scursor;
+                return false;
+            }
+            if (scursor != send && isBlank(*scursor))
+                result += QLatin1String(". ");
+            else
+                result += QLatin1Char('.');
+            lastGood = scursor;
+            break;
+        default: {
+            if (ch == '=') {
+                const char *const behindEquals = scursor;
+                QString decoded;
+                QByteArray language;
+                QByteArray charset;
+                if (readEncodedWord(scursor, send, decoded, language, charset, QByteArray(),
+                                    /*forceCS=*/false, memo)) {
+                    lastGood = scursor;
+                    // Adjacent encoded words are joined without a space.
+                    if (found && !lastWasEncodedWord)
+                        result += QLatin1Char(' ');
+                    result += decoded;
+                    found = true;
+                    lastWasEncodedWord = true;
+                    break;
+                }
+                scursor = behindEquals;
+            }
+            --scursor;
+            QPair<const char *, int> atom;
+            if (!parseAtom(scursor, send, atom, /*allow8Bit=*/true)) {
+                stop = true;
+                break;
+            }
+            lastGood = scursor;
+            if (found)
+                result += QLatin1Char(' ');
+            result += QString::fromLatin1(atom.first, atom.second);
+            found = true;
+            lastWasEncodedWord = false;
+            break;
+        }
+        }
+
+        if (stop) {
+            if (!found)
+                return false;
+            scursor = lastGood;
+            return true;
+        }
+        skipWhiteSpace(scursor, send);
+    }
+    return found;
+}
+
+bool parseDotAtom(const char *&scursor, const char *const send, QByteArray &result, bool crlf)
+{
+    eatCFWS(scursor, send, crlf);
+    QPair<const char *, int> atom;
+    if (!parseAtom(scursor, send, atom, /*allow8Bit=*/false))
+        return false;
+    result.append(atom.first, atom.second);
+    const char *lastGood = scursor;
+
+    while (scursor != send && *scursor == '.') {
+        ++scursor;
+        if (scursor == send || !isAText(*scursor)) {
+            // A dot must be followed by an atom; leave it to the caller.
+            scursor = lastGood;
+            return true;
+        }
+        parseAtom(scursor, send, atom, /*allow8Bit=*/false);
+        result += '.';
+        result.append(atom.first, atom.second);
+        lastGood = scursor;
+    }
+    return true;
+}
+
+} // namespace HeaderParsing
+} // namespace Envolo

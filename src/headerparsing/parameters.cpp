@@ -1,0 +1,337 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
+// Parameter lists behind a media or disposition type: name=value pairs, extended values with
+// charset and language, values split into numbered sections, and encoded words that broken
+// senders put inside quoted values.
+#include <envolo/headerparsing.h>
+
+#include "envolo_debug.h"
+#include "grammar_p.h"
+
+#include <tessara/codecs.h>
+
+#include <QHash>
+#include <QTextCodec>
+#include <QVector>
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+using namespace Envolo::HeaderParsing;
+
+enum class ValueKind { Omitted, Quoted, Token };
+
+// One name=value as written; a token value is a view into the input.
+struct RawParameterValue {
+    ValueKind kind = ValueKind::Omitted;
+    QString text;
+    QPair<const char *, int> bytes{nullptr, 0};
+    bool taken = false; // already appended as a further section of another parameter
+};
+
+using RawMap = QMap<QString, RawParameterValue>;
+
+enum class ReadOutcome { Read, NoName, BadValue };
+
+// What assembling one list keeps from one parameter to the next.
+struct AssemblyState {
+    QTextCodec *textCodec = nullptr; // of the most recent initial extended section
+    const Tessara::Codec *rfc2231Codec = nullptr;
+    bool rfc2231CodecLookedUp = false;
+};
+
+void warn(const char *text)
+{
+    qCDebug(ENVOLO_LOG) << "Tokenizer Warning:" << text;
+}
+
+// name=value; on BadValue the cursor stands where the value should have started.
+ReadOutcome readParameter(const char *&scursor, const char *const send, QString &name,
+                          RawParameterValue &value, bool crlf, ReadMemo &memo)
+{
+    skipCFWS(scursor, send, crlf, memo);
+    QPair<const char *, int> token;
+    if (!parseToken(scursor, send, token, ParseTokenNoFlag))
+        return ReadOutcome::NoName;
+    QString maybeName = QString::fromLatin1(token.first, token.second);
+    skipCFWS(scursor, send, crlf, memo);
+    if (scursor == send || *scursor != '=')
+        return ReadOutcome::NoName;
+    ++scursor;
+    skipCFWS(scursor, send, crlf, memo);
+
+    if (scursor == send) {
+        if (maybeName.endsWith(QLatin1Char('*'))) {
+            warn("attribute ends with \"*\", but value is empty!Chopping away \"*\".");
+            maybeName.chop(1);
+        }
+        name = maybeName.toLower();
+        value.kind = ValueKind::Omitted;
+        return ReadOutcome::Read;
+    }
+
+    if (*scursor == '"') {
+        const char *const openQuote = scursor++;
+        // An extended value cannot be a quoted string.
+        if (maybeName.endsWith(QLatin1Char('*'))) {
+            warn("attribute ends with \"*\", but value is a quoted-string!Chopping away \"*\".");
+            maybeName.chop(1);
+        }
+        name = maybeName.toLower();
+        QString text;
+        if (!readGenericQuotedString(scursor, send, text, crlf, '"', '"', memo)) {
+            scursor = openQuote;
+            return ReadOutcome::BadValue;
+        }
+        value.kind = ValueKind::Quoted;
+        value.text = text;
+        return ReadOutcome::Read;
+    }
+
+    name = maybeName.toLower();
+    const char *const valueStart = scursor;
+    QPair<const char *, int> bytes;
+    if (!parseToken(scursor, send, bytes, ParseTokenAllowSlash)) {
+        scursor = valueStart;
+        return ReadOutcome::BadValue;
+    }
+    value.kind = ValueKind::Token;
+    value.bytes = bytes;
+    return ReadOutcome::Read;
+}
+
+// Reads every name=value into @p raw; false at a parameter without a name or "=".
+bool readRawParameters(const char *&scursor, const char *const send, RawMap &raw, bool crlf)
+{
+    ReadMemo memo;
+    memo.trackQuotedStrings = true;
+    while (scursor != send) {
+        skipCFWS(scursor, send, crlf, memo);
+        while (scursor != send && *scursor == ';') {
+            ++scursor;
+            skipCFWS(scursor, send, crlf, memo);
+        }
+        if (scursor == send)
+            break;
+
+        QString name;
+        RawParameterValue value;
+        switch (readParameter(scursor, send, name, value, crlf, memo)) {
+        case ReadOutcome::Read:
+            raw.insert(name, value);
+            skipCFWS(scursor, send, crlf, memo);
+            // A missing ";" between two parameters is tolerated.
+            if (scursor != send && *scursor == ';')
+                ++scursor;
+            break;
+        case ReadOutcome::NoName:
+            return false;
+        case ReadOutcome::BadValue:
+            // Drop the parameter and go on behind the next ";".
+            while (scursor != send && *scursor++ != ';') { }
+            break;
+        }
+    }
+    return true;
+}
+
+QString latin1(const QPair<const char *, int> &bytes)
+{
+    return QString::fromLatin1(bytes.first, bytes.second);
+}
+
+// Decodes one section of an extended value and appends it to @p value.
+void decodeExtendedSection(const QPair<const char *, int> &bytes, bool continuation,
+                           AssemblyState &state, QByteArray &charset, QString &value)
+{
+    const char *textStart = bytes.first;
+    const char *const textEnd = bytes.first + bytes.second;
+
+    if (!continuation) {
+        const auto *apostrophe
+            = static_cast<const char *>(memchr(textStart, '\'', size_t(bytes.second)));
+        if (!apostrophe) {
+            warn("No charset in extended-initial-value.Assuming \"iso-8859-1\".");
+            value += latin1(bytes);
+            return;
+        }
+        const QByteArray charsetName(textStart, int(apostrophe - textStart));
+        charset = charsetName;
+        const char *const afterFirst = apostrophe + 1;
+        const auto *second
+            = static_cast<const char *>(memchr(afterFirst, '\'', size_t(textEnd - afterFirst)));
+        if (!second) {
+            warn("No language in extended-initial-value.Trying to recover.");
+            textStart = afterFirst;
+        } else {
+            textStart = second + 1; // the language tag is dropped
+        }
+        state.textCodec = QTextCodec::codecForName(charsetName);
+        if (!state.textCodec) {
+            qCDebug(ENVOLO_LOG) << "Tokenizer Warning:"
+                                << "unknown Charset: \"" << charsetName << "\"";
+        }
+    }
+
+    if (!state.rfc2231CodecLookedUp) {
+        state.rfc2231Codec = Tessara::Codec::codecForName("x-envolo-rfc2231");
+        state.rfc2231CodecLookedUp = true;
+    }
+
+    const int length = int(textEnd - textStart);
+    if (!state.textCodec || !state.rfc2231Codec) {
+        value += QString::fromLatin1(textStart, length);
+        return;
+    }
+
+    const Tessara::Codec *codec = state.rfc2231Codec;
+    QByteArray buffer(codec->maxDecodedSizeFor(length, Tessara::Codec::NewlineLF), '\0');
+    char *dcursor = buffer.data();
+    const char *const dend = dcursor + buffer.size();
+    Tessara::Decoder *decoder = codec->createDecoder(Tessara::Codec::NewlineLF);
+    const char *input = textStart;
+    if (!decoder->decode(input, textEnd, dcursor, dend)) {
+        qCDebug(ENVOLO_LOG) << "Tokenizer Warning:" << codec->name()
+                            << "codec lies about its maxDecodedSizeFor()" << "\n"
+                            << "result may be truncated";
+    }
+    value += state.textCodec->toUnicode(buffer.constData(), int(dcursor - buffer.constData()));
+    delete decoder;
+}
+
+// A further section of a continued value: its base name and its section number.
+struct Section {
+    QString digits; // without leading zeros, so that longer means larger
+    RawMap::iterator entry;
+};
+
+// Splits "base*N" or "base*N*" with N a decimal number; false for any other name.
+bool splitSectionName(const QString &rawName, QString &base, QString &digits)
+{
+    int end = rawName.size();
+    if (end > 0 && rawName.at(end - 1) == QLatin1Char('*'))
+        --end;
+    int start = end;
+    while (start > 0 && rawName.at(start - 1).isDigit() && rawName.at(start - 1).unicode() < 128)
+        --start;
+    if (start == end || start == 0 || rawName.at(start - 1) != QLatin1Char('*'))
+        return false;
+    base = rawName.left(start - 1);
+    int firstNonZero = start;
+    while (firstNonZero < end && rawName.at(firstNonZero) == QLatin1Char('0'))
+        ++firstNonZero;
+    digits = rawName.mid(firstNonZero, end - firstNonZero);
+    return true;
+}
+
+// Sections numbered 1 and up, grouped by base name, each group in numeric order.
+QHash<QString, QVector<Section>> collectSections(RawMap &raw)
+{
+    QHash<QString, QVector<Section>> sections;
+    for (auto it = raw.begin(); it != raw.end(); ++it) {
+        QString base;
+        QString digits;
+        if (splitSectionName(it.key(), base, digits) && !digits.isEmpty())
+            sections[base].append(Section{digits, it});
+    }
+    for (auto &group : sections) {
+        // Numbers of any length compare by length first; equal numbers by their raw names.
+        std::stable_sort(group.begin(), group.end(), [](const Section &a, const Section &b) {
+            if (a.digits.size() != b.digits.size())
+                return a.digits.size() < b.digits.size();
+            return a.digits < b.digits;
+        });
+    }
+    return sections;
+}
+
+void appendPlain(const RawParameterValue &raw, QString &value)
+{
+    if (raw.kind == ValueKind::Quoted)
+        value += raw.text;
+    else if (raw.kind == ValueKind::Token)
+        value += latin1(raw.bytes);
+}
+
+// Turns the raw parameters into decoded values, joining continued ones.
+void assembleParameters(RawMap &raw, QMap<QString, QString> &result, QByteArray &charset)
+{
+    QHash<QString, QVector<Section>> sections = collectSections(raw);
+    AssemblyState state;
+
+    for (auto it = raw.begin(); it != raw.end(); ++it) {
+        if (it->taken)
+            continue;
+        QString name = it.key();
+        bool rfc2231 = false;
+        bool continued = false;
+        if (name.endsWith(QLatin1Char('*'))) {
+            name.chop(1);
+            rfc2231 = true;
+        }
+        const bool rfc2047
+            = it->kind == ValueKind::Quoted && it->text.contains(QLatin1String("=?"));
+        if (name.endsWith(QLatin1String("*0"))) {
+            name.chop(2);
+            continued = true;
+        }
+
+        QString value;
+        if (rfc2047) {
+            value += Tessara::decodeRFC2047String(it->text.toLatin1(), &charset, QByteArray(),
+                                                  Tessara::NoOption);
+        } else if (rfc2231) {
+            if (it->kind == ValueKind::Token)
+                decodeExtendedSection(it->bytes, /*continuation=*/false, state, charset, value);
+        } else {
+            appendPlain(*it, value);
+        }
+
+        if (continued) {
+            const auto group = sections.constFind(name);
+            if (group != sections.constEnd()) {
+                for (const Section &section : *group) {
+                    RawParameterValue &part = *section.entry;
+                    if (part.taken)
+                        continue;
+                    part.taken = true;
+                    if (section.entry.key().endsWith(QLatin1Char('*'))) {
+                        if (part.kind == ValueKind::Token)
+                            decodeExtendedSection(part.bytes, /*continuation=*/true, state,
+                                                  charset, value);
+                    } else {
+                        appendPlain(part, value);
+                    }
+                }
+            }
+        }
+        result.insert(name, value);
+    }
+}
+
+} // namespace
+
+namespace Envolo {
+namespace HeaderParsing {
+
+bool parseParameterListWithCharset(const char *&scursor, const char *const send,
+                                   QMap<QString, QString> &result, QByteArray &charset, bool crlf)
+{
+    RawMap raw;
+    if (!readRawParameters(scursor, send, raw, crlf))
+        return false;
+    if (!raw.isEmpty())
+        assembleParameters(raw, result, charset);
+    return true;
+}
+
+bool parseParameterList(const char *&scursor, const char *const send,
+                        QMap<QString, QString> &result, bool crlf)
+{
+    QByteArray charset;
+    return parseParameterListWithCharset(scursor, send, result, charset, crlf);
+}
+
+} // namespace HeaderParsing
+} // namespace Envolo

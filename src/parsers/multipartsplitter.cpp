@@ -1,0 +1,73 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
+#include "parsers/multipartsplitter.h"
+
+namespace Envolo {
+namespace Parser {
+
+MultipartSplitter::MultipartSplitter(const QByteArray &source, const QByteArray &boundary)
+    : source(source)
+    , delimiter("--" + boundary)
+{
+}
+
+// The first delimiter at or after @p from that starts a line; -1 when there is none. Every
+// search resumes behind the previous match, so a whole split reads the source once.
+int MultipartSplitter::findDelimiter(int from) const
+{
+    int pos = source.indexOf(delimiter, from);
+    while (pos >= 1 && source.at(pos - 1) != '\n')
+        pos = source.indexOf(delimiter, pos + delimiter.size());
+    return pos;
+}
+
+bool MultipartSplitter::parse()
+{
+    partList.clear();
+    const int length = delimiter.size();
+    int pos = findDelimiter(0);
+    if (pos < 0 || source.mid(pos + length, 2) == "--")
+        return false;
+    if (pos > 1)
+        preambleBytes = source.left(pos - 1);
+
+    int cur = pos + length;
+    for (;;) {
+        const int lineEnd = source.indexOf('\n', cur);
+        if (lineEnd < 0)
+            break;
+        const int start = lineEnd + 1;
+        const int next = findDelimiter(start);
+        if (next < 0) {
+            partList.append(source.mid(start));
+            break;
+        }
+        // The LF before the delimiter belongs to the delimiter line; a CR before it stays.
+        partList.append(source.mid(start, qMax(0, next - 1 - start)));
+        cur = next + length;
+        if (source.mid(cur, 2) == "--") {
+            const int closeEnd = source.indexOf('\n', cur + 2);
+            if (closeEnd >= 0)
+                epilogueBytes = source.mid(closeEnd + 1);
+            break;
+        }
+    }
+    return !partList.isEmpty();
+}
+
+QVector<QByteArray> MultipartSplitter::parts() const
+{
+    return partList;
+}
+
+QByteArray MultipartSplitter::preamble() const
+{
+    return preambleBytes;
+}
+
+QByteArray MultipartSplitter::epilogue() const
+{
+    return epilogueBytes;
+}
+
+} // namespace Parser
+} // namespace Envolo

@@ -1,0 +1,221 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
+// Address values: how addr-specs and mailboxes are read and written.
+#include <envolo/types.h>
+
+#include <envolo/headerparsing.h>
+#include <envolo/util.h>
+
+#include "charclasses_p.h"
+#include "envolo_debug.h"
+#include "types_p.h"
+
+#include <tessara/codecs.h>
+
+#include <QStringList>
+#include <QUrl>
+
+namespace Envolo {
+namespace Types {
+
+namespace {
+
+// The characters that cut Unicode address text before it is encoded; NUL counts too.
+bool cutsAddressText(QChar c)
+{
+    return c.unicode() < 0x7f && isEncodingSpecial(char(c.unicode()));
+}
+
+QString addrSpecText(const AddrSpec &spec, bool pretty)
+{
+    if (spec.isEmpty())
+        return QString();
+    QString local;
+    local.reserve(spec.localPart.size() + 2);
+    bool needsQuotes = false;
+    for (const QChar c : spec.localPart) {
+        const ushort u = c.unicode();
+        if (u == '.' || (u < 0x80 && isAText(char(u)))) {
+            local += c;
+            continue;
+        }
+        needsQuotes = true;
+        if (u == '"' || u == '\\')
+            local += QLatin1Char('\\');
+        local += c;
+    }
+    if (needsQuotes)
+        local = QLatin1Char('"') + local + QLatin1Char('"');
+
+    QString domain = spec.domain;
+    if (pretty && domain.contains(QLatin1String("xn--")))
+        domain = QUrl::fromAce(domain.toLatin1());
+    if (!domain.isEmpty())
+        local += QLatin1Char('@') + domain;
+    return local;
+}
+
+// A line break in a name must never reach the head raw, not even inside quotes.
+bool holdsLineBreak(const QString &text)
+{
+    return text.contains(QLatin1Char('\n')) || text.contains(QLatin1Char('\r'));
+}
+
+} // namespace
+
+QString AddrSpec::asString() const
+{
+    return addrSpecText(*this, /*pretty=*/false);
+}
+
+QString AddrSpec::asPrettyString() const
+{
+    return addrSpecText(*this, /*pretty=*/true);
+}
+
+bool AddrSpec::isEmpty() const
+{
+    return localPart.isEmpty() && domain.isEmpty();
+}
+
+AddrSpec Mailbox::addrSpec() const
+{
+    return addressSpec;
+}
+
+QByteArray Mailbox::address() const
+{
+    const QString text = addressSpec.asString();
+    return text.isEmpty() ? QByteArray() : text.toLatin1();
+}
+
+void Mailbox::setAddress(const AddrSpec &addr)
+{
+    addressSpec.localPart = addr.localPart;
+    addressSpec.domain = addr.domain;
+}
+
+void Mailbox::setAddress(const QByteArray &addr)
+{
+    const char *scursor = addr.constData();
+    const char *const send = scursor + addr.size();
+    if (HeaderParsing::parseAngleAddr(scursor, send, addressSpec, /*crlf=*/false))
+        return;
+    if (HeaderParsing::parseAddrSpec(scursor, send, addressSpec, /*crlf=*/false))
+        return;
+    qCWarning(ENVOLO_LOG) << "Mailbox: Invalid address";
+}
+
+QString Mailbox::name() const
+{
+    return displayName;
+}
+
+void Mailbox::setName(const QString &name)
+{
+    displayName = removeBidiControlChars(name);
+}
+
+void Mailbox::setNameFrom7Bit(const QByteArray &name, const QByteArray &defaultCharset)
+{
+    QByteArray usedCharset;
+    displayName = removeBidiControlChars(
+        Tessara::decodeRFC2047String(name, &usedCharset, defaultCharset, Tessara::NoOption));
+}
+
+bool Mailbox::hasName() const
+{
+    return !displayName.isEmpty();
+}
+
+bool Mailbox::hasAddress() const
+{
+    return !addressSpec.isEmpty();
+}
+
+QString Mailbox::prettyAddress(Quoting quoting) const
+{
+    if (!hasName())
+        return QString::fromLatin1(address().constData());
+    QString result = displayName;
+    if (quoting != QuotingNone)
+        addQuotes(result, /*forceQuotes=*/quoting == QuotingAlways);
+    if (hasAddress())
+        result += QLatin1String(" <") + QString::fromLatin1(address().constData())
+            + QLatin1Char('>');
+    return result;
+}
+
+QByteArray Mailbox::as7BitString(const QByteArray &encCharset) const
+{
+    if (!hasName())
+        return address();
+    QByteArray result;
+    if (isUsAscii(displayName) && !holdsLineBreak(displayName)) {
+        result = displayName.toLatin1();
+        addQuotes(result, /*forceQuotes=*/false);
+    } else {
+        result = encodeRFC2047Text(displayName, encCharset, /*addressMode=*/true);
+    }
+    if (hasAddress())
+        result += " <" + address() + '>';
+    return result;
+}
+
+void Mailbox::from7BitString(const QByteArray &s)
+{
+    const char *scursor = s.constData();
+    HeaderParsing::parseMailbox(scursor, scursor + s.size(), *this, /*crlf=*/false);
+}
+
+void Mailbox::fromUnicodeString(const QString &s)
+{
+    from7BitString(encodeBetweenSpecials(s, QByteArrayLiteral("utf-8")));
+}
+
+QVector<Mailbox> Mailbox::listFrom7BitString(const QByteArray &s)
+{
+    QVector<Address> addresses;
+    const char *scursor = s.constData();
+    if (!HeaderParsing::parseAddressList(scursor, scursor + s.size(), addresses, /*crlf=*/false))
+        return {};
+    QVector<Mailbox> result;
+    for (const Address &address : qAsConst(addresses))
+        result += address.mailboxes;
+    return result;
+}
+
+QVector<Mailbox> Mailbox::listFromUnicodeString(const QString &s)
+{
+    return listFrom7BitString(encodeBetweenSpecials(s, QByteArrayLiteral("utf-8")));
+}
+
+QString Mailbox::listToUnicodeString(const QVector<Mailbox> &mailboxes)
+{
+    QStringList parts;
+    parts.reserve(mailboxes.size());
+    for (const Mailbox &mailbox : mailboxes)
+        parts << mailbox.prettyAddress(QuotingNone);
+    return parts.join(QLatin1String(", "));
+}
+
+QByteArray encodeBetweenSpecials(const QString &text, const QByteArray &charset)
+{
+    QByteArray result;
+    int runStart = 0;
+    for (int i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (!cutsAddressText(c))
+            continue;
+        if (i > runStart)
+            result += encodeRFC2047Text(text.mid(runStart, i - runStart), charset,
+                                        /*addressMode=*/false);
+        result += char(c.unicode());
+        runStart = i + 1;
+    }
+    if (runStart < text.size())
+        result += encodeRFC2047Text(text.mid(runStart), charset, /*addressMode=*/false);
+    return result;
+}
+
+} // namespace Types
+} // namespace Envolo

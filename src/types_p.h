@@ -1,0 +1,24 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
+// Helpers of the address values shared with the address headers (not installed).
+#ifndef ENVOLO_TYPES_P_H
+#define ENVOLO_TYPES_P_H
+
+#include <envolo/envolo_export.h>
+
+#include <QByteArray>
+#include <QString>
+
+namespace Envolo {
+namespace Types {
+
+/// Unicode address text as 7-bit text the address grammar can read: the specials stay
+/// literal, the runs between them become encoded words in @p charset where they need it.
+ENVOLO_EXPORT QByteArray encodeBetweenSpecials(const QString &text, const QByteArray &charset);
+
+} // namespace Types
+
+using Types::encodeBetweenSpecials;
+
+} // namespace Envolo
+
+#endif
