@@ -297,6 +297,26 @@ Headers::ContentLocation *Content::contentLocation(bool create)
     return typedHeader<Headers::ContentLocation>(this, create);
 }
 
+Headers::ContentID *Content::contentID(bool create)
+{
+    return typedHeader<Headers::ContentID>(this, create);
+}
+
+Headers::ContentTransferEncoding *Content::contentTransferEncoding(bool create)
+{
+    return typedHeader<Headers::ContentTransferEncoding>(this, create);
+}
+
+Headers::ContentType *Content::contentType(bool create)
+{
+    return typedHeader<Headers::ContentType>(this, create);
+}
+
+Headers::ContentDisposition *Content::contentDisposition(bool create)
+{
+    return typedHeader<Headers::ContentDisposition>(this, create);
+}
+
 // ---- Clearing and counting ------------------------------------------------------------------
 
 void Content::clear()

@@ -115,6 +115,10 @@ public:
 
     Headers::ContentDescription *contentDescription(bool create = false);
     Headers::ContentLocation *contentLocation(bool create = false);
+    Headers::ContentID *contentID(bool create = false);
+    Headers::ContentTransferEncoding *contentTransferEncoding(bool create = false);
+    Headers::ContentType *contentType(bool create = false);
+    Headers::ContentDisposition *contentDisposition(bool create = false);
 
     // ---- Clearing and counting ----
 

@@ -14,6 +14,8 @@
 #include <QStringList>
 #include <QUrl>
 
+#include <algorithm>
+
 namespace Envolo {
 namespace Types {
 
@@ -25,6 +27,19 @@ bool cutsAddressText(QChar c)
     return c.unicode() < 0x7f && isEncodingSpecial(char(c.unicode()));
 }
 
+bool isLineBreak(QChar c)
+{
+    return c == QLatin1Char('\n') || c == QLatin1Char('\r');
+}
+
+// A line break in a name must never reach the head raw, not even inside quotes.
+bool holdsLineBreak(const QString &text)
+{
+    return std::any_of(text.cbegin(), text.cend(), isLineBreak);
+}
+
+// An address is written into heads: a line break in it (which no escape can hide) becomes
+// the space a reader would see after unfolding, so it cannot start a header line of its own.
 QString addrSpecText(const AddrSpec &spec, bool pretty)
 {
     if (spec.isEmpty())
@@ -41,23 +56,19 @@ QString addrSpecText(const AddrSpec &spec, bool pretty)
         needsQuotes = true;
         if (u == '"' || u == '\\')
             local += QLatin1Char('\\');
-        local += c;
+        local += isLineBreak(c) ? QChar(QLatin1Char(' ')) : c;
     }
     if (needsQuotes)
         local = QLatin1Char('"') + local + QLatin1Char('"');
 
     QString domain = spec.domain;
+    if (holdsLineBreak(domain))
+        std::replace_if(domain.begin(), domain.end(), isLineBreak, QChar(QLatin1Char(' ')));
     if (pretty && domain.contains(QLatin1String("xn--")))
         domain = QUrl::fromAce(domain.toLatin1());
     if (!domain.isEmpty())
         local += QLatin1Char('@') + domain;
     return local;
-}
-
-// A line break in a name must never reach the head raw, not even inside quotes.
-bool holdsLineBreak(const QString &text)
-{
-    return text.contains(QLatin1Char('\n')) || text.contains(QLatin1Char('\r'));
 }
 
 } // namespace

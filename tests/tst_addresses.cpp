@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
 // The address grammar and the address headers built on it.
+#include <envolo/content.h>
 #include <envolo/headerparsing.h>
 #include <envolo/headers.h>
 
@@ -105,6 +106,10 @@ private Q_SLOTS:
     void mailCopiesTo_data();
     void mailCopiesTo();
     void mailCopiesToSetters();
+    void factory_data();
+    void factory();
+    void headRoundTrip();
+    void assembledNameCannotInjectHeader();
 };
 
 void AddressesTest::initTestCase()
@@ -679,6 +684,66 @@ void AddressesTest::mailCopiesToSetters()
     QVERIFY(header.isEmpty());
     QVERIFY(header.asUnicodeString().isNull());
     QCOMPARE(header.as7BitString(true), QByteArray("Mail-Copies-To: "));
+}
+
+void AddressesTest::factory_data()
+{
+    QTest::addColumn<QByteArray>("name");
+    QTest::addColumn<QByteArray>("type");
+    for (const char *name : {"From", "Sender", "To", "Cc", "Bcc", "Reply-To", "Return-Path",
+                             "Mail-Copies-To"}) {
+        QTest::newRow(name) << QByteArray(name) << QByteArray(name);
+        QTest::newRow(QByteArray(name).toLower().constData())
+            << QByteArray(name).toLower() << QByteArray(name);
+    }
+}
+
+void AddressesTest::factory()
+{
+    QFETCH(QByteArray, name);
+    QFETCH(QByteArray, type);
+    std::unique_ptr<Headers::Base> header(Headers::createHeader(name));
+    QVERIFY(header);
+    QCOMPARE(QByteArray(header->type()), type);
+    QVERIFY(dynamic_cast<Headers::Generics::Address *>(header.get()));
+}
+
+void AddressesTest::headRoundTrip()
+{
+    const QByteArray head = "From: Jane <jane@example.com>\n"
+                            "To: Team: a@example.com, b@example.com;, c@example.com\n"
+                            "Cc: \"Smith, John\" <j@example.com>\n"
+                            "Return-Path: <>\n"
+                            "Mail-Copies-To: nobody\n";
+    Content node;
+    node.setHead(head);
+    node.parse();
+    QVERIFY(dynamic_cast<Headers::To *>(node.headerByType("To")));
+    QVERIFY(dynamic_cast<Headers::ReturnPath *>(node.headerByType("Return-Path")));
+    // Groups are written flattened; an empty Return-Path is not written.
+    QCOMPARE(node.assembleHeaders(),
+             QByteArray("From: Jane <jane@example.com>\n"
+                        "To: a@example.com, b@example.com, c@example.com\n"
+                        "Cc: \"Smith, John\" <j@example.com>\n"
+                        "Mail-Copies-To: nobody\n"));
+}
+
+void AddressesTest::assembledNameCannotInjectHeader()
+{
+    Content node;
+    auto *from = new Headers::From;
+    from->addAddress("a@example.com", QStringLiteral("\nBcc: x@y"));
+    node.appendHeader(from);
+    node.assemble();
+    QCOMPARE(node.head(), QByteArray("From: =?ISO-8859-1?Q?=0ABcc=3A_x=40y?= <a@example.com>\n"));
+
+    Content back;
+    back.setHead(node.head());
+    back.parse();
+    QVERIFY(!back.hasHeader("Bcc"));
+    auto *readFrom = dynamic_cast<Headers::From *>(back.headerByType("From"));
+    QVERIFY(readFrom);
+    QCOMPARE(readFrom->mailboxes().value(0).name(), QStringLiteral("\nBcc: x@y"));
 }
 
 QTEST_GUILESS_MAIN(AddressesTest)

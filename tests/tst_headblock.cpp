@@ -105,8 +105,8 @@ void tst_HeadBlock::parse_data()
     QTest::newRow("name-not-trimmed") << QByteArray("X-Foo : y") << QStringList{"X-Foo =y"};
     QTest::newRow("unfolded") << QByteArray("Subject: a\n b\n\tc\nX: y\n")
                               << QStringList{"Subject=a b c", "X=y"};
-    QTest::newRow("value-on-next-line") << QByteArray("Subject:\n hello\nTo: y")
-                                        << QStringList{"Subject=hello", "To=y"};
+    QTest::newRow("value-on-next-line") << QByteArray("Subject:\n hello\nX-To: y")
+                                        << QStringList{"Subject=hello", "X-To=y"};
     QTest::newRow("qp-blank-continuation") << QByteArray("X: a\n=20b\nY: c")
                                            << QStringList{"X=a b", "Y=c"};
     QTest::newRow("empty-name") << QByteArray(":value\n") << QStringList{"=value"};

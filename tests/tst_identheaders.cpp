@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
 // The identifier headers: Message-ID, Content-ID, Supersedes, In-Reply-To, References.
+#include <envolo/content.h>
 #include <envolo/headers.h>
 
 #include "testutil.h"
@@ -51,6 +52,7 @@ private Q_SLOTS:
     void generate();
     void manyIdentifiers();
     void corpusVectors();
+    void factoryAndGetter();
 };
 
 void IdentHeadersTest::initTestCase()
@@ -162,6 +164,7 @@ void IdentHeadersTest::setIdentifier_data()
     QTest::newRow("bracketed") << QByteArray("<a@b>");
     QTest::newRow("open-bracket") << QByteArray("<a@b");
     QTest::newRow("close-bracket") << QByteArray("a@b>");
+    QTest::newRow("quoted-line-break") << QByteArray("<\"a\nBcc: x\"@b>");
 }
 
 void IdentHeadersTest::setIdentifier()
@@ -170,8 +173,9 @@ void IdentHeadersTest::setIdentifier()
     Headers::MessageID header;
     header.from7BitString("<old@x> <older@x>");
     header.setIdentifier(id);
-    QCOMPARE(header.as7BitString(true), QByteArray("Message-ID: <a@b>"));
-    QCOMPARE(header.identifier(), QByteArray("a@b"));
+    const QByteArray expected = id.contains('\n') ? QByteArray("\"a Bcc: x\"@b") : QByteArray("a@b");
+    QCOMPARE(header.as7BitString(true), "Message-ID: <" + expected + '>');
+    QCOMPARE(header.identifier(), expected);
 }
 
 void IdentHeadersTest::appendInvalid()
@@ -262,6 +266,29 @@ void IdentHeadersTest::corpusVectors()
         refs.from7BitString(vector.value(QLatin1String("header")).toString().toLatin1());
         QCOMPARE(refs.identifiers(), expected);
     }
+}
+
+void IdentHeadersTest::factoryAndGetter()
+{
+    for (const char *name :
+         {"Message-ID", "Content-ID", "Supersedes", "In-Reply-To", "References"}) {
+        std::unique_ptr<Headers::Base> header(Headers::createHeader(QByteArray(name).toUpper()));
+        QVERIFY2(dynamic_cast<Headers::Generics::Ident *>(header.get()), name);
+        QCOMPARE(QByteArray(header->type()), QByteArray(name));
+    }
+
+    Content node;
+    QVERIFY(!node.contentID());
+    node.setHead("Content-ID: <part1.abc>\nMessage-ID: <a@b>\n");
+    node.parse();
+    QVERIFY(node.contentID());
+    QCOMPARE(node.contentID()->identifier(), QByteArray("part1.abc"));
+
+    Content fresh;
+    Headers::ContentID *made = fresh.contentID(/*create=*/true);
+    QVERIFY(made && made->isEmpty());
+    QCOMPARE(fresh.contentID(), made);
+    QCOMPARE(fresh.headers().size(), 1);
 }
 
 QTEST_GUILESS_MAIN(IdentHeadersTest)

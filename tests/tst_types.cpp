@@ -78,6 +78,9 @@ void TypesTest::addrSpecText_data()
     QTest::newRow("non-ascii-quoted") << QString::fromUtf8("jörg") << "x"
                                       << QString::fromUtf8("\"jörg\"@x")
                                       << QString::fromUtf8("\"jörg\"@x");
+    // No line break reaches a head through an address either.
+    QTest::newRow("line-breaks-become-spaces") << "a\nBcc: x" << "y\r\nz" << "\"a Bcc: x\"@y  z"
+                                               << "\"a Bcc: x\"@y  z";
     QTest::newRow("empty-domain") << "john" << "" << "john" << "john";
     QTest::newRow("empty-local") << "" << "example.com" << "@example.com" << "@example.com";
     // Qt decodes ACE only under the top-level domains of its IDN whitelist.

@@ -37,18 +37,33 @@ struct Row {
 
 // Sorted without regard to case; a row out of order fails the build below.
 constexpr Row rows[] = {
+    {"Bcc", make<Bcc>},
+    {"Cc", make<Cc>},
     {"Content-Description", make<ContentDescription>},
+    {"Content-Disposition", make<ContentDisposition>},
+    {"Content-ID", make<ContentID>},
     {"Content-Location", make<ContentLocation>},
     {"Content-Transfer-Encoding", make<ContentTransferEncoding>},
+    {"Content-Type", make<ContentType>},
     {"Control", make<Control>},
     {"Date", make<Date>},
     {"Followup-To", make<FollowUpTo>},
+    {"From", make<From>},
+    {"In-Reply-To", make<InReplyTo>},
     {"Keywords", make<Keywords>},
     {"Lines", make<Lines>},
+    {"Mail-Copies-To", make<MailCopiesTo>},
+    {"Message-ID", make<MessageID>},
     {"MIME-Version", make<MIMEVersion>},
     {"Newsgroups", make<Newsgroups>},
     {"Organization", make<Organization>},
+    {"References", make<References>},
+    {"Reply-To", make<ReplyTo>},
+    {"Return-Path", make<ReturnPath>},
+    {"Sender", make<Sender>},
     {"Subject", make<Subject>},
+    {"Supersedes", make<Supersedes>},
+    {"To", make<To>},
     {"User-Agent", make<UserAgent>},
 };
 
