@@ -165,7 +165,7 @@ struct Base64EncodeCore
 {
     bool lines = true; // 76 characters a line
     bool crlf = false;
-    uchar held[2] = { 0, 0 };
+    quint32 held = 0; // the bytes of a group not yet complete
     int heldCount = 0;
     int column = 0;
 
@@ -195,11 +195,11 @@ struct Base64EncodeCore
         const uchar *s = reinterpret_cast<const uchar *>(scursor);
         const uchar *const se = reinterpret_cast<const uchar *>(send);
         while (heldCount > 0 && s < se) {
-            if (heldCount == 2) {
-                d = group(d, quint32(held[0]) << 16 | quint32(held[1]) << 8 | *s++, 0);
+            held = held << 8 | *s++;
+            if (++heldCount == 3) {
+                d = group(d, held, 0);
+                held = 0;
                 heldCount = 0;
-            } else {
-                held[heldCount++] = *s++;
             }
         }
         while (se - s >= 3) {
@@ -218,17 +218,18 @@ struct Base64EncodeCore
                 d[3] = base64Alphabet[v & 63];
             }
         }
-        while (s < se)
-            held[heldCount++] = *s++;
+        for (; s < se; ++heldCount)
+            held = held << 8 | *s++;
         return d;
     }
 
     char *finish(char *d)
     {
         if (heldCount == 1)
-            d = group(d, quint32(held[0]) << 16, 2);
+            d = group(d, held << 16, 2);
         else if (heldCount == 2)
-            d = group(d, quint32(held[0]) << 16 | quint32(held[1]) << 8, 1);
+            d = group(d, held << 8, 1);
+        held = 0;
         heldCount = 0;
         return d;
     }
