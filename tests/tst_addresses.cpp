@@ -469,6 +469,11 @@ void AddressesTest::mailboxListRoundTrip_data()
     QTest::newRow("encoded-name-reencoded") << QByteArray("=?ISO-8859-1?Q?J=F6rg?= <j@x>")
                                             << QByteArray("From: =?ISO-8859-1?Q?J=F6rg?= <j@x>");
     QTest::newRow("unparsable-empty") << QByteArray("@@@") << QByteArray();
+    QTest::newRow("ip-literal-bare") << QByteArray("a@[192.0.2.1]") << QByteArray("From: a@192.0.2.1");
+    QTest::newRow("literal-stays-one-address") << QByteArray("a@[x, b@y]")
+                                               << QByteArray("From: a@[x, b@y]");
+    QTest::newRow("literal-nested-bracket") << QByteArray("a@[x[y]")
+                                            << QByteArray("From: a@[x\\[y]");
 }
 
 void AddressesTest::mailboxListRoundTrip()

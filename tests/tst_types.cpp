@@ -79,8 +79,17 @@ void TypesTest::addrSpecText_data()
                                       << QString::fromUtf8("\"jörg\"@x")
                                       << QString::fromUtf8("\"jörg\"@x");
     // No line break reaches a head through an address either.
-    QTest::newRow("line-breaks-become-spaces") << "a\nBcc: x" << "y\r\nz" << "\"a Bcc: x\"@y  z"
-                                               << "\"a Bcc: x\"@y  z";
+    QTest::newRow("line-breaks-become-spaces") << "a\nBcc: x" << "y\r\nz" << "\"a Bcc: x\"@[y  z]"
+                                               << "\"a Bcc: x\"@[y  z]";
+    QTest::newRow("ip-literal-bare") << "john" << "192.0.2.1" << "john@192.0.2.1"
+                                     << "john@192.0.2.1";
+    // A literal that is no dot-atom keeps its brackets, or it would read back as two addresses.
+    QTest::newRow("literal-keeps-brackets") << "a" << "x, b@y" << "a@[x, b@y]" << "a@[x, b@y]";
+    QTest::newRow("literal-escapes") << "a" << "IPv6:[1]\\" << "a@[IPv6:\\[1\\]\\\\]"
+                                     << "a@[IPv6:\\[1\\]\\\\]";
+    QTest::newRow("unicode-domain-bare") << "a" << QString::fromUtf8("bücher.de")
+                                         << QString::fromUtf8("a@bücher.de")
+                                         << QString::fromUtf8("a@bücher.de");
     QTest::newRow("empty-domain") << "john" << "" << "john" << "john";
     QTest::newRow("empty-local") << "" << "example.com" << "@example.com" << "@example.com";
     // Qt decodes ACE only under the top-level domains of its IDN whitelist.
