@@ -20,7 +20,8 @@ namespace Envolo {
 namespace Headers {
 
 /// Transfer encodings of a body; the values index the name table of Content-Transfer-Encoding.
-enum contentEncoding {
+/// Fixed to int, so that a number outside the table can be stored and read back soundly.
+enum contentEncoding : int {
     Enc7Bit = 0,
     Enc8Bit = 1,
     EncQuotedPrintable = 2,
@@ -37,8 +38,9 @@ enum contentCategory {
     CategoryAlternativePart = 3,
 };
 
-/// The disposition of a node; DispositionInvalid is not written.
-enum contentDisposition {
+/// The disposition of a node; DispositionInvalid is not written, nor is any other number
+/// (fixed to int, so such a number is stored soundly).
+enum contentDisposition : int {
     DispositionInvalid = 0,
     DispositionInline = 1,
     DispositionAttachment = 2,

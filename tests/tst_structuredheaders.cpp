@@ -60,6 +60,7 @@ private Q_SLOTS:
     void parameterWriter();
     void contentDisposition_data();
     void contentDisposition();
+    void dispositionWriting();
     void typedGetters();
 };
 
@@ -550,6 +551,21 @@ void StructuredHeadersTest::contentDisposition()
     QCOMPARE(header.filename(), filename);
     QCOMPARE(header.as7BitString(true), written);
     QCOMPARE(header.isEmpty(), written.isNull());
+}
+
+void StructuredHeadersTest::dispositionWriting()
+{
+    ContentDisposition header;
+    header.setFilename(QStringLiteral("a.txt"));
+    QVERIFY(header.isEmpty()); // parameters without a disposition write nothing
+    QVERIFY(header.as7BitString(true).isNull());
+    header.setDisposition(DispositionInline);
+    QCOMPARE(header.as7BitString(true),
+             QByteArray("Content-Disposition: inline; filename=\"a.txt\""));
+    QCOMPARE(header.as7BitString(false), QByteArray("inline; filename=\"a.txt\""));
+    header.setDisposition(Envolo::Headers::contentDisposition(7));
+    QVERIFY(!header.isEmpty());
+    QVERIFY(header.as7BitString(true).isNull());
 }
 
 void StructuredHeadersTest::typedGetters()
