@@ -3,6 +3,7 @@
 #ifndef ENVOLO_CONTENT_H
 #define ENVOLO_CONTENT_H
 
+#include <envolo/contentindex.h>
 #include <envolo/envolo_export.h>
 #include <envolo/headers.h>
 
@@ -133,6 +134,14 @@ public:
     int lineCount() const;
     /// The charset assumed where none is given: "ISO-8859-1".
     static QByteArray defaultCharset();
+
+    /// The node @p index leads to from this node (this node for an invalid index); null when a
+    /// position is out of range.
+    Content *content(const ContentIndex &index) const;
+    /// The index of @p content below this node, depth first; invalid when it is not below it.
+    ContentIndex indexForContent(Content *content) const;
+    /// The index of this node from its root; invalid for a root.
+    ContentIndex index() const;
 
 private:
     const std::unique_ptr<ContentPrivate> d_ptr;
