@@ -586,7 +586,7 @@ void StructuredHeadersTest::typedGetters()
                     "Content-Transfer-Encoding: 8bit\n"
                     "Content-Type: text/plain\n"
                     "\n"
-                    "--b--\n");
+                    "--b\n\nx\n--b--\n");
     node.parse();
     QVERIFY(node.contentType());
     QCOMPARE(node.contentType()->mimeType(), QByteArray("multipart/mixed")); // the first one
