@@ -1198,7 +1198,7 @@ QString decodeRFC2047String(const QByteArray &src, QByteArray *usedCharset,
         builder.appendWord(word, codec);
         if (!seenWord) {
             seenWord = true;
-            firstCharset = useFallback ? fallbackCharset : word.charset;
+            firstCharset = useFallback ? fallbackCharset : word.charset.toUpper();
         }
         plain = afterWord = scan = word.end;
     }

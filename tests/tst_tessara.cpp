@@ -478,37 +478,37 @@ void TestTessara::decodeRFC2047String_data()
 
     const QByteArray latin1("ISO-8859-1");
     QTest::newRow("q-word") << QByteArray("=?utf-8?q?caf=C3=A9?=") << latin1 << false
-                            << QStringLiteral("café") << QByteArray("utf-8");
+                            << QStringLiteral("café") << QByteArray("UTF-8");
     QTest::newRow("b-word") << QByteArray("=?UTF-8?B?R3LDvMOfZQ==?=") << latin1 << false
                             << QStringLiteral("Grüße") << QByteArray("UTF-8");
     QTest::newRow("q-underscore") << QByteArray("=?ISO-8859-1?Q?Gr=FC=DFe_aus_K=F6ln?=") << latin1
                                   << false << QStringLiteral("Grüße aus Köln")
                                   << QByteArray("ISO-8859-1");
     QTest::newRow("text-around") << QByteArray("Re: =?utf-8?q?caf=C3=A9?= ok") << latin1 << false
-                                 << QStringLiteral("Re: café ok") << QByteArray("utf-8");
+                                 << QStringLiteral("Re: café ok") << QByteArray("UTF-8");
     QTest::newRow("adjacent-words-blank-dropped")
         << QByteArray("=?utf-8?q?a?= =?utf-8?q?b?=\n\t=?utf-8?b?Yw==?=") << latin1 << false
-        << QStringLiteral("abc") << QByteArray("utf-8");
+        << QStringLiteral("abc") << QByteArray("UTF-8");
     QTest::newRow("words-touching") << QByteArray("=?utf-8?q?a?==?utf-8?q?b?=") << latin1 << false
-                                    << QStringLiteral("ab") << QByteArray("utf-8");
+                                    << QStringLiteral("ab") << QByteArray("UTF-8");
     QTest::newRow("text-between-words-kept")
         << QByteArray("=?utf-8?q?a?= x =?utf-8?q?b?=") << latin1 << false << QStringLiteral("a x b")
-        << QByteArray("utf-8");
+        << QByteArray("UTF-8");
     QTest::newRow("character-split-over-words")
         << QByteArray("=?utf-8?b?ww==?= =?utf-8?b?qQ==?=") << latin1 << false << QStringLiteral("é")
-        << QByteArray("utf-8");
+        << QByteArray("UTF-8");
     QTest::newRow("first-word-charset-reported")
         << QByteArray("=?iso-8859-15?q?=A4?= =?utf-8?q?=C3=A9?=") << latin1 << false
-        << QStringLiteral("€é") << QByteArray("iso-8859-15");
+        << QStringLiteral("€é") << QByteArray("ISO-8859-15");
     QTest::newRow("language-tag") << QByteArray("=?UTF-8*de?B?w6Q=?=") << latin1 << false
                                   << QStringLiteral("ä") << QByteArray("UTF-8");
     QTest::newRow("stray-question-mark") << QByteArray("=?iso-8859-1?q?a?b?=") << latin1 << false
-                                         << QStringLiteral("a?b") << QByteArray("iso-8859-1");
+                                         << QStringLiteral("a?b") << QByteArray("ISO-8859-1");
     QTest::newRow("empty-charset-uses-fallback")
         << QByteArray("=??q?=E9?=") << latin1 << false << QStringLiteral("é") << latin1;
     QTest::newRow("unknown-charset-kept")
         << QByteArray("=?x-no-such?q?abc?= =?utf-8?q?=C3=A9?=") << latin1 << false
-        << QStringLiteral("=?x-no-such?q?abc?= é") << QByteArray("utf-8");
+        << QStringLiteral("=?x-no-such?q?abc?= é") << QByteArray("UTF-8");
     QTest::newRow("unknown-charset-only") << QByteArray("=?x-no-such?q?abc?=") << latin1 << false
                                           << QStringLiteral("=?x-no-such?q?abc?=") << latin1;
     QTest::newRow("eight-bit-text-latin1") << QByteArray("Gr\xfc\xdf"
@@ -520,7 +520,7 @@ void TestTessara::decodeRFC2047String_data()
         << QByteArray("utf-8") << false << QStringLiteral("Grüße") << QByteArray("utf-8");
     QTest::newRow("eight-bit-text-and-word")
         << QByteArray("\xe9 =?utf-8?q?=C3=A9?=") << latin1 << false << QStringLiteral("é é")
-        << QByteArray("utf-8");
+        << QByteArray("UTF-8");
     QTest::newRow("empty-fallback-reads-latin1")
         << QByteArray("a\xe9") << QByteArray() << false << QStringLiteral("aé") << QByteArray();
     QTest::newRow("force-default")
@@ -537,7 +537,7 @@ void TestTessara::decodeRFC2047String_data()
                                       << QStringLiteral("=?utf 8?q?a?=") << latin1;
     QTest::newRow("empty-text") << QByteArray("=?utf-8?q?"
                                               "?=x")
-                                << latin1 << false << QStringLiteral("x") << QByteArray("utf-8");
+                                << latin1 << false << QStringLiteral("x") << QByteArray("UTF-8");
     QTest::newRow("lone-equals") << QByteArray("a = b =?") << latin1 << false
                                  << QStringLiteral("a = b =?") << latin1;
     QTest::newRow("empty") << QByteArray() << latin1 << false << QString() << latin1;
