@@ -8,10 +8,11 @@ function(envolo_set_warnings target)
     endif()
 endfunction()
 
-# Bytes and text never meet silently inside the libraries.
+# Bytes and text never meet silently inside the libraries. No QStringBuilder: its += reserves
+# the exact size, which turns appends in a loop quadratic.
 function(envolo_strict_casts target)
     target_compile_definitions(${target} PRIVATE QT_NO_CAST_FROM_ASCII QT_NO_CAST_TO_ASCII
-        QT_NO_CAST_FROM_BYTEARRAY QT_NO_URL_CAST_FROM_STRING QT_USE_QSTRINGBUILDER)
+        QT_NO_CAST_FROM_BYTEARRAY QT_NO_URL_CAST_FROM_STRING)
 endfunction()
 
 # Installed headers are included as <PREFIX/NAME.h>; in the build tree a forwarding

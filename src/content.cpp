@@ -302,6 +302,21 @@ Headers::ContentID *Content::contentID(bool create)
     return typedHeader<Headers::ContentID>(this, create);
 }
 
+Headers::ContentTransferEncoding *Content::contentTransferEncoding(bool create)
+{
+    return typedHeader<Headers::ContentTransferEncoding>(this, create);
+}
+
+Headers::ContentType *Content::contentType(bool create)
+{
+    return typedHeader<Headers::ContentType>(this, create);
+}
+
+Headers::ContentDisposition *Content::contentDisposition(bool create)
+{
+    return typedHeader<Headers::ContentDisposition>(this, create);
+}
+
 // ---- Clearing and counting ------------------------------------------------------------------
 
 void Content::clear()

@@ -3,6 +3,7 @@
 #ifndef ENVOLO_CONTENT_H
 #define ENVOLO_CONTENT_H
 
+#include <envolo/contentindex.h>
 #include <envolo/envolo_export.h>
 #include <envolo/headers.h>
 
@@ -116,6 +117,9 @@ public:
     Headers::ContentDescription *contentDescription(bool create = false);
     Headers::ContentLocation *contentLocation(bool create = false);
     Headers::ContentID *contentID(bool create = false);
+    Headers::ContentTransferEncoding *contentTransferEncoding(bool create = false);
+    Headers::ContentType *contentType(bool create = false);
+    Headers::ContentDisposition *contentDisposition(bool create = false);
 
     // ---- Clearing and counting ----
 
@@ -130,6 +134,14 @@ public:
     int lineCount() const;
     /// The charset assumed where none is given: "ISO-8859-1".
     static QByteArray defaultCharset();
+
+    /// The node @p index leads to from this node (this node for an invalid index); null when a
+    /// position is out of range.
+    Content *content(const ContentIndex &index) const;
+    /// The index of @p content below this node, depth first; invalid when it is not below it.
+    ContentIndex indexForContent(Content *content) const;
+    /// The index of this node from its root; invalid for a root.
+    ContentIndex index() const;
 
 private:
     const std::unique_ptr<ContentPrivate> d_ptr;

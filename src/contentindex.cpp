@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
 #include <envolo/contentindex.h>
+#include <envolo/content.h>
 
 #include <QHash>
 #include <QSharedData>
@@ -84,6 +85,63 @@ bool ContentIndex::operator!=(const ContentIndex &index) const
 uint qHash(const ContentIndex &index)
 {
     return qHash(index.toString(), 0);
+}
+
+} // namespace Envolo
+
+// ---- Finding nodes by index -----------------------------------------------------------------
+
+namespace Envolo {
+
+Content *Content::content(const ContentIndex &index) const
+{
+    // Walk down position by position; the depth of a tree is not bounded by parsing alone.
+    const Content *node = this;
+    ContentIndex rest = index;
+    while (rest.isValid()) {
+        const unsigned int position = rest.pop();
+        const QVector<Content *> list = node->contents();
+        if (position < 1 || position > unsigned(list.size()))
+            return nullptr;
+        node = list.at(int(position) - 1);
+    }
+    return const_cast<Content *>(node);
+}
+
+ContentIndex Content::indexForContent(Content *content) const
+{
+    const QVector<Content *> list = contents();
+    const int direct = list.indexOf(content);
+    if (direct >= 0) {
+        ContentIndex found;
+        found.push(unsigned(direct) + 1);
+        return found;
+    }
+    for (int i = 0; i < list.size(); ++i) {
+        ContentIndex found = list.at(i)->indexForContent(content);
+        if (found.isValid()) {
+            found.push(unsigned(i) + 1);
+            return found;
+        }
+    }
+    return ContentIndex();
+}
+
+ContentIndex Content::index() const
+{
+    // Climbing the parent chain finds the same path as a search from the root in a consistent
+    // tree, in time proportional to the depth; a node missing from its parent's contents list
+    // (a parent pointer set by hand) falls back to the search.
+    ContentIndex climbed;
+    const Content *node = this;
+    while (Content *up = node->parent()) {
+        const int position = up->contents().indexOf(const_cast<Content *>(node));
+        if (position < 0)
+            return topLevel()->indexForContent(const_cast<Content *>(this));
+        climbed.push(unsigned(position) + 1);
+        node = up;
+    }
+    return climbed;
 }
 
 } // namespace Envolo

@@ -7,6 +7,7 @@
 #include <envolo/types.h>
 
 #include <QByteArray>
+#include <QMap>
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
@@ -19,7 +20,8 @@ namespace Envolo {
 namespace Headers {
 
 /// Transfer encodings of a body; the values index the name table of Content-Transfer-Encoding.
-enum contentEncoding {
+/// Fixed to int, so that a number outside the table can be stored and read back soundly.
+enum contentEncoding : int {
     Enc7Bit = 0,
     Enc8Bit = 1,
     EncQuotedPrintable = 2,
@@ -36,8 +38,9 @@ enum contentCategory {
     CategoryAlternativePart = 3,
 };
 
-/// The disposition of a node; DispositionInvalid is not written.
-enum contentDisposition {
+/// The disposition of a node; DispositionInvalid is not written, nor is any other number
+/// (fixed to int, so such a number is stored soundly).
+enum contentDisposition : int {
     DispositionInvalid = 0,
     DispositionInline = 1,
     DispositionAttachment = 2,
@@ -244,6 +247,41 @@ private:
 };
 
 // ---- Parameterised headers ----------------------------------------------------------------
+
+class ParametrizedPrivate;
+
+/// A header whose value is a leading item followed by ";"-separated parameters.
+class ENVOLO_EXPORT Parametrized : public Structured
+{
+public:
+    Parametrized();
+    ~Parametrized() override;
+
+    /// The parameters sorted by name, "; "-separated; ASCII values quoted, others encoded in
+    /// the header's charset. Null when the header is empty.
+    QByteArray as7BitString(bool withName = true) const override;
+    /// Removes all parameters.
+    void clear() override;
+    /// True when there is no parameter.
+    bool isEmpty() const override;
+
+    /// The value stored under the lower-cased @p name; null when there is none.
+    QString parameter(const QString &name) const;
+    /// Whether a value is stored under the lower-cased @p name.
+    bool hasParameter(const QString &name) const;
+    /// Stores @p value under the lower-cased @p name, replacing an earlier value.
+    void setParameter(const QString &name, const QString &value);
+
+    /// Reads a parameter list; on success the charset of its extended values becomes the
+    /// header's charset. False on a parameter without a name or "=".
+    bool parse(const char *&scursor, const char *const send, bool crlf = false) override;
+
+protected:
+    explicit Parametrized(ParametrizedPrivate *dd);
+
+private:
+    Q_DECLARE_PRIVATE(Parametrized)
+};
 
 // ---- Address headers ----------------------------------------------------------------------
 
@@ -570,6 +608,118 @@ public:
 };
 
 // ---- Concrete parameterised headers -------------------------------------------------------
+
+class ContentTypePrivate;
+
+/// "Content-Type": the MIME type with its parameters, and the role of the node in its tree.
+class ENVOLO_EXPORT ContentType : public Generics::Parametrized
+{
+public:
+    ContentType();
+    ~ContentType() override;
+
+    /// "Content-Type: type/subtype" and the parameters; null without a MIME type.
+    QByteArray as7BitString(bool withName = true) const override;
+    /// Category single, no MIME type, no parameters; the charset is kept.
+    void clear() override;
+    /// True when there is no MIME type (parameters alone do not count).
+    bool isEmpty() const override;
+    const char *type() const override;
+    static const char *staticType();
+
+    /// The MIME type as stored ("text/plain").
+    QByteArray mimeType() const;
+    /// The part before the first "/", or the whole MIME type without one.
+    QByteArray mediaType() const;
+    /// The part after the first "/"; null without one.
+    QByteArray subType() const;
+    /// Stores @p mimeType unchanged; a "multipart" type makes the category a container.
+    void setMimeType(const QByteArray &mimeType);
+
+    /// Whether the media type is @p mediatype (without regard to case).
+    bool isMediatype(const char *mediatype) const;
+    /// Whether the subtype is @p subtype (without regard to case).
+    bool isSubtype(const char *subtype) const;
+    /// Whether the MIME type is @p mimeType (without regard to case).
+    bool isMimeType(const char *mimeType) const;
+    /// Media type "text", or no MIME type at all.
+    bool isText() const;
+    /// "text/plain", or no MIME type at all.
+    bool isPlainText() const;
+    /// "text/html".
+    bool isHTMLText() const;
+    /// Media type "image".
+    bool isImage() const;
+    /// Media type "multipart".
+    bool isMultipart() const;
+    /// "message/partial".
+    bool isPartial() const;
+
+    /// The "charset" parameter; "ISO-8859-1" when it is absent or empty.
+    QByteArray charset() const;
+    /// Sets the "charset" parameter.
+    void setCharset(const QByteArray &charset);
+    /// The "boundary" parameter.
+    QByteArray boundary() const;
+    void setBoundary(const QByteArray &boundary);
+    /// The "name" parameter.
+    QString name() const;
+    /// Sets the "name" parameter, to be encoded in @p charset where it has to be.
+    void setName(const QString &name, const QByteArray &charset);
+    /// The "id" parameter of a partial message.
+    QByteArray id() const;
+    void setId(const QByteArray &id);
+    /// The "number" parameter; -1 when absent or empty, 0 when not a number.
+    int partialNumber() const;
+    /// The "total" parameter; -1 when absent or empty, 0 when not a number.
+    int partialCount() const;
+    /// Sets "number" to @p partNumber and "total" to @p partTotal.
+    void setPartialParams(int partTotal, int partNumber);
+
+    /// The role of the node in its tree; never written.
+    contentCategory category() const;
+    void setCategory(contentCategory category);
+
+    /// Reads "type/subtype" and the parameters; false on a syntax error (what was read
+    /// before it stays).
+    bool parse(const char *&scursor, const char *const send, bool crlf = false) override;
+
+private:
+    Q_DECLARE_PRIVATE(ContentType)
+};
+
+class ContentDispositionPrivate;
+
+/// "Content-Disposition": inline or attachment, with parameters such as the file name.
+class ENVOLO_EXPORT ContentDisposition : public Generics::Parametrized
+{
+public:
+    ContentDisposition();
+    ~ContentDisposition() override;
+
+    /// "Content-Disposition: inline" or "attachment" and the parameters; null when the
+    /// disposition is invalid.
+    QByteArray as7BitString(bool withName = true) const override;
+    /// Invalid disposition, no parameters.
+    void clear() override;
+    /// True when the disposition is invalid.
+    bool isEmpty() const override;
+    const char *type() const override;
+    static const char *staticType();
+
+    contentDisposition disposition() const;
+    void setDisposition(contentDisposition disposition);
+    /// The "filename" parameter.
+    QString filename() const;
+    void setFilename(const QString &filename);
+
+    /// Reads the disposition and the parameters; false for another disposition or a
+    /// syntax error.
+    bool parse(const char *&scursor, const char *const send, bool crlf = false) override;
+
+private:
+    Q_DECLARE_PRIVATE(ContentDisposition)
+};
 
 // ---- Concrete address headers -------------------------------------------------------------
 

@@ -10,6 +10,7 @@
 
 #include <QByteArray>
 #include <QDateTime>
+#include <QMap>
 #include <QString>
 #include <QStringList>
 #include <QVector>
@@ -68,6 +69,15 @@ public:
 
 // ---- Parameterised records ----------------------------------------------------------------
 
+class ParametrizedPrivate : public StructuredPrivate
+{
+public:
+    /// Writes the parameters sorted by name, "; "-separated.
+    QByteArray parametersAs7Bit() const;
+
+    QMap<QString, QString> parameterHash; // names lower-case
+};
+
 // ---- Address records ----------------------------------------------------------------------
 
 class AddressPrivate : public StructuredPrivate
@@ -115,6 +125,21 @@ class GenericPrivate : public Generics::UnstructuredPrivate
 public:
     ~GenericPrivate() override { delete[] name; }
     char *name = nullptr; // owned, NUL-terminated; null when the header has no name
+};
+
+// ---- Parameterised concrete records -------------------------------------------------------
+
+class ContentTypePrivate : public Generics::ParametrizedPrivate
+{
+public:
+    QByteArray mimeType;
+    contentCategory category = CategorySingle;
+};
+
+class ContentDispositionPrivate : public Generics::ParametrizedPrivate
+{
+public:
+    contentDisposition disposition = DispositionInvalid;
 };
 
 class ReturnPathPrivate : public Generics::AddressPrivate

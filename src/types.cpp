@@ -14,6 +14,8 @@
 #include <QStringList>
 #include <QUrl>
 
+#include <algorithm>
+
 namespace Envolo {
 namespace Types {
 
@@ -25,6 +27,41 @@ bool cutsAddressText(QChar c)
     return c.unicode() < 0x7f && isEncodingSpecial(char(c.unicode()));
 }
 
+bool isLineBreak(QChar c)
+{
+    return c == QLatin1Char('\n') || c == QLatin1Char('\r');
+}
+
+// A line break in a name must never reach the head raw, not even inside quotes.
+bool holdsLineBreak(const QString &text)
+{
+    return std::any_of(text.cbegin(), text.cend(), isLineBreak);
+}
+
+// A domain that is no dot-atom (a domain literal read from "[...]") is written back in
+// brackets: without them "a@[x, b@y]" would come back as two addresses.
+QString domainText(QString domain)
+{
+    const bool literal = std::any_of(domain.cbegin(), domain.cend(), [](QChar c) {
+        const ushort u = c.unicode();
+        return u < 0x80 && u != '.' && !isAText(char(u));
+    });
+    if (!literal)
+        return domain;
+    QString text;
+    text.reserve(domain.size() + 2);
+    text += QLatin1Char('[');
+    for (const QChar c : qAsConst(domain)) {
+        if (c == QLatin1Char('[') || c == QLatin1Char(']') || c == QLatin1Char('\\'))
+            text += QLatin1Char('\\');
+        text += c;
+    }
+    text += QLatin1Char(']');
+    return text;
+}
+
+// An address is written into heads: a line break in it (which no escape can hide) becomes
+// the space a reader would see after unfolding, so it cannot start a header line of its own.
 QString addrSpecText(const AddrSpec &spec, bool pretty)
 {
     if (spec.isEmpty())
@@ -41,23 +78,19 @@ QString addrSpecText(const AddrSpec &spec, bool pretty)
         needsQuotes = true;
         if (u == '"' || u == '\\')
             local += QLatin1Char('\\');
-        local += c;
+        local += isLineBreak(c) ? QChar(QLatin1Char(' ')) : c;
     }
     if (needsQuotes)
         local = QLatin1Char('"') + local + QLatin1Char('"');
 
     QString domain = spec.domain;
+    if (holdsLineBreak(domain))
+        std::replace_if(domain.begin(), domain.end(), isLineBreak, QChar(QLatin1Char(' ')));
     if (pretty && domain.contains(QLatin1String("xn--")))
         domain = QUrl::fromAce(domain.toLatin1());
     if (!domain.isEmpty())
-        local += QLatin1Char('@') + domain;
+        local += QLatin1Char('@') + domainText(domain);
     return local;
-}
-
-// A line break in a name must never reach the head raw, not even inside quotes.
-bool holdsLineBreak(const QString &text)
-{
-    return text.contains(QLatin1Char('\n')) || text.contains(QLatin1Char('\r'));
 }
 
 } // namespace

@@ -10,7 +10,8 @@ namespace Tessara {
 namespace {
 
 constexpr char hexDigits[] = "0123456789ABCDEF";
-constexpr char base64Alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+constexpr char base64Alphabet[]
+    = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 constexpr int qpMaxContent = 75; // plus the "=" of a soft break: 76 characters a line
 constexpr int uuLineBytes = 45;
 
@@ -72,7 +73,8 @@ inline char *putNewline(char *d, bool crlf)
 constexpr uchar padBit = 0x40;
 constexpr uchar skipBit = 0x80;
 
-struct Base64Table {
+struct Base64Table
+{
     uchar value[256];
     constexpr Base64Table() : value()
     {
@@ -87,12 +89,13 @@ constexpr Base64Table base64Table;
 
 // Bytes are written as soon as their last bit is read, so the state never holds a whole byte:
 // nothing has to be flushed, and input may be split anywhere between calls.
-struct Base64DecodeCore {
+struct Base64DecodeCore
+{
     quint32 bits = 0;
     int count = 0; // characters of the current group of four
 
-    bool decode(const char *&scursor, const char *const send, char *&dcursor,
-                const char *const dend)
+    bool decode(
+        const char *&scursor, const char *const send, char *&dcursor, const char *const dend)
     {
         const uchar *s = reinterpret_cast<const uchar *>(scursor);
         const uchar *const se = reinterpret_cast<const uchar *>(send);
@@ -158,10 +161,11 @@ struct Base64DecodeCore {
     }
 };
 
-struct Base64EncodeCore {
+struct Base64EncodeCore
+{
     bool lines = true; // 76 characters a line
     bool crlf = false;
-    uchar held[2] = {0, 0};
+    quint32 held = 0; // the bytes of a group not yet complete
     int heldCount = 0;
     int column = 0;
 
@@ -191,11 +195,11 @@ struct Base64EncodeCore {
         const uchar *s = reinterpret_cast<const uchar *>(scursor);
         const uchar *const se = reinterpret_cast<const uchar *>(send);
         while (heldCount > 0 && s < se) {
-            if (heldCount == 2) {
-                d = group(d, quint32(held[0]) << 16 | quint32(held[1]) << 8 | *s++, 0);
+            held = held << 8 | *s++;
+            if (++heldCount == 3) {
+                d = group(d, held, 0);
+                held = 0;
                 heldCount = 0;
-            } else {
-                held[heldCount++] = *s++;
             }
         }
         while (se - s >= 3) {
@@ -214,17 +218,18 @@ struct Base64EncodeCore {
                 d[3] = base64Alphabet[v & 63];
             }
         }
-        while (s < se)
-            held[heldCount++] = *s++;
+        for (; s < se; ++heldCount)
+            held = held << 8 | *s++;
         return d;
     }
 
     char *finish(char *d)
     {
         if (heldCount == 1)
-            d = group(d, quint32(held[0]) << 16, 2);
+            d = group(d, held << 16, 2);
         else if (heldCount == 2)
-            d = group(d, quint32(held[0]) << 16 | quint32(held[1]) << 8, 1);
+            d = group(d, held << 8, 1);
+        held = 0;
         heldCount = 0;
         return d;
     }
@@ -245,7 +250,8 @@ constexpr bool qpLiteral(uchar c)
 
 enum QpClass : uchar { QpPlain = 0, QpEscape = 1, QpBlank = 2, QpLineEnd = 3 };
 
-struct QpClassTable {
+struct QpClassTable
+{
     uchar value[256];
     constexpr QpClassTable() : value()
     {
@@ -258,9 +264,10 @@ struct QpClassTable {
 constexpr QpClassTable qpClassTable;
 
 // Each call ends the data: an "=" cut off by the end of the input is read as there.
-struct QuotedPrintableDecodeCore {
-    bool decode(const char *&scursor, const char *const send, char *&dcursor,
-                const char *const dend)
+struct QuotedPrintableDecodeCore
+{
+    bool decode(
+        const char *&scursor, const char *const send, char *&dcursor, const char *const dend)
     {
         const char *s = scursor;
         char *d = dcursor;
@@ -323,7 +330,8 @@ struct QuotedPrintableDecodeCore {
     }
 };
 
-struct QuotedPrintableEncodeCore {
+struct QuotedPrintableEncodeCore
+{
     bool crlf = false;
     int column = 0;
     char heldBlank = 0; // a blank whose encoding depends on whether the line ends after it
@@ -438,9 +446,10 @@ struct QuotedPrintableEncodeCore {
     }
 };
 
-struct QDecodeCore {
-    bool decode(const char *&scursor, const char *const send, char *&dcursor,
-                const char *const dend)
+struct QDecodeCore
+{
+    bool decode(
+        const char *&scursor, const char *const send, char *&dcursor, const char *const dend)
     {
         const char *s = scursor;
         char *d = dcursor;
@@ -473,7 +482,8 @@ inline bool qWordLiteral(uchar c)
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
 }
 
-struct QEncodeCore {
+struct QEncodeCore
+{
     static qint64 bound(qint64 n) { return n * 3; }
     static qint64 finishBound() { return 0; }
     char *encode(const char *s, const char *const send, char *d)
@@ -494,9 +504,10 @@ struct QEncodeCore {
 
 // ---- percent encoding of extended parameter values ----
 
-struct PercentDecodeCore {
-    bool decode(const char *&scursor, const char *const send, char *&dcursor,
-                const char *const dend)
+struct PercentDecodeCore
+{
+    bool decode(
+        const char *&scursor, const char *const send, char *&dcursor, const char *const dend)
     {
         const char *s = scursor;
         char *d = dcursor;
@@ -533,7 +544,8 @@ inline bool attributeChar(uchar c)
     return c != 0 && std::strchr("!#$&+-.^_`|~", c) != nullptr;
 }
 
-struct PercentEncodeCore {
+struct PercentEncodeCore
+{
     static qint64 bound(qint64 n) { return n * 3; }
     static qint64 finishBound() { return 0; }
     char *encode(const char *s, const char *const send, char *d)
@@ -563,7 +575,8 @@ inline char uuChar(quint32 v)
     return v ? char(v + 0x20) : '`'; // "`" rather than a blank, which transports strip
 }
 
-struct UULine {
+struct UULine
+{
     const char *begin; // first byte
     const char *end; // behind the last byte, line end and a CR before it excluded
     const char *next; // the next line
@@ -572,7 +585,7 @@ struct UULine {
 UULine uuLineAt(const char *s, const char *const send)
 {
     const char *lf = static_cast<const char *>(std::memchr(s, '\n', size_t(send - s)));
-    UULine line{s, lf ? lf : send, lf ? lf + 1 : send};
+    UULine line { s, lf ? lf : send, lf ? lf + 1 : send };
     if (line.end > line.begin && line.end[-1] == '\r')
         --line.end;
     return line;
@@ -629,7 +642,8 @@ char *uuDecodeLine(const UULine &line, int from, int to, char *d)
 // Works on whole lines: each call must end at a line end or at the end of the data. With a
 // begin line, the lines after it up to the "end" line (or a line of length zero) are decoded;
 // without one, the run of lines that have the length they announce.
-struct UUDecodeCore {
+struct UUDecodeCore
+{
     enum Mode { Start, Seeking, InBlock, InBareBlock, Done };
     Mode mode = Start;
     int lineDone = 0; // bytes of the current line written before the output ran short
@@ -677,8 +691,8 @@ struct UUDecodeCore {
         return true;
     }
 
-    bool decode(const char *&scursor, const char *const send, char *&dcursor,
-                const char *const dend)
+    bool decode(
+        const char *&scursor, const char *const send, char *&dcursor, const char *const dend)
     {
         const char *s = scursor;
         char *d = dcursor;
@@ -714,7 +728,8 @@ qint64 uuDecodedBound(qint64 n)
     return n * 3 / 4 + 1;
 }
 
-struct UUEncodeCore {
+struct UUEncodeCore
+{
     bool crlf = false;
     uchar held[uuLineBytes] = {};
     int heldCount = 0;
@@ -774,13 +789,12 @@ qint64 uuEncodedSize(qint64 n, int nlLength)
 
 // ---- decoder and encoder objects ----
 
-template <typename Core>
-class CoreDecoder : public Decoder
+template<typename Core> class CoreDecoder : public Decoder
 {
 public:
     CoreDecoder() = default;
     bool decode(const char *&scursor, const char *const send, char *&dcursor,
-                const char *const dend) override
+        const char *const dend) override
     {
         return core.decode(scursor, send, dcursor, dend);
     }
@@ -793,14 +807,13 @@ private:
 
 // Writes straight into the caller's space when the worst case fits, otherwise through a
 // buffer that later calls drain first.
-template <typename Core>
-class CoreEncoder : public Encoder
+template<typename Core> class CoreEncoder : public Encoder
 {
 public:
-    explicit CoreEncoder(const Core &c) : core(c) {}
+    explicit CoreEncoder(const Core &c) : core(c) { }
 
     bool encode(const char *&scursor, const char *const send, char *&dcursor,
-                const char *const dend) override
+        const char *const dend) override
     {
         if (!drain(dcursor, dend))
             return false;
@@ -862,7 +875,7 @@ private:
 class Base64Codec : public Codec
 {
 public:
-    explicit Base64Codec(bool lines) : lines(lines) {}
+    explicit Base64Codec(bool lines) : lines(lines) { }
     int maxEncodedSizeFor(int insize, NewlineType nl) const override
     {
         return clampSize(base64EncodedSize(nonNegative(insize), lines, newlineLength(nl)));
@@ -878,10 +891,7 @@ public:
         core.crlf = nl == NewlineCRLF;
         return new CoreEncoder<Base64EncodeCore>(core);
     }
-    Decoder *createDecoder(NewlineType) const override
-    {
-        return new CoreDecoder<Base64DecodeCore>;
-    }
+    Decoder *createDecoder(NewlineType) const override { return new CoreDecoder<Base64DecodeCore>; }
     const char *name() const override { return lines ? "base64" : "b"; }
 
 private:
@@ -896,7 +906,10 @@ public:
         const QuotedPrintableEncodeCore core;
         return clampSize(core.bound(nonNegative(insize)) + core.finishBound());
     }
-    int maxDecodedSizeFor(int insize, NewlineType) const override { return int(nonNegative(insize)); }
+    int maxDecodedSizeFor(int insize, NewlineType) const override
+    {
+        return int(nonNegative(insize));
+    }
     Encoder *createEncoder(NewlineType nl) const override
     {
         QuotedPrintableEncodeCore core;
@@ -917,7 +930,10 @@ public:
     {
         return clampSize(nonNegative(insize) * 3);
     }
-    int maxDecodedSizeFor(int insize, NewlineType) const override { return int(nonNegative(insize)); }
+    int maxDecodedSizeFor(int insize, NewlineType) const override
+    {
+        return int(nonNegative(insize));
+    }
     Encoder *createEncoder(NewlineType) const override
     {
         return new CoreEncoder<QEncodeCore>(QEncodeCore());
@@ -933,7 +949,10 @@ public:
     {
         return clampSize(nonNegative(insize) * 3);
     }
-    int maxDecodedSizeFor(int insize, NewlineType) const override { return int(nonNegative(insize)); }
+    int maxDecodedSizeFor(int insize, NewlineType) const override
+    {
+        return int(nonNegative(insize));
+    }
     Encoder *createEncoder(NewlineType) const override
     {
         return new CoreEncoder<PercentEncodeCore>(PercentEncodeCore());
@@ -974,7 +993,7 @@ Codec *findCodec(const char *name, int length)
     static QCodec q;
     static UUCodec uuencode;
     static PercentCodec percent;
-    static Codec *const codecs[] = {&base64, &quotedPrintable, &b, &q, &uuencode, &percent};
+    static Codec *const codecs[] = { &base64, &quotedPrintable, &b, &q, &uuencode, &percent };
     for (Codec *codec : codecs) {
         const char *const codecName = codec->name();
         if (int(qstrlen(codecName)) == length && qstrnicmp(codecName, name, uint(length)) == 0)
@@ -984,8 +1003,7 @@ Codec *findCodec(const char *name, int length)
 }
 
 // Runs a decoder core over all of @p in into a buffer of @p bound bytes.
-template <typename Core>
-QByteArray decodeAll(const QByteArray &in, qint64 bound)
+template<typename Core> QByteArray decodeAll(const QByteArray &in, qint64 bound)
 {
     if (in.isEmpty())
         return QByteArray();
@@ -1000,7 +1018,8 @@ QByteArray decodeAll(const QByteArray &in, qint64 bound)
 
 // ---- header text with encoded words ----
 
-struct EncodedWord {
+struct EncodedWord
+{
     QByteArray charset; // language tag removed
     char encoding = 0; // 'b' or 'q'
     const char *text = nullptr;
@@ -1017,7 +1036,7 @@ inline bool isBlank(char c)
 // "?=" and does not cross a line end. noCloseFrom/noCloseUntil remember the last text scan that
 // found no "?=", so that a run of unclosed words is not scanned again and again.
 bool readEncodedWord(const char *p, const char *const send, EncodedWord &word,
-                     const char *&noCloseFrom, const char *&noCloseUntil)
+    const char *&noCloseFrom, const char *&noCloseUntil)
 {
     if (send - p < 2 || p[1] != '?')
         return false;
@@ -1084,7 +1103,7 @@ QTextCodec *textCodecFor(const QByteArray &charset)
 class HeaderTextBuilder
 {
 public:
-    explicit HeaderTextBuilder(QTextCodec *fallback) : fallback(fallback) {}
+    explicit HeaderTextBuilder(QTextCodec *fallback) : fallback(fallback) { }
 
     void appendText(const char *begin, const char *end)
     {
@@ -1146,7 +1165,7 @@ Codec *Codec::codecForName(const QByteArray &name)
 }
 
 QString decodeRFC2047String(const QByteArray &src, QByteArray *usedCharset,
-                            const QByteArray &fallbackCharset, CharsetOption option)
+    const QByteArray &fallbackCharset, CharsetOption option)
 {
     QTextCodec *const fallback = textCodecFor(fallbackCharset);
     HeaderTextBuilder builder(fallback);
@@ -1168,8 +1187,7 @@ QString decodeRFC2047String(const QByteArray &src, QByteArray *usedCharset,
             continue;
         }
         const bool useFallback = option == ForceDefaultCharset || word.charset.isEmpty();
-        QTextCodec *const codec
-            = useFallback ? fallback : QTextCodec::codecForName(word.charset);
+        QTextCodec *const codec = useFallback ? fallback : QTextCodec::codecForName(word.charset);
         if (!codec) {
             scan = word.end; // unknown charset: the word stays as written
             continue;
@@ -1180,7 +1198,7 @@ QString decodeRFC2047String(const QByteArray &src, QByteArray *usedCharset,
         builder.appendWord(word, codec);
         if (!seenWord) {
             seenWord = true;
-            firstCharset = useFallback ? fallbackCharset : word.charset;
+            firstCharset = useFallback ? fallbackCharset : word.charset.toUpper();
         }
         plain = afterWord = scan = word.end;
     }

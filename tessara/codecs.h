@@ -93,7 +93,8 @@ protected:
 /// as written. With ForceDefaultCharset every word is read in @p fallbackCharset. A word that
 /// names no charset is read in @p fallbackCharset too.
 /// @p usedCharset, when not null, gets the charset to re-encode with: that of the first decoded
-/// word as written there (@p fallbackCharset when the fallback was used for it), or
+/// word, upper-cased like every charset name the library stores (@p fallbackCharset when the
+/// fallback was used for it), or
 /// @p fallbackCharset when no word was decoded.
 TESSARA_EXPORT QString decodeRFC2047String(const QByteArray &src, QByteArray *usedCharset,
                                            const QByteArray &fallbackCharset,

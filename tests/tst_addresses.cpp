@@ -41,9 +41,9 @@ QStringList describe(const QVector<Types::Address> &list)
     QStringList result;
     for (const Types::Address &address : list) {
         const QString members = prettyForms(address.mailboxes).join(QLatin1String(", "));
-        result << (address.groupName.isEmpty() ? members
-                                               : address.groupName + QLatin1Char('{') + members
-                           + QLatin1Char('}'));
+        result << (address.groupName.isEmpty()
+                ? members
+                : address.groupName + QLatin1Char('{') + members + QLatin1Char('}'));
     }
     return result;
 }
@@ -54,8 +54,7 @@ void verifyFast(const QElapsedTimer &timer)
     QVERIFY2(timer.elapsed() < 10000, qPrintable(QString::number(timer.elapsed())));
 }
 
-template<typename Header>
-std::unique_ptr<Header> read(const QByteArray &value)
+template<typename Header> std::unique_ptr<Header> read(const QByteArray &value)
 {
     std::unique_ptr<Header> header(new Header);
     header->from7BitString(value);
@@ -125,32 +124,38 @@ void AddressesTest::addrSpec_data()
     QTest::addColumn<QString>("domain");
     QTest::addColumn<QByteArray>("rest");
 
-    QTest::newRow("plain") << QByteArray("john@example.com") << true << "john" << "example.com"
-                           << QByteArray();
-    QTest::newRow("cfws-between-words") << QByteArray("john . doe @ example.com") << true
-                                        << "john.doe" << "example.com" << QByteArray();
-    QTest::newRow("words-joined") << QByteArray("john (x) doe@x y") << true << "johndoe" << "x"
-                                  << QByteArray(" y");
+    QTest::newRow("plain") << QByteArray("john@example.com") << true << "john"
+                           << "example.com" << QByteArray();
+    QTest::newRow("cfws-between-words")
+        << QByteArray("john . doe @ example.com") << true << "john.doe"
+        << "example.com" << QByteArray();
+    QTest::newRow("words-joined") << QByteArray("john (x) doe@x y") << true << "johndoe"
+                                  << "x" << QByteArray(" y");
     QTest::newRow("quoted-local") << QByteArray("\"john \\\"q\\\" doe\"@x") << true
-                                  << "john \"q\" doe" << "x" << QByteArray();
-    QTest::newRow("odd-dots-kept") << QByteArray(".a..b.@x") << true << ".a..b." << "x"
-                                   << QByteArray();
-    QTest::newRow("empty-local") << QByteArray("@example.com") << true << "" << "example.com"
-                                 << QByteArray();
+                                  << "john \"q\" doe"
+                                  << "x" << QByteArray();
+    QTest::newRow("odd-dots-kept") << QByteArray(".a..b.@x") << true << ".a..b."
+                                   << "x" << QByteArray();
+    QTest::newRow("empty-local") << QByteArray("@example.com") << true << ""
+                                 << "example.com" << QByteArray();
     QTest::newRow("domain-literal") << QByteArray("john@[192.0.2.1]>") << true << "john"
                                     << "192.0.2.1" << QByteArray(">");
-    QTest::newRow("nested-bracket") << QByteArray("a@[x[y]") << true << "a" << "x[y"
-                                    << QByteArray();
+    QTest::newRow("nested-bracket") << QByteArray("a@[x[y]") << true << "a"
+                                    << "x[y" << QByteArray();
     QTest::newRow("trailing-dot-domain") << QByteArray("a@example.com.") << true << "a"
                                          << "example.com." << QByteArray();
-    QTest::newRow("no-at") << QByteArray("john") << false << "" << "" << QByteArray();
-    QTest::newRow("eight-bit-local") << QByteArray("j\xe4rg@x") << false << "" << ""
-                                     << QByteArray("\xe4rg@x");
-    QTest::newRow("no-domain") << QByteArray("john@ ") << false << "" << "" << QByteArray();
-    QTest::newRow("open-quote") << QByteArray("\"john@x") << false << "" << "" << QByteArray();
-    QTest::newRow("open-literal") << QByteArray("a@[1.2") << false << "" << "" << QByteArray();
-    QTest::newRow("special-stops") << QByteArray("a<b@x") << false << "" << ""
-                                   << QByteArray("<b@x");
+    QTest::newRow("no-at") << QByteArray("john") << false << ""
+                           << "" << QByteArray();
+    QTest::newRow("eight-bit-local") << QByteArray("j\xe4rg@x") << false << ""
+                                     << "" << QByteArray("\xe4rg@x");
+    QTest::newRow("no-domain") << QByteArray("john@ ") << false << ""
+                               << "" << QByteArray();
+    QTest::newRow("open-quote") << QByteArray("\"john@x") << false << ""
+                                << "" << QByteArray();
+    QTest::newRow("open-literal") << QByteArray("a@[1.2") << false << ""
+                                  << "" << QByteArray();
+    QTest::newRow("special-stops") << QByteArray("a<b@x") << false << ""
+                                   << "" << QByteArray("<b@x");
 }
 
 void AddressesTest::addrSpec()
@@ -178,14 +183,12 @@ void AddressesTest::angleAddr_data()
 
     QTest::newRow("plain") << QByteArray(" <john@example.com> x") << true << "john@example.com"
                            << QByteArray(" x");
-    QTest::newRow("cfws-inside") << QByteArray("< (c) j@x (d) >") << true << "j@x"
-                                 << QByteArray();
+    QTest::newRow("cfws-inside") << QByteArray("< (c) j@x (d) >") << true << "j@x" << QByteArray();
     QTest::newRow("empty-angle") << QByteArray("<>") << false << "" << QByteArray(">");
     QTest::newRow("no-angle") << QByteArray("john@example.com") << false << ""
                               << QByteArray("john@example.com");
     QTest::newRow("unclosed") << QByteArray("<j@x") << false << "" << QByteArray();
-    QTest::newRow("junk-before-close") << QByteArray("<j@x y>") << false << ""
-                                       << QByteArray("y>");
+    QTest::newRow("junk-before-close") << QByteArray("<j@x y>") << false << "" << QByteArray("y>");
     QTest::newRow("route-only") << QByteArray("<@a:") << false << "" << QByteArray();
 }
 
@@ -199,7 +202,8 @@ void AddressesTest::angleAddr()
     const char *scursor = input.constData();
     const char *const send = scursor + input.size();
     if (input.startsWith("<@"))
-        QTest::ignoreMessage(QtDebugMsg, "Tokenizer Warning: obsolete source route found! ignoring.");
+        QTest::ignoreMessage(
+            QtDebugMsg, "Tokenizer Warning: obsolete source route found! ignoring.");
     QCOMPARE(HeaderParsing::parseAngleAddr(scursor, send, spec), ok);
     QCOMPARE(spec.asString(), address);
     QCOMPARE(::rest(scursor, send), rest);
@@ -222,7 +226,7 @@ void AddressesTest::obsRouteSaved()
     const char *scursor = input.constData();
     const char *const send = scursor + input.size();
     QVERIFY(HeaderParsing::parseObsRoute(scursor, send, route, false, true));
-    QCOMPARE(route, (QStringList{"a.example", "1.2.3.4"}));
+    QCOMPARE(route, (QStringList { "a.example", "1.2.3.4" }));
     QCOMPARE(rest(scursor, send), QByteArray("rest"));
 
     const QByteArray bad("@a.example x");
@@ -238,35 +242,36 @@ void AddressesTest::mailbox_data()
     QTest::addColumn<QByteArray>("address");
     QTest::addColumn<QByteArray>("rest");
 
-    QTest::newRow("bare") << QByteArray("john@example.com") << true << "" << QByteArray("john@example.com") << QByteArray();
+    QTest::newRow("bare") << QByteArray("john@example.com") << true << ""
+                          << QByteArray("john@example.com") << QByteArray();
     QTest::newRow("comment-name") << QByteArray("john@example.com (John Smith), x") << true
                                   << "John Smith" << QByteArray("john@example.com")
                                   << QByteArray(", x");
-    QTest::newRow("comment-quotes-stripped") << QByteArray("j@x (\"John\")") << true << "John"
-                                             << QByteArray("j@x") << QByteArray();
-    QTest::newRow("phrase") << QByteArray("John Smith <john@example.com>") << true
-                            << "John Smith" << QByteArray("john@example.com") << QByteArray();
-    QTest::newRow("quoted-phrase") << QByteArray("\"Smith, John\" <j@x>") << true
-                                   << "Smith, John" << QByteArray("j@x") << QByteArray();
-    QTest::newRow("angle-then-comment") << QByteArray("<john@example.com> (Johnny)") << true
-                                        << "Johnny" << QByteArray("john@example.com")
-                                        << QByteArray();
-    QTest::newRow("phrase-wins-over-comment") << QByteArray("Bob <b@x> (c)") << true << "Bob"
-                                              << QByteArray("b@x") << QByteArray(" (c)");
-    QTest::newRow("encoded-word-name") << QByteArray("=?utf-8?q?J=C3=B6rg?= <j@x>") << true
-                                       << QString::fromUtf8("Jörg") << QByteArray("j@x")
-                                       << QByteArray();
-    QTest::newRow("bidi-opener-stripped") << QByteArray("=?utf-8?b?4oCuWA==?= <a@x>") << true
-                                          << "X" << QByteArray("a@x") << QByteArray();
+    QTest::newRow("comment-quotes-stripped")
+        << QByteArray("j@x (\"John\")") << true << "John" << QByteArray("j@x") << QByteArray();
+    QTest::newRow("phrase") << QByteArray("John Smith <john@example.com>") << true << "John Smith"
+                            << QByteArray("john@example.com") << QByteArray();
+    QTest::newRow("quoted-phrase") << QByteArray("\"Smith, John\" <j@x>") << true << "Smith, John"
+                                   << QByteArray("j@x") << QByteArray();
+    QTest::newRow("angle-then-comment")
+        << QByteArray("<john@example.com> (Johnny)") << true << "Johnny"
+        << QByteArray("john@example.com") << QByteArray();
+    QTest::newRow("phrase-wins-over-comment")
+        << QByteArray("Bob <b@x> (c)") << true << "Bob" << QByteArray("b@x") << QByteArray(" (c)");
+    QTest::newRow("encoded-word-name")
+        << QByteArray("=?utf-8?q?J=C3=B6rg?= <j@x>") << true << QString::fromUtf8("Jörg")
+        << QByteArray("j@x") << QByteArray();
+    QTest::newRow("bidi-opener-stripped") << QByteArray("=?utf-8?b?4oCuWA==?= <a@x>") << true << "X"
+                                          << QByteArray("a@x") << QByteArray();
     QTest::newRow("empty-angle") << QByteArray("<>") << false << "" << QByteArray()
                                  << QByteArray(">");
     // The address is set before the comment fails; the cursor stays inside the comment.
-    QTest::newRow("open-comment") << QByteArray("a@x (open") << false << ""
-                                  << QByteArray("a@x") << QByteArray("open");
-    QTest::newRow("phrase-at-end") << QByteArray("John Smith") << false << "" << QByteArray()
-                                   << QByteArray();
-    QTest::newRow("unclosed-angle") << QByteArray("Name <a@x") << false << "" << QByteArray()
-                                    << QByteArray();
+    QTest::newRow("open-comment") << QByteArray("a@x (open") << false << "" << QByteArray("a@x")
+                                  << QByteArray("open");
+    QTest::newRow("phrase-at-end")
+        << QByteArray("John Smith") << false << "" << QByteArray() << QByteArray();
+    QTest::newRow("unclosed-angle")
+        << QByteArray("Name <a@x") << false << "" << QByteArray() << QByteArray();
 }
 
 void AddressesTest::mailbox()
@@ -293,15 +298,15 @@ void AddressesTest::group_data()
     QTest::addColumn<QStringList>("members");
 
     QTest::newRow("two") << QByteArray("Team: a@x, b@y;") << true << "Team"
-                         << QStringList{"a@x", "b@y"};
-    QTest::newRow("empty-elements") << QByteArray("Team:, ,a@x,;") << true << "Team"
-                                    << QStringList{"a@x"};
+                         << QStringList { "a@x", "b@y" };
+    QTest::newRow("empty-elements")
+        << QByteArray("Team:, ,a@x,;") << true << "Team" << QStringList { "a@x" };
     QTest::newRow("no-members") << QByteArray("undisclosed-recipients:;") << true
                                 << "undisclosed-recipients" << QStringList();
     QTest::newRow("no-semicolon") << QByteArray("Team: a@x") << false << "Team"
-                                  << QStringList{"a@x"};
-    QTest::newRow("bad-member-keeps-earlier") << QByteArray("Team: a@x, @@@;") << false
-                                              << "Team" << QStringList{"a@x"};
+                                  << QStringList { "a@x" };
+    QTest::newRow("bad-member-keeps-earlier")
+        << QByteArray("Team: a@x, @@@;") << false << "Team" << QStringList { "a@x" };
     QTest::newRow("no-colon") << QByteArray("Team a@x;") << false << "" << QStringList();
 }
 
@@ -326,21 +331,21 @@ void AddressesTest::addressList_data()
     QTest::addColumn<QByteArray>("rest");
 
     QTest::newRow("empty") << QByteArray() << true << QStringList() << QByteArray();
-    QTest::newRow("only-separators") << QByteArray(" , ;(c), ") << true << QStringList()
-                                     << QByteArray();
+    QTest::newRow("only-separators")
+        << QByteArray(" , ;(c), ") << true << QStringList() << QByteArray();
     QTest::newRow("empty-elements-and-semicolon")
-        << QByteArray("a@x,,b@y; c@z") << true << QStringList{"a@x", "b@y", "c@z"}
+        << QByteArray("a@x,,b@y; c@z") << true << QStringList { "a@x", "b@y", "c@z" }
         << QByteArray();
-    QTest::newRow("missing-comma") << QByteArray("a@x <b@y>") << true
-                                   << QStringList{"a@x", "b@y"} << QByteArray();
+    QTest::newRow("missing-comma")
+        << QByteArray("a@x <b@y>") << true << QStringList { "a@x", "b@y" } << QByteArray();
     QTest::newRow("group-kept") << QByteArray("Team: a@x, b@y;, c@z") << true
-                                << QStringList{"Team{a@x, b@y}", "c@z"} << QByteArray();
+                                << QStringList { "Team{a@x, b@y}", "c@z" } << QByteArray();
     QTest::newRow("mixed-names") << QByteArray("Jane <j@x>, \"Smith, J\" <s@x> (c)") << true
-                                 << QStringList{"Jane <j@x>", "Smith, J <s@x>"} << QByteArray();
-    QTest::newRow("bad-entry-keeps-earlier") << QByteArray("a@x, @@@") << false
-                                             << QStringList{"a@x"} << QByteArray("@@@");
-    QTest::newRow("group-without-semicolon") << QByteArray("a@x, Team: b@y") << false
-                                             << QStringList{"a@x"} << QByteArray();
+                                 << QStringList { "Jane <j@x>", "Smith, J <s@x>" } << QByteArray();
+    QTest::newRow("bad-entry-keeps-earlier")
+        << QByteArray("a@x, @@@") << false << QStringList { "a@x" } << QByteArray("@@@");
+    QTest::newRow("group-without-semicolon")
+        << QByteArray("a@x, Team: b@y") << false << QStringList { "a@x" } << QByteArray();
 }
 
 void AddressesTest::addressList()
@@ -372,8 +377,7 @@ void AddressesTest::hostileInput_data()
     }
     QTest::newRow("100k-entries") << many << true << n;
     QTest::newRow("100k-named") << QByteArray("N <a@x>, ").repeated(n) << true << n;
-    QTest::newRow("group-without-end") << "Team: " + QByteArray("a@x, ").repeated(n) << false
-                                       << 0;
+    QTest::newRow("group-without-end") << "Team: " + QByteArray("a@x, ").repeated(n) << false << 0;
     QTest::newRow("endless-at") << QByteArray(n, '@') << false << 0;
     QTest::newRow("endless-angle") << QByteArray(n, '<') << false << 0;
     QTest::newRow("unclosed-deep-comment") << QByteArray(n, '(') + "a@x" << false << 0;
@@ -415,18 +419,17 @@ void AddressesTest::corpusVectors()
     const QString dir = TestUtil::corpusDir();
     if (dir.isEmpty())
         QSKIP("no corpus");
-    const QJsonArray vectors =
-        QJsonDocument::fromJson(
-            TestUtil::readFile(dir + QStringLiteral("/stalwart-mail-parser/address.json")))
-            .array();
+    const QJsonArray vectors = QJsonDocument::fromJson(
+        TestUtil::readFile(dir + QStringLiteral("/stalwart-mail-parser/address.json")))
+                                   .array();
     if (vectors.isEmpty())
         QSKIP("no address vectors in the corpus");
     // Where the readings part: comments are not names here (8, 10, 11, 22, 56), dots in a
     // domain take no CFWS (9, 13, 14), "Q." is followed by two spaces and a space inside a
     // quoted encoded word stays (12, 28), a line end or a bare word does not end the list
     // (30, 31, 51, 55), and URLs are no addresses (37-47).
-    const QSet<int> differ{8, 9, 10, 11, 12, 13, 14, 22, 28, 30, 31, 37, 38, 39, 40,
-                           41, 42, 43, 44, 45, 46, 47, 51, 55, 56};
+    const QSet<int> differ { 8, 9, 10, 11, 12, 13, 14, 22, 28, 30, 31, 37, 38, 39, 40, 41, 42, 43,
+        44, 45, 46, 47, 51, 55, 56 };
     int compared = 0;
     for (int i = 0; i < vectors.size(); ++i) {
         if (differ.contains(i))
@@ -437,7 +440,8 @@ void AddressesTest::corpusVectors()
         const QJsonObject outcome = vector.value(QLatin1String("expected")).toObject();
         QJsonArray entries = outcome.value(QLatin1String("List")).toArray();
         for (const QJsonValue group : outcome.value(QLatin1String("Group")).toArray()) {
-            for (const QJsonValue member : group.toObject().value(QLatin1String("addresses")).toArray())
+            for (const QJsonValue member :
+                group.toObject().value(QLatin1String("addresses")).toArray())
                 entries.append(member);
         }
         for (const QJsonValue entry : qAsConst(entries)) {
@@ -448,8 +452,8 @@ void AddressesTest::corpusVectors()
         QStringList actual;
         for (const Mailbox &mb : Mailbox::listFrom7BitString(input))
             actual << mb.name() + QLatin1Char('|') + QString::fromLatin1(mb.address());
-        QVERIFY2(actual == expected, qPrintable(QString::number(i) + QLatin1Char(' ')
-                                                + actual.join(QLatin1String("; "))));
+        QVERIFY2(actual == expected,
+            qPrintable(QString::number(i) + QLatin1Char(' ') + actual.join(QLatin1String("; "))));
         ++compared;
     }
     QCOMPARE(compared, vectors.size() - differ.size());
@@ -462,13 +466,19 @@ void AddressesTest::mailboxListRoundTrip_data()
 
     QTest::newRow("two") << QByteArray("Jane <jane@example.com>, john@example.com")
                          << QByteArray("From: Jane <jane@example.com>, john@example.com");
-    QTest::newRow("comment-name-becomes-phrase") << QByteArray("j@x (Jane Doe)")
-                                                 << QByteArray("From: Jane Doe <j@x>");
-    QTest::newRow("quoted-name-stays-quoted") << QByteArray("\"Doe, Jane\" <j@x>")
-                                              << QByteArray("From: \"Doe, Jane\" <j@x>");
+    QTest::newRow("comment-name-becomes-phrase")
+        << QByteArray("j@x (Jane Doe)") << QByteArray("From: Jane Doe <j@x>");
+    QTest::newRow("quoted-name-stays-quoted")
+        << QByteArray("\"Doe, Jane\" <j@x>") << QByteArray("From: \"Doe, Jane\" <j@x>");
     QTest::newRow("encoded-name-reencoded") << QByteArray("=?ISO-8859-1?Q?J=F6rg?= <j@x>")
                                             << QByteArray("From: =?ISO-8859-1?Q?J=F6rg?= <j@x>");
     QTest::newRow("unparsable-empty") << QByteArray("@@@") << QByteArray();
+    QTest::newRow("ip-literal-bare")
+        << QByteArray("a@[192.0.2.1]") << QByteArray("From: a@192.0.2.1");
+    QTest::newRow("literal-stays-one-address")
+        << QByteArray("a@[x, b@y]") << QByteArray("From: a@[x, b@y]");
+    QTest::newRow("literal-nested-bracket")
+        << QByteArray("a@[x[y]") << QByteArray("From: a@[x\\[y]");
 }
 
 void AddressesTest::mailboxListRoundTrip()
@@ -486,17 +496,19 @@ void AddressesTest::mailboxListRoundTrip()
 
 void AddressesTest::groupsInMailboxList()
 {
-    QTest::ignoreMessage(QtDebugMsg, "Tokenizer Warning: mailbox groups in header disallowing "
-                                     "them! Name: \" \"Team\" \" \n");
+    QTest::ignoreMessage(QtDebugMsg,
+        "Tokenizer Warning: mailbox groups in header disallowing "
+        "them! Name: \" \"Team\" \" \n");
     const auto from = read<Headers::From>("Team: a@example.com;");
-    QCOMPARE(from->addresses(), (QVector<QByteArray>{"a@example.com"}));
+    QCOMPARE(from->addresses(), (QVector<QByteArray> { "a@example.com" }));
     QCOMPARE(from->as7BitString(false), QByteArray("a@example.com"));
 }
 
 void AddressesTest::singleMailboxKeepsAll()
 {
-    QTest::ignoreMessage(QtDebugMsg, "Tokenizer Warning: multiple mailboxes in header allowing "
-                                     "only a single one! \n");
+    QTest::ignoreMessage(QtDebugMsg,
+        "Tokenizer Warning: multiple mailboxes in header allowing "
+        "only a single one! \n");
     const auto sender = read<Headers::Sender>("a@x, b@y");
     QCOMPARE(sender->mailboxes().size(), 2);
     QCOMPARE(sender->as7BitString(true), QByteArray("Sender: a@x, b@y"));
@@ -505,11 +517,10 @@ void AddressesTest::singleMailboxKeepsAll()
 void AddressesTest::addressListGroups()
 {
     const auto to = read<Headers::To>("Team: a@example.com, b@example.com;, c@example.com");
-    QCOMPARE(to->as7BitString(true),
-             QByteArray("To: a@example.com, b@example.com, c@example.com"));
+    QCOMPARE(to->as7BitString(true), QByteArray("To: a@example.com, b@example.com, c@example.com"));
     QCOMPARE(to->mailboxes().size(), 3);
-    QCOMPARE(to->displayNames(),
-             (QStringList{"a@example.com", "b@example.com", "c@example.com"}));
+    QCOMPARE(
+        to->displayNames(), (QStringList { "a@example.com", "b@example.com", "c@example.com" }));
     QCOMPARE(to->asUnicodeString(), QStringLiteral("a@example.com, b@example.com, c@example.com"));
 }
 
@@ -530,14 +541,15 @@ void AddressesTest::headerFormOfNames()
     Headers::Cc cc;
     cc.addAddress("j@example.com", QStringLiteral("Smith, John"));
     cc.addAddress("<k@example.com>", QString::fromUtf8("Jörg"));
-    QCOMPARE(cc.as7BitString(true), QByteArray("Cc: \"Smith, John\" <j@example.com>, "
-                                               "=?ISO-8859-1?Q?J=F6rg?= <k@example.com>"));
+    QCOMPARE(cc.as7BitString(true),
+        QByteArray("Cc: \"Smith, John\" <j@example.com>, "
+                   "=?ISO-8859-1?Q?J=F6rg?= <k@example.com>"));
 
     Headers::From from;
     from.fromUnicodeString(QString::fromUtf8("Jörg <j@x>, \"Smith, J\" <s@x>"), "utf-8");
     QCOMPARE(from.rfc2047Charset(), QByteArray("UTF-8"));
     QCOMPARE(from.as7BitString(true),
-             QByteArray("From: =?UTF-8?B?SsO2cmc=?= <j@x>, \"Smith, J\" <s@x>"));
+        QByteArray("From: =?UTF-8?B?SsO2cmc=?= <j@x>, \"Smith, J\" <s@x>"));
     QCOMPARE(from.asUnicodeString(), QString::fromUtf8("Jörg <j@x>, Smith, J <s@x>"));
 }
 
@@ -546,7 +558,7 @@ void AddressesTest::nameCannotInjectHeader()
     Headers::From from;
     from.addAddress("a@example.com", QStringLiteral("\nBcc: x@y"));
     QCOMPARE(from.as7BitString(true),
-             QByteArray("From: =?ISO-8859-1?Q?=0ABcc=3A_x=40y?= <a@example.com>"));
+        QByteArray("From: =?ISO-8859-1?Q?=0ABcc=3A_x=40y?= <a@example.com>"));
 
     Headers::To to;
     to.fromUnicodeString(QStringLiteral("\"Eve\r\nBcc: x@y\" <a@example.com>"), "utf-8");
@@ -562,8 +574,8 @@ void AddressesTest::displayStrings()
     QCOMPARE(from.displayString(), QStringLiteral("a@example.com"));
     from.addAddress("b@example.com", QStringLiteral("Bee"));
     QCOMPARE(from.displayString(), QStringLiteral("a@example.com, Bee"));
-    QCOMPARE(from.displayNames(), (QStringList{"a@example.com", "Bee"}));
-    QCOMPARE(from.addresses(), (QVector<QByteArray>{"a@example.com", "b@example.com"}));
+    QCOMPARE(from.displayNames(), (QStringList { "a@example.com", "Bee" }));
+    QCOMPARE(from.addresses(), (QVector<QByteArray> { "a@example.com", "b@example.com" }));
 
     Headers::ReplyTo replyTo;
     replyTo.addAddress("b@example.com", QStringLiteral("Bee"));
@@ -622,13 +634,14 @@ void AddressesTest::returnPath()
 
 void AddressesTest::returnPathDiagnostics()
 {
-    QTest::ignoreMessage(QtDebugMsg, "Tokenizer Warning: trailing garbage after angle-addr in "
-                                     "Return-Path! \n");
+    QTest::ignoreMessage(QtDebugMsg,
+        "Tokenizer Warning: trailing garbage after angle-addr in "
+        "Return-Path! \n");
     auto path = read<Headers::ReturnPath>("<a@example.com> x");
     QCOMPARE(path->as7BitString(true), QByteArray("Return-Path: <a@example.com>"));
 
-    QTest::ignoreMessage(QtDebugMsg,
-                         "Tokenizer Warning: display-name \" \"Bob\" \" in Return-Path! \n");
+    QTest::ignoreMessage(
+        QtDebugMsg, "Tokenizer Warning: display-name \" \"Bob\" \" in Return-Path! \n");
     path = read<Headers::ReturnPath>("Bob <b@example.com>");
     QCOMPARE(path->as7BitString(true), QByteArray("Return-Path: <Bob <b@example.com>>"));
     path->clear();
@@ -653,8 +666,8 @@ void AddressesTest::mailCopiesTo_data()
     QTest::newRow("address") << QByteArray("a@example.com") << true << false
                              << QByteArray("Mail-Copies-To: a@example.com");
     // Keywords stand alone; with blanks around, "nobody" is read as an address and fails.
-    QTest::newRow("keyword-with-blank") << QByteArray(" nobody") << false << false
-                                        << QByteArray("Mail-Copies-To: ");
+    QTest::newRow("keyword-with-blank")
+        << QByteArray(" nobody") << false << false << QByteArray("Mail-Copies-To: ");
 }
 
 void AddressesTest::mailCopiesTo()
@@ -690,8 +703,8 @@ void AddressesTest::factory_data()
 {
     QTest::addColumn<QByteArray>("name");
     QTest::addColumn<QByteArray>("type");
-    for (const char *name : {"From", "Sender", "To", "Cc", "Bcc", "Reply-To", "Return-Path",
-                             "Mail-Copies-To"}) {
+    for (const char *name :
+        { "From", "Sender", "To", "Cc", "Bcc", "Reply-To", "Return-Path", "Mail-Copies-To" }) {
         QTest::newRow(name) << QByteArray(name) << QByteArray(name);
         QTest::newRow(QByteArray(name).toLower().constData())
             << QByteArray(name).toLower() << QByteArray(name);
@@ -722,10 +735,10 @@ void AddressesTest::headRoundTrip()
     QVERIFY(dynamic_cast<Headers::ReturnPath *>(node.headerByType("Return-Path")));
     // Groups are written flattened; an empty Return-Path is not written.
     QCOMPARE(node.assembleHeaders(),
-             QByteArray("From: Jane <jane@example.com>\n"
-                        "To: a@example.com, b@example.com, c@example.com\n"
-                        "Cc: \"Smith, John\" <j@example.com>\n"
-                        "Mail-Copies-To: nobody\n"));
+        QByteArray("From: Jane <jane@example.com>\n"
+                   "To: a@example.com, b@example.com, c@example.com\n"
+                   "Cc: \"Smith, John\" <j@example.com>\n"
+                   "Mail-Copies-To: nobody\n"));
 }
 
 void AddressesTest::assembledNameCannotInjectHeader()

@@ -67,39 +67,36 @@ void IdentHeadersTest::readAndWrite_data()
     QTest::addColumn<QVector<QByteArray>>("identifiers");
     QTest::addColumn<QByteArray>("written");
 
-    const QVector<QByteArray> ab{"a@b", "c@d"};
+    const QVector<QByteArray> ab { "a@b", "c@d" };
     QTest::newRow("spaces") << QByteArray("References") << QByteArray("<a@b> <c@d>") << ab
                             << QByteArray("References: <a@b> <c@d>");
     QTest::newRow("commas") << QByteArray("References") << QByteArray("<a@b>,<c@d>") << ab
                             << QByteArray("References: <a@b> <c@d>");
-    QTest::newRow("comment-and-empty-elements") << QByteArray("References")
-                                                << QByteArray(", <a@b> (x) ,, <c@d> ,") << ab
-                                                << QByteArray("References: <a@b> <c@d>");
+    QTest::newRow("comment-and-empty-elements")
+        << QByteArray("References") << QByteArray(", <a@b> (x) ,, <c@d> ,") << ab
+        << QByteArray("References: <a@b> <c@d>");
     QTest::newRow("folded") << QByteArray("In-Reply-To") << QByteArray("<a@b>\n <c@d>") << ab
                             << QByteArray("In-Reply-To: <a@b> <c@d>");
-    QTest::newRow("quoted-local") << QByteArray("References")
-                                  << QByteArray("<\"a b\"@x>") << QVector<QByteArray>{"\"a b\"@x"}
+    QTest::newRow("quoted-local") << QByteArray("References") << QByteArray("<\"a b\"@x>")
+                                  << QVector<QByteArray> { "\"a b\"@x" }
                                   << QByteArray("References: <\"a b\"@x>");
-    QTest::newRow("no-brackets-empty") << QByteArray("Message-ID") << QByteArray("a@b")
-                                       << QVector<QByteArray>() << QByteArray();
+    QTest::newRow("no-brackets-empty")
+        << QByteArray("Message-ID") << QByteArray("a@b") << QVector<QByteArray>() << QByteArray();
     // Those read before a failure stay.
-    QTest::newRow("failure-keeps-earlier") << QByteArray("References")
-                                           << QByteArray("<a@b> c@d <e@f>")
-                                           << QVector<QByteArray>{"a@b"}
-                                           << QByteArray("References: <a@b>");
-    QTest::newRow("content-id-relaxed") << QByteArray("Content-ID") << QByteArray("<part1.abc>")
-                                        << QVector<QByteArray>{"part1.abc"}
-                                        << QByteArray("Content-ID: <part1.abc>");
-    QTest::newRow("content-id-relaxed-list") << QByteArray("Content-ID")
-                                             << QByteArray(" <x1> , <y.2> (c)")
-                                             << QVector<QByteArray>{"x1", "y.2"}
-                                             << QByteArray("Content-ID: <x1> <y.2>");
-    QTest::newRow("content-id-full") << QByteArray("Content-ID") << QByteArray("<p@example>")
-                                     << QVector<QByteArray>{"p@example"}
-                                     << QByteArray("Content-ID: <p@example>");
-    QTest::newRow("content-id-no-brackets") << QByteArray("Content-ID")
-                                            << QByteArray("part1.abc") << QVector<QByteArray>()
-                                            << QByteArray();
+    QTest::newRow("failure-keeps-earlier")
+        << QByteArray("References") << QByteArray("<a@b> c@d <e@f>")
+        << QVector<QByteArray> { "a@b" } << QByteArray("References: <a@b>");
+    QTest::newRow("content-id-relaxed")
+        << QByteArray("Content-ID") << QByteArray("<part1.abc>")
+        << QVector<QByteArray> { "part1.abc" } << QByteArray("Content-ID: <part1.abc>");
+    QTest::newRow("content-id-relaxed-list")
+        << QByteArray("Content-ID") << QByteArray(" <x1> , <y.2> (c)")
+        << QVector<QByteArray> { "x1", "y.2" } << QByteArray("Content-ID: <x1> <y.2>");
+    QTest::newRow("content-id-full")
+        << QByteArray("Content-ID") << QByteArray("<p@example>")
+        << QVector<QByteArray> { "p@example" } << QByteArray("Content-ID: <p@example>");
+    QTest::newRow("content-id-no-brackets") << QByteArray("Content-ID") << QByteArray("part1.abc")
+                                            << QVector<QByteArray>() << QByteArray();
     QTest::newRow("content-id-open") << QByteArray("Content-ID") << QByteArray("<part1")
                                      << QVector<QByteArray>() << QByteArray();
 }
@@ -126,8 +123,9 @@ void IdentHeadersTest::readAndWrite()
 void IdentHeadersTest::moreThanOneMessageId()
 {
     Headers::MessageID id;
-    QTest::ignoreMessage(QtDebugMsg, "Tokenizer Warning: more than one msg-id in header  "
-                                     "allowing only a single one!");
+    QTest::ignoreMessage(QtDebugMsg,
+        "Tokenizer Warning: more than one msg-id in header  "
+        "allowing only a single one!");
     id.from7BitString("<a@b> <c@d>");
     QCOMPARE(id.identifier(), QByteArray("a@b"));
     QCOMPARE(id.as7BitString(true), QByteArray("Message-ID: <a@b> <c@d>"));
@@ -160,20 +158,25 @@ void IdentHeadersTest::singleIdentifier()
 void IdentHeadersTest::setIdentifier_data()
 {
     QTest::addColumn<QByteArray>("id");
-    QTest::newRow("bare") << QByteArray("a@b");
-    QTest::newRow("bracketed") << QByteArray("<a@b>");
-    QTest::newRow("open-bracket") << QByteArray("<a@b");
-    QTest::newRow("close-bracket") << QByteArray("a@b>");
+    QTest::addColumn<QByteArray>("identifier");
+    QTest::newRow("bare") << QByteArray("a@b") << QByteArray("a@b");
+    QTest::newRow("bracketed") << QByteArray("<a@b>") << QByteArray("a@b");
+    QTest::newRow("open-bracket") << QByteArray("<a@b") << QByteArray("a@b");
+    QTest::newRow("close-bracket") << QByteArray("a@b>") << QByteArray("a@b");
+    // A line break in an identifier must not start a header line of its own.
+    QTest::newRow("quoted-line-break")
+        << QByteArray("<\"a\nBcc: x\"@b>") << QByteArray("\"a Bcc: x\"@b");
 }
 
 void IdentHeadersTest::setIdentifier()
 {
     QFETCH(QByteArray, id);
+    QFETCH(QByteArray, identifier);
     Headers::MessageID header;
     header.from7BitString("<old@x> <older@x>");
     header.setIdentifier(id);
-    QCOMPARE(header.as7BitString(true), QByteArray("Message-ID: <a@b>"));
-    QCOMPARE(header.identifier(), QByteArray("a@b"));
+    QCOMPARE(header.as7BitString(true), "Message-ID: <" + identifier + '>');
+    QCOMPARE(header.identifier(), identifier);
 }
 
 void IdentHeadersTest::appendInvalid()
@@ -183,7 +186,7 @@ void IdentHeadersTest::appendInvalid()
     QTest::ignoreMessage(QtWarningMsg, "Unable to parse address spec!");
     refs.appendIdentifier("not an id");
     refs.appendIdentifier("c@d");
-    QCOMPARE(refs.identifiers(), (QVector<QByteArray>{"a@b", "c@d"}));
+    QCOMPARE(refs.identifiers(), (QVector<QByteArray> { "a@b", "c@d" }));
 
     Headers::MessageID id;
     QTest::ignoreMessage(QtWarningMsg, "Unable to parse address spec!");
@@ -247,14 +250,14 @@ void IdentHeadersTest::corpusVectors()
     const QString dir = TestUtil::corpusDir();
     if (dir.isEmpty())
         QSKIP("no corpus");
-    const QJsonArray vectors = QJsonDocument::fromJson(TestUtil::readFile(
-                                   dir + QStringLiteral("/stalwart-mail-parser/id.json")))
+    const QJsonArray vectors = QJsonDocument::fromJson(
+        TestUtil::readFile(dir + QStringLiteral("/stalwart-mail-parser/id.json")))
                                    .array();
     if (vectors.isEmpty())
         QSKIP("no identifier vectors in the corpus");
     // Where the readings part: an empty line does not end the list here (3), a domain takes
     // no CFWS around its dots (6), and an identifier needs its angle brackets (8-10).
-    const QVector<int> agree{0, 1, 2, 4, 5, 7};
+    const QVector<int> agree { 0, 1, 2, 4, 5, 7 };
     for (const int i : agree) {
         const QJsonObject vector = vectors.at(i).toObject();
         QVector<QByteArray> expected;
@@ -269,7 +272,7 @@ void IdentHeadersTest::corpusVectors()
 void IdentHeadersTest::factoryAndGetter()
 {
     for (const char *name :
-         {"Message-ID", "Content-ID", "Supersedes", "In-Reply-To", "References"}) {
+        { "Message-ID", "Content-ID", "Supersedes", "In-Reply-To", "References" }) {
         std::unique_ptr<Headers::Base> header(Headers::createHeader(QByteArray(name).toUpper()));
         QVERIFY2(dynamic_cast<Headers::Generics::Ident *>(header.get()), name);
         QCOMPARE(QByteArray(header->type()), QByteArray(name));

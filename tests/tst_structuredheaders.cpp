@@ -1,9 +1,12 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
 // Token, phrase-list, dot-atom and parameterised headers: parse, write back, malformed values.
+#include <envolo/content.h>
 #include <envolo/headers.h>
+#include <envolo/util.h>
 
 #include <QElapsedTimer>
 #include <QLoggingCategory>
+#include <QRegularExpression>
 #include <QTest>
 
 #include <memory>
@@ -15,6 +18,11 @@ namespace {
 QString warning(const char *text)
 {
     return QStringLiteral("Tokenizer Warning: ") + QString::fromUtf8(text);
+}
+
+bool holdsLineBreakRow(const QString &value)
+{
+    return value.contains(QLatin1Char('\n')) || value.contains(QLatin1Char('\r'));
 }
 
 void expectMessages(const QStringList &messages)
@@ -44,7 +52,19 @@ private Q_SLOTS:
     void mimeVersion();
     void factoryRows_data();
     void factoryRows();
+
+    void contentType_data();
+    void contentType();
+    void contentTypeAccessors();
+    void parameterWriter_data();
+    void parameterWriter();
+    void contentDisposition_data();
+    void contentDisposition();
+    void dispositionWriting();
+    void typedGetters();
 };
+
+using ParameterMap = QMap<QString, QString>;
 
 void StructuredHeadersTest::initTestCase()
 {
@@ -272,6 +292,9 @@ void StructuredHeadersTest::factoryRows_data()
                          << QByteArray("Content-Transfer-Encoding");
     QTest::newRow("keywords") << QByteArray("KEYWORDS") << QByteArray("Keywords");
     QTest::newRow("mime-version") << QByteArray("Mime-Version") << QByteArray("MIME-Version");
+    QTest::newRow("content-type") << QByteArray("content-type") << QByteArray("Content-Type");
+    QTest::newRow("content-disposition") << QByteArray("CONTENT-DISPOSITION")
+                                         << QByteArray("Content-Disposition");
 }
 
 void StructuredHeadersTest::factoryRows()
@@ -284,6 +307,293 @@ void StructuredHeadersTest::factoryRows()
     QCOMPARE(QByteArray(header->type()), type);
     QVERIFY(header->isEmpty());
     QVERIFY(dynamic_cast<Generics::Structured *>(header.get()));
+}
+
+void StructuredHeadersTest::contentType_data()
+{
+    QTest::addColumn<QByteArray>("value");
+    QTest::addColumn<QByteArray>("mimeType");
+    QTest::addColumn<int>("category");
+    QTest::addColumn<ParameterMap>("parameters");
+    QTest::addColumn<QByteArray>("written");
+
+    const int single = CategorySingle;
+    const int container = CategoryContainer;
+    QTest::newRow("lower-cased-and-quoted")
+        << QByteArray("TEXT/Plain; Charset=UTF-8") << QByteArray("text/plain") << single
+        << ParameterMap{{"charset", "UTF-8"}}
+        << QByteArray("Content-Type: text/plain; charset=\"UTF-8\"");
+    QTest::newRow("multipart") << QByteArray("multipart/mixed; boundary=abc")
+                               << QByteArray("multipart/mixed") << container
+                               << ParameterMap{{"boundary", "abc"}}
+                               << QByteArray("Content-Type: multipart/mixed; boundary=\"abc\"");
+    QTest::newRow("not-multipart") << QByteArray("multipartx/y") << QByteArray("multipartx/y")
+                                   << single << ParameterMap()
+                                   << QByteArray("Content-Type: multipartx/y");
+    QTest::newRow("cfws-everywhere")
+        << QByteArray(" (a) text (b) / (c) plain (d) ; (e) format = \"flowed\" ")
+        << QByteArray("text/plain") << single << ParameterMap{{"format", "flowed"}}
+        << QByteArray("Content-Type: text/plain; format=\"flowed\"");
+    QTest::newRow("extended-parameter")
+        << QByteArray("application/x; title*=utf-8''%C3%A4") << QByteArray("application/x")
+        << single << ParameterMap{{"title", QStringLiteral("\u00e4")}}
+        << QByteArray("Content-Type: application/x; title*=utf-8''%C3%A4");
+    QTest::newRow("garbage-keeps-type") << QByteArray("text/plain garbage")
+                                        << QByteArray("text/plain") << single << ParameterMap()
+                                        << QByteArray("Content-Type: text/plain");
+    QTest::newRow("garbage-leaves-category-single")
+        << QByteArray("multipart/mixed garbage") << QByteArray("multipart/mixed") << single
+        << ParameterMap() << QByteArray("Content-Type: multipart/mixed");
+    QTest::newRow("broken-parameters") << QByteArray("multipart/mixed; a=1; b; c=2")
+                                       << QByteArray("multipart/mixed") << single
+                                       << ParameterMap()
+                                       << QByteArray("Content-Type: multipart/mixed");
+    QTest::newRow("no-subtype") << QByteArray("text") << QByteArray() << single << ParameterMap()
+                                << QByteArray();
+    QTest::newRow("slash-at-end") << QByteArray("text/ ") << QByteArray() << single
+                                  << ParameterMap() << QByteArray();
+    QTest::newRow("no-media-type") << QByteArray("/plain") << QByteArray() << single
+                                   << ParameterMap() << QByteArray();
+    QTest::newRow("empty") << QByteArray() << QByteArray() << single << ParameterMap()
+                           << QByteArray();
+}
+
+void StructuredHeadersTest::contentType()
+{
+    QFETCH(QByteArray, value);
+    QFETCH(QByteArray, mimeType);
+    QFETCH(int, category);
+    QFETCH(ParameterMap, parameters);
+    QFETCH(QByteArray, written);
+
+    ContentType header;
+    header.setParameter(QStringLiteral("stale"), QStringLiteral("x")); // parsing clears first
+    header.from7BitString(value);
+    QCOMPARE(header.mimeType(), mimeType);
+    QCOMPARE(int(header.category()), category);
+    QCOMPARE(header.hasParameter(QStringLiteral("stale")), false);
+    for (auto it = parameters.constBegin(); it != parameters.constEnd(); ++it)
+        QCOMPARE(header.parameter(it.key()), it.value());
+    QCOMPARE(header.as7BitString(true), written);
+    QCOMPARE(header.isEmpty(), written.isNull());
+
+    if (!written.isNull()) {
+        ContentType again; // the way back
+        again.from7BitString(written.mid(14));
+        QCOMPARE(again.as7BitString(true), written);
+    }
+}
+
+void StructuredHeadersTest::contentTypeAccessors()
+{
+    ContentType header;
+    QVERIFY(header.isText());
+    QVERIFY(header.isPlainText());
+    QVERIFY(!header.isHTMLText());
+    QCOMPARE(header.charset(), QByteArray("ISO-8859-1"));
+    QCOMPARE(header.partialNumber(), -1);
+    QVERIFY(header.as7BitString(true).isNull());
+
+    header.setParameter(QStringLiteral("x"), QStringLiteral("y"));
+    QVERIFY(header.isEmpty()); // parameters alone do not count
+    QVERIFY(header.as7BitString(true).isNull());
+
+    header.setMimeType("Multipart");
+    QCOMPARE(int(header.category()), int(CategoryContainer));
+    QVERIFY(header.subType().isNull());
+    QCOMPARE(header.mediaType(), QByteArray("Multipart"));
+    QVERIFY(header.isMultipart());
+
+    header.setMimeType("Text/Plain");
+    QCOMPARE(int(header.category()), int(CategorySingle));
+    QCOMPARE(header.mimeType(), QByteArray("Text/Plain")); // stored as given
+    QVERIFY(header.isMediatype("text"));
+    QVERIFY(!header.isMediatype("tex"));
+    QVERIFY(header.isSubtype("PLAIN"));
+    QVERIFY(!header.isSubtype("plai"));
+    QVERIFY(header.isMimeType("text/plain"));
+    QVERIFY(header.isText() && header.isPlainText() && !header.isHTMLText() && !header.isImage());
+    header.setMimeType("textual/plain");
+    QVERIFY(!header.isText());
+    header.setMimeType("image/png");
+    QVERIFY(header.isImage());
+    header.setMimeType("message/PARTIAL");
+    QVERIFY(header.isPartial());
+
+    header.setCharset("utf-8");
+    QCOMPARE(header.charset(), QByteArray("utf-8")); // not upper-cased
+    header.setCharset(QByteArray());
+    QVERIFY(header.hasParameter(QStringLiteral("CHARSET")));
+    QCOMPARE(header.charset(), QByteArray("ISO-8859-1"));
+    header.setBoundary("b1");
+    QCOMPARE(header.boundary(), QByteArray("b1"));
+    header.setId("id@x");
+    QCOMPARE(header.id(), QByteArray("id@x"));
+
+    header.setPartialParams(3, 2);
+    QCOMPARE(header.partialNumber(), 2);
+    QCOMPARE(header.partialCount(), 3);
+    header.setParameter(QStringLiteral("Number"), QStringLiteral("x"));
+    QCOMPARE(header.partialNumber(), 0);
+    header.setParameter(QStringLiteral("number"), QString());
+    QCOMPARE(header.partialNumber(), -1);
+
+    header.setName(QStringLiteral("n\u00e4me"), "utf-8");
+    QCOMPARE(header.name(), QStringLiteral("n\u00e4me"));
+    QCOMPARE(header.rfc2047Charset(), QByteArray("utf-8")); // stored as given, not interned
+    header.clear();
+    QVERIFY(header.isEmpty());
+    QVERIFY(!header.hasParameter(QStringLiteral("name")));
+    QCOMPARE(header.rfc2047Charset(), QByteArray("utf-8"));
+}
+
+void StructuredHeadersTest::parameterWriter_data()
+{
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QByteArray>("charset");
+    QTest::addColumn<bool>("outlook");
+    QTest::addColumn<QByteArray>("written"); // the parameter as written
+
+    const QString gruesse = QStringLiteral("Gr\u00fc\u00dfe.txt");
+    QTest::newRow("ascii-quoted") << QStringLiteral("a \"b\" \\c") << QByteArray("UTF-8") << false
+                                  << QByteArray("name=\"a \\\"b\\\" \\\\c\"");
+    QTest::newRow("empty-quoted") << QString() << QByteArray("UTF-8") << false
+                                  << QByteArray("name=\"\"");
+    QTest::newRow("tab-stays-quoted") << QStringLiteral("a\tb") << QByteArray("UTF-8") << false
+                                      << QByteArray("name=\"a\tb\"");
+    QTest::newRow("extended") << gruesse << QByteArray("UTF-8") << false
+                              << QByteArray("name*=UTF-8''Gr%C3%BC%C3%9Fe%2Etxt");
+    QTest::newRow("outlook") << gruesse << QByteArray("UTF-8") << true
+                             << QByteArray("name=\"=?UTF-8?B?R3LDvMOfZS50eHQ=?=\"");
+    QTest::newRow("us-ascii-latin1-bytes") << QStringLiteral("\u00e4") << QByteArray("us-ascii")
+                                           << false << QByteArray("name*=us-ascii''%E4");
+    QTest::newRow("replaced-by-codec") << QStringLiteral("\u20ac") << QByteArray("ISO-8859-1")
+                                       << false << QByteArray("name*=?");
+    QTest::newRow("specials-encoded")
+        << QStringLiteral("\u00e4%()<>@,;:\"/[]?.= \x1b") << QByteArray("UTF-8") << false
+        << QByteArray("name*=UTF-8''%C3%A4%25%28%29%3C%3E%40%2C%3B%3A%22%2F%5B%5D%3F%2E%3D%20%1B");
+    QTest::newRow("backslash-apostrophe-star-copied")
+        << QStringLiteral("\u00e4\\'*") << QByteArray("UTF-8") << false
+        << QByteArray("name*=UTF-8''%C3%A4\\'*");
+    // A line break in a value must never reach the head as it is.
+    QTest::newRow("line-break-extended") << QStringLiteral("a\r\nb") << QByteArray("UTF-8")
+                                         << false << QByteArray("name*=UTF-8''a%0D%0Ab");
+    QTest::newRow("line-break-despite-outlook")
+        << QStringLiteral("\u00e4\n") << QByteArray("UTF-8") << true
+        << QByteArray("name*=UTF-8''%C3%A4%0A");
+    QTest::newRow("controls-encoded") << QStringLiteral("\u00e4\x01\x7f\t")
+                                      << QByteArray("UTF-8") << false
+                                      << QByteArray("name*=UTF-8''%C3%A4%01%7F%09");
+}
+
+void StructuredHeadersTest::parameterWriter()
+{
+    QFETCH(QString, value);
+    QFETCH(QByteArray, charset);
+    QFETCH(bool, outlook);
+    QFETCH(QByteArray, written);
+
+    if (outlook && !holdsLineBreakRow(value))
+        QTest::ignoreMessage(QtDebugMsg, QRegularExpression(QStringLiteral("^doing: ")));
+    Envolo::setUseOutlookAttachmentEncoding(outlook);
+    ContentType header;
+    header.setMimeType("application/octet-stream");
+    header.setName(value, charset); // the charset is kept exactly as given
+    const QByteArray result = header.as7BitString(false);
+    Envolo::setUseOutlookAttachmentEncoding(false);
+    QCOMPARE(result, "application/octet-stream; " + written);
+    QVERIFY(!result.contains('\n') && !result.contains('\r'));
+
+    // The way back, unless a codec lost characters or a backslash breaks the token.
+    const QByteArray tag(QTest::currentDataTag());
+    if (tag != "replaced-by-codec" && tag != "us-ascii-latin1-bytes"
+        && tag != "backslash-apostrophe-star-copied") {
+        ContentType again;
+        again.from7BitString(result);
+        QCOMPARE(again.name(), value.isNull() ? QStringLiteral("") : value);
+    }
+}
+
+void StructuredHeadersTest::contentDisposition_data()
+{
+    QTest::addColumn<QByteArray>("value");
+    QTest::addColumn<int>("disposition");
+    QTest::addColumn<QString>("filename");
+    QTest::addColumn<QByteArray>("written");
+
+    QTest::newRow("attachment") << QByteArray("ATTACHMENT; filename=\"a b.txt\"")
+                                << int(DispositionAttachment) << QStringLiteral("a b.txt")
+                                << QByteArray("Content-Disposition: attachment; filename=\"a b.txt\"");
+    QTest::newRow("inline") << QByteArray(" inline (c) ") << int(DispositionInline) << QString()
+                            << QByteArray("Content-Disposition: inline");
+    QTest::newRow("other-type") << QByteArray("form-data; name=x") << int(DispositionInvalid)
+                                << QString() << QByteArray();
+    QTest::newRow("garbage-keeps-disposition") << QByteArray("inline garbage")
+                                               << int(DispositionInline) << QString()
+                                               << QByteArray("Content-Disposition: inline");
+    QTest::newRow("broken-parameters") << QByteArray("attachment; filename")
+                                       << int(DispositionAttachment) << QString()
+                                       << QByteArray("Content-Disposition: attachment");
+    QTest::newRow("empty") << QByteArray("") << int(DispositionInvalid) << QString()
+                           << QByteArray();
+}
+
+void StructuredHeadersTest::contentDisposition()
+{
+    QFETCH(QByteArray, value);
+    QFETCH(int, disposition);
+    QFETCH(QString, filename);
+    QFETCH(QByteArray, written);
+
+    ContentDisposition header;
+    header.from7BitString(value);
+    QCOMPARE(int(header.disposition()), disposition);
+    QCOMPARE(header.filename(), filename);
+    QCOMPARE(header.as7BitString(true), written);
+    QCOMPARE(header.isEmpty(), written.isNull());
+}
+
+void StructuredHeadersTest::dispositionWriting()
+{
+    ContentDisposition header;
+    header.setFilename(QStringLiteral("a.txt"));
+    QVERIFY(header.isEmpty()); // parameters without a disposition write nothing
+    QVERIFY(header.as7BitString(true).isNull());
+    header.setDisposition(DispositionInline);
+    QCOMPARE(header.as7BitString(true),
+             QByteArray("Content-Disposition: inline; filename=\"a.txt\""));
+    QCOMPARE(header.as7BitString(false), QByteArray("inline; filename=\"a.txt\""));
+    header.setDisposition(Envolo::Headers::contentDisposition(7));
+    QVERIFY(!header.isEmpty());
+    QVERIFY(header.as7BitString(true).isNull());
+}
+
+void StructuredHeadersTest::typedGetters()
+{
+    Envolo::Content node;
+    node.setContent("Content-Type: Multipart/Mixed; boundary=\"b\"\n"
+                    "Content-Transfer-Encoding: 8bit\n"
+                    "Content-Type: text/plain\n"
+                    "\n"
+                    "--b--\n");
+    node.parse();
+    QVERIFY(node.contentType());
+    QCOMPARE(node.contentType()->mimeType(), QByteArray("multipart/mixed")); // the first one
+    QCOMPARE(node.contentType()->boundary(), QByteArray("b"));
+    QVERIFY(node.contentTransferEncoding());
+    QCOMPARE(int(node.contentTransferEncoding()->encoding()), int(Enc8Bit));
+    QVERIFY(!node.contentDisposition()); // not made unless asked for
+
+    ContentDisposition *disposition = node.contentDisposition(/*create=*/true);
+    QVERIFY(disposition && disposition->isEmpty());
+    QCOMPARE(node.contentDisposition(), disposition);
+
+    Envolo::Content empty;
+    QVERIFY(!empty.contentType() && !empty.contentTransferEncoding());
+    ContentTransferEncoding *cte = empty.contentTransferEncoding(/*create=*/true);
+    QCOMPARE(int(cte->encoding()), int(Enc7Bit)); // a made header says 7bit, decoded
+    QVERIFY(cte->isDecoded());
+    QVERIFY(empty.contentType(/*create=*/true)->isEmpty());
 }
 
 QTEST_GUILESS_MAIN(StructuredHeadersTest)

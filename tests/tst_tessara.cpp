@@ -44,8 +44,8 @@ QByteArray decodeInSteps(const char *codecName, const QByteArray &in, int step)
     return out;
 }
 
-QByteArray encodeInSteps(const char *codecName, const QByteArray &in, int step,
-                         Codec::NewlineType nl = Codec::NewlineLF)
+QByteArray encodeInSteps(
+    const char *codecName, const QByteArray &in, int step, Codec::NewlineType nl = Codec::NewlineLF)
 {
     Codec *codec = Codec::codecForName(codecName);
     const std::unique_ptr<Encoder> encoder(codec->createEncoder(nl));
@@ -115,8 +115,8 @@ void TestTessara::codecForName_data()
 
     QTest::newRow("base64") << QByteArray("base64") << QByteArray("base64");
     QTest::newRow("base64-upper") << QByteArray("BASE64") << QByteArray("base64");
-    QTest::newRow("qp-mixed-case") << QByteArray("Quoted-Printable")
-                                   << QByteArray("quoted-printable");
+    QTest::newRow("qp-mixed-case")
+        << QByteArray("Quoted-Printable") << QByteArray("quoted-printable");
     QTest::newRow("b-upper") << QByteArray("B") << QByteArray("b");
     QTest::newRow("b-lower") << QByteArray("b") << QByteArray("b");
     QTest::newRow("q-upper") << QByteArray("Q") << QByteArray("q");
@@ -149,7 +149,7 @@ void TestTessara::base64AgainstQt_data()
 {
     QTest::addColumn<QByteArray>("data");
     QTest::newRow("empty") << QByteArray();
-    for (int size : {1, 2, 3, 4, 56, 57, 58, 114, 1000, 4099})
+    for (int size : { 1, 2, 3, 4, 56, 57, 58, 114, 1000, 4099 })
         QTest::addRow("random-%d", size) << randomBytes(size, quint32(size));
 }
 
@@ -211,14 +211,15 @@ void TestTessara::quotedPrintableEncode_data()
     const QByteArray a75(75, 'a');
     QTest::newRow("plain") << QByteArray("Hello, World!") << false << QByteArray("Hello, World!");
     QTest::newRow("equals-sign") << QByteArray("a=b") << false << QByteArray("a=3Db");
-    QTest::newRow("eight-bit") << QByteArray("Gr\xfc\xdf" "e") << false
-                               << QByteArray("Gr=FC=DFe");
+    QTest::newRow("eight-bit") << QByteArray("Gr\xfc\xdf"
+                                             "e")
+                               << false << QByteArray("Gr=FC=DFe");
     QTest::newRow("control") << QByteArray("a\x01\x7f") << false << QByteArray("a=01=7F");
     QTest::newRow("inner-blanks-kept") << QByteArray("a \tb") << false << QByteArray("a \tb");
     QTest::newRow("trailing-space") << QByteArray("a \nb") << false << QByteArray("a=20\nb");
     QTest::newRow("trailing-tab-at-end") << QByteArray("a\t") << false << QByteArray("a=09");
-    QTest::newRow("only-last-blank-encoded") << QByteArray("a  \n") << false
-                                             << QByteArray("a =20\n");
+    QTest::newRow("only-last-blank-encoded")
+        << QByteArray("a  \n") << false << QByteArray("a =20\n");
     QTest::newRow("empty-lines") << QByteArray("\n\n") << false << QByteArray("\n\n");
     QTest::newRow("crlf-input-to-lf") << QByteArray("a\r\nb") << false << QByteArray("a\nb");
     QTest::newRow("lf-to-crlf") << QByteArray("a\nb \n") << true << QByteArray("a\r\nb=20\r\n");
@@ -227,8 +228,8 @@ void TestTessara::quotedPrintableEncode_data()
     QTest::newRow("75-fit") << a75 << false << a75;
     QTest::newRow("76-soft-break") << QByteArray(76, 'a') << false << a75 + "=\na";
     QTest::newRow("soft-break-crlf") << QByteArray(76, 'a') << true << a75 + "=\r\na";
-    QTest::newRow("escape-not-split") << QByteArray(74, 'a') + '=' << false
-                                      << QByteArray(74, 'a') + "=\n=3D";
+    QTest::newRow("escape-not-split")
+        << QByteArray(74, 'a') + '=' << false << QByteArray(74, 'a') + "=\n=3D";
     QTest::newRow("line-end-resets-count") << a75 + '\n' + a75 << false << a75 + '\n' + a75;
     QTest::newRow("empty") << QByteArray() << false << QByteArray();
 }
@@ -276,10 +277,10 @@ void TestTessara::quotedPrintableDecode()
 
 void TestTessara::quotedPrintableRoundTrip()
 {
-    for (int size : {1, 100, 5000}) {
+    for (int size : { 1, 100, 5000 }) {
         // A CR before an LF is written as a plain line end, so leave those pairs out.
         const QByteArray data = randomBytes(size, quint32(size) + 7).replace("\r\n", "\n");
-        for (bool crlf : {false, true}) {
+        for (bool crlf : { false, true }) {
             const QByteArray encoded = Tessara::quotedPrintableEncode(data, crlf);
             for (const QByteArray &line : encoded.split('\n')) {
                 QVERIFY2(line.size() <= 76 + (crlf ? 1 : 0), line.constData());
@@ -289,8 +290,8 @@ void TestTessara::quotedPrintableRoundTrip()
             }
             const QByteArray back = Tessara::quotedPrintableDecode(encoded);
             QCOMPARE(crlf ? QByteArray(back).replace("\r\n", "\n") : back, data);
-            QVERIFY(Codec::codecForName("quoted-printable")->maxEncodedSizeFor(size)
-                    >= encoded.size());
+            QVERIFY(
+                Codec::codecForName("quoted-printable")->maxEncodedSizeFor(size) >= encoded.size());
         }
     }
 }
@@ -305,14 +306,13 @@ void TestTessara::uudecode_data()
     QTest::newRow("text-around") << QByteArray("Hello\nbegin 644 a.txt\n#86)C\n`\nend\nBye\n")
                                  << QByteArray("abc");
     QTest::newRow("no-begin-line") << QByteArray("#86)C\n`\n") << QByteArray("abc");
-    QTest::newRow("no-begin-text-before") << QByteArray("Hello\n#86)C\nBye\n")
-                                          << QByteArray("abc");
+    QTest::newRow("no-begin-text-before") << QByteArray("Hello\n#86)C\nBye\n") << QByteArray("abc");
     QTest::newRow("crlf-lines") << QByteArray("begin 644 a\r\n#86)C\r\n`\r\nend\r\n")
                                 << QByteArray("abc");
-    QTest::newRow("blank-for-zero") << QByteArray("begin 644 a\n!    \n`\nend\n")
-                                    << QByteArray("\0", 1);
-    QTest::newRow("backquote-for-zero") << QByteArray("begin 644 a\n!````\n`\nend\n")
-                                        << QByteArray("\0", 1);
+    QTest::newRow("blank-for-zero")
+        << QByteArray("begin 644 a\n!    \n`\nend\n") << QByteArray("\0", 1);
+    QTest::newRow("backquote-for-zero")
+        << QByteArray("begin 644 a\n!````\n`\nend\n") << QByteArray("\0", 1);
     QTest::newRow("check-character") << QByteArray("#86)CX\n") << QByteArray("abc");
     QTest::newRow("short-line-keeps-what-is-there")
         << QByteArray("begin 644 a\n#86\nend\n") << QByteArray("a");
@@ -343,10 +343,11 @@ void TestTessara::headerWordCodecs_data()
     QTest::addColumn<QByteArray>("decoded");
     QTest::addColumn<QByteArray>("encoded");
 
-    QTest::newRow("q") << QByteArray("q") << QByteArray("Gr\xfc\xdf" "e a-b_c?")
+    QTest::newRow("q") << QByteArray("q")
+                       << QByteArray("Gr\xfc\xdf"
+                                     "e a-b_c?")
                        << QByteArray("Gr=FC=DFe_a=2Db=5Fc=3F");
-    QTest::newRow("b") << QByteArray("b") << QByteArray("W\xc3\xb6rld")
-                       << QByteArray("V8O2cmxk");
+    QTest::newRow("b") << QByteArray("b") << QByteArray("W\xc3\xb6rld") << QByteArray("V8O2cmxk");
     QTest::newRow("b-padding") << QByteArray("b") << QByteArray("a") << QByteArray("YQ==");
     QTest::newRow("percent") << QByteArray("x-envolo-rfc2231") << QByteArray("a b%\xe9.txt")
                              << QByteArray("a%20b%25%E9.txt");
@@ -370,10 +371,11 @@ void TestTessara::decoderShortOutput_data()
 
     const QByteArray data = randomBytes(300, 42);
     QTest::newRow("base64") << QByteArray("base64") << base64Encode(data, true) << data;
-    QTest::newRow("qp") << QByteArray("quoted-printable")
-                        << QByteArray("caf=C3=A9 =\nsoft=3D=zz") << QByteArray("caf\xc3\xa9 soft==zz");
+    QTest::newRow("qp") << QByteArray("quoted-printable") << QByteArray("caf=C3=A9 =\nsoft=3D=zz")
+                        << QByteArray("caf\xc3\xa9 soft==zz");
     QTest::newRow("q") << QByteArray("q") << QByteArray("a_b=3F=x") << QByteArray("a b?=x");
-    QTest::newRow("percent") << QByteArray("x-envolo-rfc2231") << QByteArray("%41b%%4") << QByteArray("Ab%%4");
+    QTest::newRow("percent") << QByteArray("x-envolo-rfc2231") << QByteArray("%41b%%4")
+                             << QByteArray("Ab%%4");
     QTest::newRow("uuencode") << QByteArray("x-uuencode")
                               << QByteArray("begin 644 f\n#86)C\n#86)C\n`\nend\n")
                               << QByteArray("abcabc");
@@ -386,7 +388,7 @@ void TestTessara::decoderShortOutput()
     QFETCH(QByteArray, input);
     QFETCH(QByteArray, expected);
 
-    for (int step : {1, 2, 3, 5, 1 << 20})
+    for (int step : { 1, 2, 3, 5, 1 << 20 })
         QCOMPARE(decodeInSteps(codec.constData(), input, step), expected);
 
     // No room at all: nothing consumed that would have needed any.
@@ -406,8 +408,8 @@ void TestTessara::encoderShortOutput_data()
     QTest::addColumn<QByteArray>("data");
 
     const QByteArray data = randomBytes(500, 9);
-    for (const char *name : {"base64", "quoted-printable", "b", "q", "x-uuencode",
-                             "x-envolo-rfc2231"})
+    for (const char *name :
+        { "base64", "quoted-printable", "b", "q", "x-uuencode", "x-envolo-rfc2231" })
         QTest::newRow(name) << QByteArray(name) << data;
 }
 
@@ -418,7 +420,7 @@ void TestTessara::encoderShortOutput()
     QFETCH(QByteArray, data);
 
     const QByteArray whole = encodeInSteps(codec.constData(), data, 1 << 20);
-    for (int step : {1, 3, 77})
+    for (int step : { 1, 3, 77 })
         QCOMPARE(encodeInSteps(codec.constData(), data, step), whole);
     const QByteArray back = decodeInSteps(codec.constData(), whole, 1 << 20);
     if (codec == "quoted-printable")
@@ -441,17 +443,28 @@ void TestTessara::garbageStaysInBounds()
         for (char &c : input)
             c = seed % 2 ? alphabet.at(int(generator.bounded(alphabet.size())))
                          : char(generator.bounded(256));
-        for (const char *name : {"base64", "quoted-printable", "b", "q", "x-uuencode",
-                                 "x-envolo-rfc2231"}) {
+        for (const char *name :
+            { "base64", "quoted-printable", "b", "q", "x-uuencode", "x-envolo-rfc2231" }) {
             const QByteArray out = decodeInSteps(name, input, 1 << 20);
             QVERIFY(out != "decoder stopped with room left" && out != "input left over");
+            // The bound holds for a second piece too, whatever the first left in the decoder.
+            Codec *codec = Codec::codecForName(name);
+            const std::unique_ptr<Decoder> decoder(codec->createDecoder());
+            const int split = int(generator.bounded(input.size() + 1));
+            const char *s = input.constData();
+            for (const char *pieceEnd : { s + split, input.constData() + input.size() }) {
+                QByteArray piece(codec->maxDecodedSizeFor(int(pieceEnd - s)), Qt::Uninitialized);
+                char *d = piece.data();
+                QVERIFY(decoder->decode(s, pieceEnd, d, piece.constData() + piece.size()));
+                QVERIFY(s == pieceEnd);
+            }
         }
         QVERIFY(base64Decode(input).size() <= input.size());
         QVERIFY(Tessara::quotedPrintableDecode(input).size() <= input.size());
         QVERIFY(Tessara::uudecode(input).size() <= input.size());
         QByteArray charset;
-        Tessara::decodeRFC2047String("=?utf-8?q?" + input + "?= " + input, &charset,
-                                     "ISO-8859-1", NoOption);
+        Tessara::decodeRFC2047String(
+            "=?utf-8?q?" + input + "?= " + input, &charset, "ISO-8859-1", NoOption);
     }
 }
 
@@ -465,66 +478,66 @@ void TestTessara::decodeRFC2047String_data()
 
     const QByteArray latin1("ISO-8859-1");
     QTest::newRow("q-word") << QByteArray("=?utf-8?q?caf=C3=A9?=") << latin1 << false
-                            << QStringLiteral("café") << QByteArray("utf-8");
+                            << QStringLiteral("café") << QByteArray("UTF-8");
     QTest::newRow("b-word") << QByteArray("=?UTF-8?B?R3LDvMOfZQ==?=") << latin1 << false
                             << QStringLiteral("Grüße") << QByteArray("UTF-8");
-    QTest::newRow("q-underscore") << QByteArray("=?ISO-8859-1?Q?Gr=FC=DFe_aus_K=F6ln?=")
-                                  << latin1 << false << QStringLiteral("Grüße aus Köln")
+    QTest::newRow("q-underscore") << QByteArray("=?ISO-8859-1?Q?Gr=FC=DFe_aus_K=F6ln?=") << latin1
+                                  << false << QStringLiteral("Grüße aus Köln")
                                   << QByteArray("ISO-8859-1");
-    QTest::newRow("text-around") << QByteArray("Re: =?utf-8?q?caf=C3=A9?= ok") << latin1
-                                 << false << QStringLiteral("Re: café ok")
-                                 << QByteArray("utf-8");
+    QTest::newRow("text-around") << QByteArray("Re: =?utf-8?q?caf=C3=A9?= ok") << latin1 << false
+                                 << QStringLiteral("Re: café ok") << QByteArray("UTF-8");
     QTest::newRow("adjacent-words-blank-dropped")
         << QByteArray("=?utf-8?q?a?= =?utf-8?q?b?=\n\t=?utf-8?b?Yw==?=") << latin1 << false
-        << QStringLiteral("abc") << QByteArray("utf-8");
-    QTest::newRow("words-touching") << QByteArray("=?utf-8?q?a?==?utf-8?q?b?=") << latin1
-                                    << false << QStringLiteral("ab") << QByteArray("utf-8");
+        << QStringLiteral("abc") << QByteArray("UTF-8");
+    QTest::newRow("words-touching") << QByteArray("=?utf-8?q?a?==?utf-8?q?b?=") << latin1 << false
+                                    << QStringLiteral("ab") << QByteArray("UTF-8");
     QTest::newRow("text-between-words-kept")
-        << QByteArray("=?utf-8?q?a?= x =?utf-8?q?b?=") << latin1 << false
-        << QStringLiteral("a x b") << QByteArray("utf-8");
+        << QByteArray("=?utf-8?q?a?= x =?utf-8?q?b?=") << latin1 << false << QStringLiteral("a x b")
+        << QByteArray("UTF-8");
     QTest::newRow("character-split-over-words")
-        << QByteArray("=?utf-8?b?ww==?= =?utf-8?b?qQ==?=") << latin1 << false
-        << QStringLiteral("é") << QByteArray("utf-8");
+        << QByteArray("=?utf-8?b?ww==?= =?utf-8?b?qQ==?=") << latin1 << false << QStringLiteral("é")
+        << QByteArray("UTF-8");
     QTest::newRow("first-word-charset-reported")
         << QByteArray("=?iso-8859-15?q?=A4?= =?utf-8?q?=C3=A9?=") << latin1 << false
-        << QStringLiteral("€é") << QByteArray("iso-8859-15");
+        << QStringLiteral("€é") << QByteArray("ISO-8859-15");
     QTest::newRow("language-tag") << QByteArray("=?UTF-8*de?B?w6Q=?=") << latin1 << false
                                   << QStringLiteral("ä") << QByteArray("UTF-8");
     QTest::newRow("stray-question-mark") << QByteArray("=?iso-8859-1?q?a?b?=") << latin1 << false
-                                         << QStringLiteral("a?b") << QByteArray("iso-8859-1");
-    QTest::newRow("empty-charset-uses-fallback") << QByteArray("=??q?=E9?=") << latin1 << false
-                                                 << QStringLiteral("é") << latin1;
+                                         << QStringLiteral("a?b") << QByteArray("ISO-8859-1");
+    QTest::newRow("empty-charset-uses-fallback")
+        << QByteArray("=??q?=E9?=") << latin1 << false << QStringLiteral("é") << latin1;
     QTest::newRow("unknown-charset-kept")
         << QByteArray("=?x-no-such?q?abc?= =?utf-8?q?=C3=A9?=") << latin1 << false
-        << QStringLiteral("=?x-no-such?q?abc?= é") << QByteArray("utf-8");
-    QTest::newRow("unknown-charset-only") << QByteArray("=?x-no-such?q?abc?=") << latin1
-                                          << false << QStringLiteral("=?x-no-such?q?abc?=")
-                                          << latin1;
-    QTest::newRow("eight-bit-text-latin1") << QByteArray("Gr\xfc\xdf" "e") << latin1 << false
-                                           << QStringLiteral("Grüße") << latin1;
-    QTest::newRow("eight-bit-text-utf8") << QByteArray("Gr\xc3\xbc\xc3\x9f" "e")
-                                         << QByteArray("utf-8") << false << QStringLiteral("Grüße")
-                                         << QByteArray("utf-8");
+        << QStringLiteral("=?x-no-such?q?abc?= é") << QByteArray("UTF-8");
+    QTest::newRow("unknown-charset-only") << QByteArray("=?x-no-such?q?abc?=") << latin1 << false
+                                          << QStringLiteral("=?x-no-such?q?abc?=") << latin1;
+    QTest::newRow("eight-bit-text-latin1") << QByteArray("Gr\xfc\xdf"
+                                                         "e")
+                                           << latin1 << false << QStringLiteral("Grüße") << latin1;
+    QTest::newRow("eight-bit-text-utf8")
+        << QByteArray("Gr\xc3\xbc\xc3\x9f"
+                      "e")
+        << QByteArray("utf-8") << false << QStringLiteral("Grüße") << QByteArray("utf-8");
     QTest::newRow("eight-bit-text-and-word")
         << QByteArray("\xe9 =?utf-8?q?=C3=A9?=") << latin1 << false << QStringLiteral("é é")
-        << QByteArray("utf-8");
-    QTest::newRow("empty-fallback-reads-latin1") << QByteArray("a\xe9") << QByteArray() << false
-                                                 << QStringLiteral("aé") << QByteArray();
-    QTest::newRow("force-default") << QByteArray("=?utf-8?q?=E9?= x") << latin1 << true
-                                   << QStringLiteral("é x") << latin1;
-    QTest::newRow("force-decodes-unknown-charset") << QByteArray("=?x-no-such?q?=E9?=") << latin1
-                                                   << true << QStringLiteral("é") << latin1;
+        << QByteArray("UTF-8");
+    QTest::newRow("empty-fallback-reads-latin1")
+        << QByteArray("a\xe9") << QByteArray() << false << QStringLiteral("aé") << QByteArray();
+    QTest::newRow("force-default")
+        << QByteArray("=?utf-8?q?=E9?= x") << latin1 << true << QStringLiteral("é x") << latin1;
+    QTest::newRow("force-decodes-unknown-charset")
+        << QByteArray("=?x-no-such?q?=E9?=") << latin1 << true << QStringLiteral("é") << latin1;
     QTest::newRow("unclosed-word") << QByteArray("a =?utf-8?q?abc") << latin1 << false
                                    << QStringLiteral("a =?utf-8?q?abc") << latin1;
     QTest::newRow("unknown-encoding") << QByteArray("=?utf-8?x?abc?=") << latin1 << false
                                       << QStringLiteral("=?utf-8?x?abc?=") << latin1;
-    QTest::newRow("word-does-not-cross-line")
-        << QByteArray("=?utf-8?q?a\nb?=") << latin1 << false << QStringLiteral("=?utf-8?q?a\nb?=")
-        << latin1;
+    QTest::newRow("word-does-not-cross-line") << QByteArray("=?utf-8?q?a\nb?=") << latin1 << false
+                                              << QStringLiteral("=?utf-8?q?a\nb?=") << latin1;
     QTest::newRow("blank-in-charset") << QByteArray("=?utf 8?q?a?=") << latin1 << false
                                       << QStringLiteral("=?utf 8?q?a?=") << latin1;
-    QTest::newRow("empty-text") << QByteArray("=?utf-8?q?" "?=x") << latin1 << false
-                                << QStringLiteral("x") << QByteArray("utf-8");
+    QTest::newRow("empty-text") << QByteArray("=?utf-8?q?"
+                                              "?=x")
+                                << latin1 << false << QStringLiteral("x") << QByteArray("UTF-8");
     QTest::newRow("lone-equals") << QByteArray("a = b =?") << latin1 << false
                                  << QStringLiteral("a = b =?") << latin1;
     QTest::newRow("empty") << QByteArray() << latin1 << false << QString() << latin1;
@@ -539,16 +552,16 @@ void TestTessara::decodeRFC2047String()
     QFETCH(QByteArray, charset);
 
     QByteArray used("stale");
-    QCOMPARE(Tessara::decodeRFC2047String(input, &used, fallback,
-                                          force ? ForceDefaultCharset : NoOption),
-             expected);
+    QCOMPARE(Tessara::decodeRFC2047String(
+                 input, &used, fallback, force ? ForceDefaultCharset : NoOption),
+        expected);
     QCOMPARE(used, charset);
 }
 
 void TestTessara::decodeRFC2047StringWithoutCharsetPointer()
 {
     QCOMPARE(Tessara::decodeRFC2047String("=?utf-8?q?=C3=A9?=", nullptr, "ISO-8859-1", NoOption),
-             QStringLiteral("é"));
+        QStringLiteral("é"));
 }
 
 QTEST_GUILESS_MAIN(TestTessara)

@@ -16,7 +16,7 @@ Mailbox mailbox(const QString &name, const QString &local, const QString &domain
 {
     Mailbox mb;
     mb.setName(name);
-    mb.setAddress(AddrSpec{local, domain});
+    mb.setAddress(AddrSpec { local, domain });
     return mb;
 }
 
@@ -68,25 +68,70 @@ void TypesTest::addrSpecText_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("pretty");
 
-    QTest::newRow("plain") << "john" << "example.com" << "john@example.com"
+    QTest::newRow("plain") << "john"
+                           << "example.com"
+                           << "john@example.com"
                            << "john@example.com";
-    QTest::newRow("dots-stay-unquoted") << "john.q.doe" << "x" << "john.q.doe@x"
+    QTest::newRow("dots-stay-unquoted") << "john.q.doe"
+                                        << "x"
+                                        << "john.q.doe@x"
                                         << "john.q.doe@x";
-    QTest::newRow("space-quotes") << "john doe" << "x" << "\"john doe\"@x" << "\"john doe\"@x";
-    QTest::newRow("dquote-escaped") << "a\"b" << "x" << "\"a\\\"b\"@x" << "\"a\\\"b\"@x";
-    QTest::newRow("backslash-escaped") << "a\\b" << "x" << "\"a\\\\b\"@x" << "\"a\\\\b\"@x";
-    QTest::newRow("non-ascii-quoted") << QString::fromUtf8("jörg") << "x"
-                                      << QString::fromUtf8("\"jörg\"@x")
-                                      << QString::fromUtf8("\"jörg\"@x");
-    QTest::newRow("empty-domain") << "john" << "" << "john" << "john";
-    QTest::newRow("empty-local") << "" << "example.com" << "@example.com" << "@example.com";
+    QTest::newRow("space-quotes") << "john doe"
+                                  << "x"
+                                  << "\"john doe\"@x"
+                                  << "\"john doe\"@x";
+    QTest::newRow("dquote-escaped") << "a\"b"
+                                    << "x"
+                                    << "\"a\\\"b\"@x"
+                                    << "\"a\\\"b\"@x";
+    QTest::newRow("backslash-escaped") << "a\\b"
+                                       << "x"
+                                       << "\"a\\\\b\"@x"
+                                       << "\"a\\\\b\"@x";
+    QTest::newRow("non-ascii-quoted")
+        << QString::fromUtf8("jörg") << "x" << QString::fromUtf8("\"jörg\"@x")
+        << QString::fromUtf8("\"jörg\"@x");
+    // No line break reaches a head through an address either.
+    QTest::newRow("line-breaks-become-spaces") << "a\nBcc: x"
+                                               << "y\r\nz"
+                                               << "\"a Bcc: x\"@[y  z]"
+                                               << "\"a Bcc: x\"@[y  z]";
+    QTest::newRow("ip-literal-bare") << "john"
+                                     << "192.0.2.1"
+                                     << "john@192.0.2.1"
+                                     << "john@192.0.2.1";
+    // A literal that is no dot-atom keeps its brackets, or it would read back as two addresses.
+    QTest::newRow("literal-keeps-brackets") << "a"
+                                            << "x, b@y"
+                                            << "a@[x, b@y]"
+                                            << "a@[x, b@y]";
+    QTest::newRow("literal-escapes") << "a"
+                                     << "IPv6:[1]\\"
+                                     << "a@[IPv6:\\[1\\]\\\\]"
+                                     << "a@[IPv6:\\[1\\]\\\\]";
+    QTest::newRow("unicode-domain-bare")
+        << "a" << QString::fromUtf8("bücher.de") << QString::fromUtf8("a@bücher.de")
+        << QString::fromUtf8("a@bücher.de");
+    QTest::newRow("empty-domain") << "john"
+                                  << ""
+                                  << "john"
+                                  << "john";
+    QTest::newRow("empty-local") << ""
+                                 << "example.com"
+                                 << "@example.com"
+                                 << "@example.com";
     // Qt decodes ACE only under the top-level domains of its IDN whitelist.
-    QTest::newRow("ace-shown-in-unicode") << "a" << "xn--bcher-kva.de" << "a@xn--bcher-kva.de"
-                                          << QString::fromUtf8("a@bücher.de");
-    QTest::newRow("ace-label-inside") << "a" << "mail.xn--bcher-kva.com"
-                                      << "a@mail.xn--bcher-kva.com"
-                                      << QString::fromUtf8("a@mail.bücher.com");
-    QTest::newRow("upper-case-ace-kept") << "a" << "XN--bcher-kva.de" << "a@XN--bcher-kva.de"
+    QTest::newRow("ace-shown-in-unicode")
+        << "a"
+        << "xn--bcher-kva.de"
+        << "a@xn--bcher-kva.de" << QString::fromUtf8("a@bücher.de");
+    QTest::newRow("ace-label-inside")
+        << "a"
+        << "mail.xn--bcher-kva.com"
+        << "a@mail.xn--bcher-kva.com" << QString::fromUtf8("a@mail.bücher.com");
+    QTest::newRow("upper-case-ace-kept") << "a"
+                                         << "XN--bcher-kva.de"
+                                         << "a@XN--bcher-kva.de"
                                          << "a@XN--bcher-kva.de";
 }
 
@@ -96,7 +141,7 @@ void TypesTest::addrSpecText()
     QFETCH(QString, domain);
     QFETCH(QString, text);
     QFETCH(QString, pretty);
-    const AddrSpec spec{local, domain};
+    const AddrSpec spec { local, domain };
     QCOMPARE(spec.asString(), text);
     QCOMPARE(spec.asPrettyString(), pretty);
     QVERIFY(!spec.isEmpty());
@@ -108,13 +153,13 @@ void TypesTest::prettyAddress_data()
     QTest::addColumn<int>("quoting");
     QTest::addColumn<QString>("pretty");
 
-    QTest::newRow("none-keeps-comma") << "Smith, John" << int(Mailbox::QuotingNone)
-                                      << "Smith, John <j@x>";
-    QTest::newRow("if-needed-quotes-comma") << "Smith, John" << int(Mailbox::QuotingIfNeeded)
-                                            << "\"Smith, John\" <j@x>";
+    QTest::newRow("none-keeps-comma")
+        << "Smith, John" << int(Mailbox::QuotingNone) << "Smith, John <j@x>";
+    QTest::newRow("if-needed-quotes-comma")
+        << "Smith, John" << int(Mailbox::QuotingIfNeeded) << "\"Smith, John\" <j@x>";
     QTest::newRow("if-needed-plain") << "John" << int(Mailbox::QuotingIfNeeded) << "John <j@x>";
-    QTest::newRow("always-quotes-plain") << "John" << int(Mailbox::QuotingAlways)
-                                         << "\"John\" <j@x>";
+    QTest::newRow("always-quotes-plain")
+        << "John" << int(Mailbox::QuotingAlways) << "\"John\" <j@x>";
     QTest::newRow("no-name-address-alone") << "" << int(Mailbox::QuotingAlways) << "j@x";
 }
 
@@ -125,7 +170,7 @@ void TypesTest::prettyAddress()
     QFETCH(QString, pretty);
     QCOMPARE(mailbox(name, QStringLiteral("j"), QStringLiteral("x"))
                  .prettyAddress(Mailbox::Quoting(quoting)),
-             pretty);
+        pretty);
 }
 
 void TypesTest::headerForm_data()
@@ -144,8 +189,7 @@ void TypesTest::headerForm_data()
                                        << QByteArray("=?ISO-8859-1?Q?J=F6rg?= <john@example.com>");
     QTest::newRow("non-ascii-utf8") << QString::fromUtf8("Jörg") << QByteArray("UTF-8")
                                     << QByteArray("=?UTF-8?B?SsO2cmc=?= <john@example.com>");
-    QTest::newRow("no-name") << "" << QByteArray("ISO-8859-1")
-                             << QByteArray("john@example.com");
+    QTest::newRow("no-name") << "" << QByteArray("ISO-8859-1") << QByteArray("john@example.com");
     // A caller's name must not smuggle a header line in: line breaks go encoded.
     QTest::newRow("lf-in-name-encoded") << "Eve\nBcc: x@y" << QByteArray("ISO-8859-1")
                                         << QByteArray("=?ISO-8859-1?Q?Eve=0ABcc=3A_x=40y?= "
@@ -196,11 +240,14 @@ void TypesTest::setAddress_data()
     QTest::addColumn<QString>("local");
     QTest::addColumn<QString>("domain");
 
-    QTest::newRow("angle") << QByteArray("<john@example.com>") << "john" << "example.com";
-    QTest::newRow("bare") << QByteArray("john@example.com") << "john" << "example.com";
+    QTest::newRow("angle") << QByteArray("<john@example.com>") << "john"
+                           << "example.com";
+    QTest::newRow("bare") << QByteArray("john@example.com") << "john"
+                          << "example.com";
     QTest::newRow("cfws-around") << QByteArray(" (c) <john@example.com> ") << "john"
                                  << "example.com";
-    QTest::newRow("literal") << QByteArray("john@[192.0.2.1]") << "john" << "192.0.2.1";
+    QTest::newRow("literal") << QByteArray("john@[192.0.2.1]") << "john"
+                             << "192.0.2.1";
 }
 
 void TypesTest::setAddress()
@@ -236,11 +283,10 @@ void TypesTest::readMailbox_data()
 
     QTest::newRow("7bit-phrase") << "John Smith <john@example.com>" << false << "John Smith"
                                  << QByteArray("john@example.com");
-    QTest::newRow("7bit-encoded-word") << "=?utf-8?q?J=C3=B6rg?= <j@x>" << false
-                                       << QString::fromUtf8("Jörg") << QByteArray("j@x");
+    QTest::newRow("7bit-encoded-word")
+        << "=?utf-8?q?J=C3=B6rg?= <j@x>" << false << QString::fromUtf8("Jörg") << QByteArray("j@x");
     QTest::newRow("unicode-name") << QString::fromUtf8("Jörg <joerg@example.com>") << true
-                                  << QString::fromUtf8("Jörg")
-                                  << QByteArray("joerg@example.com");
+                                  << QString::fromUtf8("Jörg") << QByteArray("joerg@example.com");
     QTest::newRow("unicode-comment-name") << QString::fromUtf8("j@x (Jörg)") << true
                                           << QString::fromUtf8("Jörg") << QByteArray("j@x");
     // A failed read keeps what it had set: here the address before the open comment.
@@ -268,12 +314,12 @@ void TypesTest::lists_data()
     QTest::addColumn<QByteArray>("input");
     QTest::addColumn<QStringList>("pretty");
 
-    QTest::newRow("group-flattened") << QByteArray("a@x, Team: b@y, c@z;")
-                                     << QStringList{"a@x", "b@y", "c@z"};
+    QTest::newRow("group-flattened")
+        << QByteArray("a@x, Team: b@y, c@z;") << QStringList { "a@x", "b@y", "c@z" };
     QTest::newRow("failure-gives-none") << QByteArray("a@x, @@@") << QStringList();
     QTest::newRow("empty") << QByteArray("") << QStringList();
     QTest::newRow("names") << QByteArray("\"Smith, J\" <j@x>, k@y (K)")
-                           << QStringList{"Smith, J <j@x>", "K <k@y>"};
+                           << QStringList { "Smith, J <j@x>", "K <k@y>" };
 }
 
 void TypesTest::lists()
@@ -286,14 +332,13 @@ void TypesTest::lists()
 
 void TypesTest::listToUnicodeString()
 {
-    const QVector<Mailbox> two{mailbox(QStringLiteral("A"), QStringLiteral("a"),
-                                       QStringLiteral("x")),
-                               mailbox(QString(), QStringLiteral("b"), QStringLiteral("y"))};
+    const QVector<Mailbox> two { mailbox(
+                                     QStringLiteral("A"), QStringLiteral("a"), QStringLiteral("x")),
+        mailbox(QString(), QStringLiteral("b"), QStringLiteral("y")) };
     QCOMPARE(Mailbox::listToUnicodeString(two), QStringLiteral("A <a@x>, b@y"));
-    QCOMPARE(Mailbox::listToUnicodeString({two.first()}), QStringLiteral("A <a@x>"));
+    QCOMPARE(Mailbox::listToUnicodeString({ two.first() }), QStringLiteral("A <a@x>"));
     QCOMPARE(Mailbox::listToUnicodeString({}), QString());
-    QCOMPARE(Mailbox::listFromUnicodeString(QString::fromUtf8("Jörg <j@x>, Zoë <z@y>")).size(),
-             2);
+    QCOMPARE(Mailbox::listFromUnicodeString(QString::fromUtf8("Jörg <j@x>, Zoë <z@y>")).size(), 2);
 }
 
 void TypesTest::encodeBetweenSpecials_data()
@@ -304,8 +349,8 @@ void TypesTest::encodeBetweenSpecials_data()
     QTest::newRow("ascii-unchanged") << "John <j@x.y>" << QByteArray("John <j@x.y>");
     QTest::newRow("run-before-angle") << QString::fromUtf8("Jörg <joerg@example.com>")
                                       << QByteArray("=?utf-8?B?SsO2cmc=?= <joerg@example.com>");
-    QTest::newRow("specials-literal") << QString::fromUtf8("\"ö\",(ö)")
-                                      << QByteArray("\"=?utf-8?B?w7Y=?=\",(=?utf-8?B?w7Y=?=)");
+    QTest::newRow("specials-literal")
+        << QString::fromUtf8("\"ö\",(ö)") << QByteArray("\"=?utf-8?B?w7Y=?=\",(=?utf-8?B?w7Y=?=)");
     QTest::newRow("empty") << "" << QByteArray();
 }
 

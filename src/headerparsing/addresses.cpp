@@ -26,7 +26,7 @@ bool isAt(const char *scursor, const char *const send, char c)
 void skipWhiteSpace(const char *&scursor, const char *const send)
 {
     while (scursor != send
-           && (*scursor == ' ' || *scursor == '\t' || *scursor == '\r' || *scursor == '\n'))
+        && (*scursor == ' ' || *scursor == '\t' || *scursor == '\r' || *scursor == '\n'))
         ++scursor;
 }
 
@@ -109,8 +109,8 @@ bool parseDomain(const char *&scursor, const char *const send, QString &result, 
     return true;
 }
 
-bool parseObsRoute(const char *&scursor, const char *const send, QStringList &result, bool crlf,
-                   bool save)
+bool parseObsRoute(
+    const char *&scursor, const char *const send, QStringList &result, bool crlf, bool save)
 {
     while (!atEnd(scursor, send)) {
         eatCFWS(scursor, send, crlf);
@@ -151,8 +151,7 @@ bool parseObsRoute(const char *&scursor, const char *const send, QStringList &re
     return false;
 }
 
-bool parseAddrSpec(const char *&scursor, const char *const send, Types::AddrSpec &result,
-                   bool crlf)
+bool parseAddrSpec(const char *&scursor, const char *const send, Types::AddrSpec &result, bool crlf)
 {
     QString local;
     while (!atEnd(scursor, send)) {
@@ -179,8 +178,8 @@ bool parseAddrSpec(const char *&scursor, const char *const send, Types::AddrSpec
     return false;
 }
 
-bool parseAngleAddr(const char *&scursor, const char *const send, Types::AddrSpec &result,
-                    bool crlf)
+bool parseAngleAddr(
+    const char *&scursor, const char *const send, Types::AddrSpec &result, bool crlf)
 {
     eatCFWS(scursor, send, crlf);
     if (!isAt(scursor, send, '<'))
@@ -190,7 +189,8 @@ bool parseAngleAddr(const char *&scursor, const char *const send, Types::AddrSpe
     if (atEnd(scursor, send))
         return false;
     if (*scursor == '@' || *scursor == ',') {
-        qCDebug(ENVOLO_LOG) << "Tokenizer Warning:" << "obsolete source route found! ignoring.";
+        qCDebug(ENVOLO_LOG) << "Tokenizer Warning:"
+                            << "obsolete source route found! ignoring.";
         QStringList route;
         if (!parseObsRoute(scursor, send, route, crlf, /*save=*/false) || atEnd(scursor, send))
             return false;
@@ -206,8 +206,7 @@ bool parseAngleAddr(const char *&scursor, const char *const send, Types::AddrSpe
     return true;
 }
 
-bool parseMailbox(const char *&scursor, const char *const send, Types::Mailbox &result,
-                  bool crlf)
+bool parseMailbox(const char *&scursor, const char *const send, Types::Mailbox &result, bool crlf)
 {
     eatCFWS(scursor, send, crlf);
     if (atEnd(scursor, send))
@@ -294,8 +293,7 @@ bool parseGroup(const char *&scursor, const char *const send, Types::Address &re
     }
 }
 
-bool parseAddress(const char *&scursor, const char *const send, Types::Address &result,
-                  bool crlf)
+bool parseAddress(const char *&scursor, const char *const send, Types::Address &result, bool crlf)
 {
     eatCFWS(scursor, send, crlf);
     if (atEnd(scursor, send))
@@ -318,8 +316,8 @@ bool parseAddress(const char *&scursor, const char *const send, Types::Address &
     return true;
 }
 
-bool parseAddressList(const char *&scursor, const char *const send,
-                      QVector<Types::Address> &result, bool crlf)
+bool parseAddressList(
+    const char *&scursor, const char *const send, QVector<Types::Address> &result, bool crlf)
 {
     while (!atEnd(scursor, send)) {
         // Empty elements and ";" as a separator are tolerated.

@@ -9,6 +9,8 @@
 
 namespace {
 
+using Envolo::isEightBit;
+
 void warnEightBit(char ch)
 {
     qCDebug(ENVOLO_LOG) << "Tokenizer Warning:" << "8Bit character '" << ch << "'";
@@ -50,6 +52,137 @@ bool joinsFailedRead(Envolo::HeaderParsing::ReadMemo &memo, const char *scursor,
         return true;
     memo.quotedVisited[index] = true;
     return false;
+}
+
+// The readers of one quoted-string step behind a special byte; false ends the read as failed.
+
+// Behind a CR: CR LF and a blank is a fold, of which only the blank is kept.
+bool readAfterCR(const char *&scursor, const char *const send, QString &result)
+{
+    if (scursor == send) {
+        warnPrematureEnd();
+        return false;
+    }
+    if (*scursor != '\n') {
+        qCDebug(ENVOLO_LOG) << "Tokenizer Warning:" << "Lonely CR character";
+        result += QLatin1Char('\r');
+        return true;
+    }
+    ++scursor;
+    if (scursor == send) {
+        warnPrematureEnd();
+        return false;
+    }
+    if (isBlank(*scursor)) {
+        result += QLatin1Char(*scursor++);
+        return true;
+    }
+    qCDebug(ENVOLO_LOG) << "Tokenizer Warning:" << "Non-folding CRLF";
+    result += QLatin1String("\r\n");
+    return true;
+}
+
+// Behind an LF: with LF line ends, LF and a blank is a fold.
+bool readAfterLF(const char *&scursor, const char *const send, QString &result, bool crlf)
+{
+    if (scursor == send) {
+        warnPrematureEnd();
+        return false;
+    }
+    if (!crlf && isBlank(*scursor)) {
+        result += QLatin1Char(*scursor++);
+        return true;
+    }
+    qCDebug(ENVOLO_LOG) << "Tokenizer Warning:" << "Lonely LF character";
+    result += QLatin1Char('\n');
+    return true;
+}
+
+// Behind a backslash: the next byte, whatever it is.
+bool readQuotedPair(const char *&scursor, const char *const send, QString &result)
+{
+    if (scursor == send) {
+        warnPrematureEnd();
+        return false;
+    }
+    if (isEightBit(*scursor))
+        warnEightBit(*scursor);
+    result += QLatin1Char(*scursor++);
+    return true;
+}
+
+// Behind an "=": an encoded word if one starts here, else the "=" itself.
+bool readAfterEquals(const char *&scursor, const char *const send, QString &result,
+                     Envolo::HeaderParsing::ReadMemo &memo, bool track)
+{
+    if (scursor == send)
+        return false;
+    if (*scursor == '?') {
+        const char *const behindEquals = scursor;
+        QString decoded;
+        QByteArray language;
+        QByteArray charset;
+        if (Envolo::HeaderParsing::readEncodedWord(scursor, send, decoded, language, charset,
+                                                   QByteArray(), /*forceCS=*/false, memo,
+                                                   /*insideQuotes=*/track)) {
+            result += decoded;
+            // White space between two adjacent encoded words vanishes.
+            if (send - scursor >= 3 && scursor[0] == ' ' && scursor[1] == '=' && scursor[2] == '?')
+                ++scursor;
+            return true;
+        }
+        if (memo.doomed) {
+            memo.doomed = false;
+            scursor = send;
+            return false;
+        }
+        scursor = behindEquals;
+    }
+    result += QLatin1Char('=');
+    return true;
+}
+
+// A phrase being read: words joined by single spaces, adjacent encoded words by none.
+struct PhraseBuilder {
+    QString &result;
+    bool found = false;
+    bool lastWasEncodedWord = false;
+    const char *lastGood = nullptr; // behind the last word, comment or dot read
+
+    void addWord(const QString &word, bool encoded, const char *behind)
+    {
+        if (found && !(encoded && lastWasEncodedWord))
+            result += QLatin1Char(' ');
+        result += word;
+        found = true;
+        lastWasEncodedWord = encoded;
+        lastGood = behind;
+    }
+};
+
+// An encoded word or an atom (8-bit bytes allowed) from behind its first byte; false when
+// neither starts there (the cursor is then on that byte).
+bool readPhraseWord(const char *&scursor, const char *const send, PhraseBuilder &phrase,
+                    Envolo::HeaderParsing::ReadMemo &memo)
+{
+    if (scursor[-1] == '=') {
+        const char *const behindEquals = scursor;
+        QString decoded;
+        QByteArray language;
+        QByteArray charset;
+        if (Envolo::HeaderParsing::readEncodedWord(scursor, send, decoded, language, charset,
+                                                   QByteArray(), /*forceCS=*/false, memo)) {
+            phrase.addWord(decoded, /*encoded=*/true, scursor);
+            return true;
+        }
+        scursor = behindEquals;
+    }
+    --scursor;
+    QPair<const char *, int> atom;
+    if (!Envolo::HeaderParsing::parseAtom(scursor, send, atom, /*allow8Bit=*/true))
+        return false;
+    phrase.addWord(QString::fromLatin1(atom.first, atom.second), /*encoded=*/false, scursor);
+    return true;
 }
 
 } // namespace
@@ -135,84 +268,28 @@ bool readGenericQuotedString(const char *&scursor, const char *const send, QStri
         if (ch == closeChar || ch == openChar)
             return true; // the caller tells which by the byte in front of the cursor
 
+        bool go = true;
         switch (ch) {
         case '\r':
-            if (scursor == send) {
-                warnPrematureEnd();
-                return false;
-            }
-            if (*scursor != '\n') {
-                qCDebug(ENVOLO_LOG) << "Tokenizer Warning:" << "Lonely CR character";
-                result += QLatin1Char('\r');
-                break;
-            }
-            ++scursor;
-            if (scursor == send) {
-                warnPrematureEnd();
-                return false;
-            }
-            if (isBlank(*scursor)) {
-                // A blank after the line end makes it a fold; keep only the blank.
-                result += QLatin1Char(*scursor++);
-                break;
-            }
-            qCDebug(ENVOLO_LOG) << "Tokenizer Warning:" << "Non-folding CRLF";
-            result += QLatin1String("\r\n");
+            go = readAfterCR(scursor, send, result);
             break;
         case '\n':
-            if (scursor == send) {
-                warnPrematureEnd();
-                return false;
-            }
-            if (!crlf && isBlank(*scursor)) {
-                result += QLatin1Char(*scursor++);
-                break;
-            }
-            qCDebug(ENVOLO_LOG) << "Tokenizer Warning:" << "Lonely LF character";
-            result += QLatin1Char('\n');
+            go = readAfterLF(scursor, send, result, crlf);
             break;
         case '\\':
-            if (scursor == send) {
-                warnPrematureEnd();
-                return false;
-            }
-            if (isEightBit(*scursor))
-                warnEightBit(*scursor);
-            result += QLatin1Char(*scursor++);
+            go = readQuotedPair(scursor, send, result);
             break;
-        case '=': {
-            if (scursor == send)
-                return false;
-            if (*scursor == '?') {
-                const char *const behindEquals = scursor;
-                QString decoded;
-                QByteArray language;
-                QByteArray charset;
-                if (readEncodedWord(scursor, send, decoded, language, charset, QByteArray(),
-                                    /*forceCS=*/false, memo, /*insideQuotes=*/track)) {
-                    result += decoded;
-                    // White space between two adjacent encoded words vanishes.
-                    if (send - scursor >= 3 && scursor[0] == ' ' && scursor[1] == '='
-                        && scursor[2] == '?')
-                        ++scursor;
-                    break;
-                }
-                if (memo.doomed) {
-                    memo.doomed = false;
-                    scursor = send;
-                    return false;
-                }
-                scursor = behindEquals;
-            }
-            result += QLatin1Char('=');
+        case '=':
+            go = readAfterEquals(scursor, send, result, memo, track);
             break;
-        }
         default:
             if (isEightBit(ch))
                 warnEightBit(ch);
             result += QLatin1Char(ch);
             break;
         }
+        if (!go)
+            return false;
     }
     return false;
 }
@@ -292,10 +369,7 @@ bool parsePhrase(const char *&scursor, const char *const send, QString &result, 
 bool readPhrase(const char *&scursor, const char *const send, QString &result, bool crlf,
                 ReadMemo &memo)
 {
-    bool found = false;
-    bool lastWasEncodedWord = false;
-    const char *lastGood = nullptr;
-
+    PhraseBuilder phrase{result};
     while (scursor != send) {
         const char ch = *scursor++;
         bool stop = false;
@@ -304,85 +378,47 @@ bool readPhrase(const char *&scursor, const char *const send, QString &result, b
             QString text;
             if (!readGenericQuotedString(scursor, send, text, crlf, '"', '"', memo)) {
                 // The input ended inside the quotes: keep what was read.
-                if (!found)
+                if (!phrase.found)
                     return false;
                 result += QLatin1Char(' ');
                 result += text;
                 return true;
             }
-            lastGood = scursor;
-            if (found)
-                result += QLatin1Char(' ');
-            result += text;
-            found = true;
-            lastWasEncodedWord = false;
+            phrase.addWord(text, /*encoded=*/false, scursor);
             break;
         }
         case '(': {
             QString unused;
-            if (readComment(scursor, send, unused, crlf, /*save=*/false, memo)) {
-                lastGood = scursor;
-                lastWasEncodedWord = false;
-            } else {
-                stop = true;
+            stop = !readComment(scursor, send, unused, crlf, /*save=*/false, memo);
+            if (!stop) {
+                phrase.lastGood = scursor;
+                phrase.lastWasEncodedWord = false;
             }
             break;
         }
         case '.':
-            if (!found) {
+            if (!phrase.found) {
                 --scursor;
                 return false;
             }
-            if (scursor != send && isBlank(*scursor))
-                result += QLatin1String(". ");
-            else
-                result += QLatin1Char('.');
-            lastGood = scursor;
+            result += (scursor != send && isBlank(*scursor)) ? QLatin1String(". ")
+                                                              : QLatin1String(".");
+            phrase.lastGood = scursor;
             break;
-        default: {
-            if (ch == '=') {
-                const char *const behindEquals = scursor;
-                QString decoded;
-                QByteArray language;
-                QByteArray charset;
-                if (readEncodedWord(scursor, send, decoded, language, charset, QByteArray(),
-                                    /*forceCS=*/false, memo)) {
-                    lastGood = scursor;
-                    // Adjacent encoded words are joined without a space.
-                    if (found && !lastWasEncodedWord)
-                        result += QLatin1Char(' ');
-                    result += decoded;
-                    found = true;
-                    lastWasEncodedWord = true;
-                    break;
-                }
-                scursor = behindEquals;
-            }
-            --scursor;
-            QPair<const char *, int> atom;
-            if (!parseAtom(scursor, send, atom, /*allow8Bit=*/true)) {
-                stop = true;
-                break;
-            }
-            lastGood = scursor;
-            if (found)
-                result += QLatin1Char(' ');
-            result += QString::fromLatin1(atom.first, atom.second);
-            found = true;
-            lastWasEncodedWord = false;
+        default:
+            stop = !readPhraseWord(scursor, send, phrase, memo);
             break;
-        }
         }
 
         if (stop) {
-            if (!found)
+            if (!phrase.found)
                 return false;
-            scursor = lastGood;
+            scursor = phrase.lastGood;
             return true;
         }
         skipWhiteSpace(scursor, send);
     }
-    return found;
+    return phrase.found;
 }
 
 bool parseDotAtom(const char *&scursor, const char *const send, QByteArray &result, bool crlf)

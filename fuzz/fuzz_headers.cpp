@@ -1,0 +1,76 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
+// One header: the input's first line is its name (a name of the factory, or any other, which
+// makes a Generic header), the rest its raw value. The value is read, written in both forms,
+// and the written form is read again by a fresh object of the same class.
+#include "fuzzutil.h"
+
+#include <envolo/headers.h>
+
+#include <QByteArray>
+#include <QString>
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+namespace {
+
+using Envolo::Headers::Base;
+
+std::unique_ptr<Base> makeHeader(const QByteArray &name)
+{
+    if (Base *known = Envolo::Headers::createHeader(name))
+        return std::unique_ptr<Base>(known);
+    return std::make_unique<Envolo::Headers::Generic>(name.constData(), name.size());
+}
+
+void exercise(Base *header)
+{
+    header->as7BitString(true);
+    header->asUnicodeString();
+    header->isEmpty();
+    header->type();
+    header->rfc2047Charset();
+    header->isMimeHeader();
+    header->typeIntro();
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int *, char ***)
+{
+    FuzzUtil::quietLogging();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    if (size > 1 << 20)
+        return -1;
+    const char *const begin = reinterpret_cast<const char *>(data);
+    const char *const end = begin + size;
+    const char *lineEnd = begin;
+    while (lineEnd < end && *lineEnd != '\n')
+        ++lineEnd;
+    const QByteArray name(begin, int(lineEnd - begin));
+    const char *const value = lineEnd < end ? lineEnd + 1 : end;
+
+    // The value is handed over as a view of the input: a read past its end is a finding.
+    std::unique_ptr<Base> header = makeHeader(name);
+    header->from7BitString(value, size_t(end - value));
+    exercise(header.get());
+    const QByteArray written = header->as7BitString(false);
+
+    std::unique_ptr<Base> again = makeHeader(name);
+    again->from7BitString(written);
+    exercise(again.get());
+
+    // The Unicode way in and out again.
+    std::unique_ptr<Base> unicode = makeHeader(name);
+    unicode->fromUnicodeString(header->asUnicodeString(), QByteArray("UTF-8"));
+    exercise(unicode.get());
+
+    header->clear();
+    exercise(header.get());
+    return 0;
+}

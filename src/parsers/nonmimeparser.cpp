@@ -1,0 +1,381 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
+#include "parsers/nonmimeparser.h"
+
+#include <QRegularExpression>
+#include <QString>
+
+#include <climits>
+#include <cstring>
+
+namespace {
+
+bool isDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+// Whether @p source holds @p literal at @p pos.
+bool hasAt(const QByteArray &source, int pos, const char *literal)
+{
+    const int length = int(std::strlen(literal));
+    return pos >= 0 && pos <= source.size() - length
+        && std::memcmp(source.constData() + pos, literal, size_t(length)) == 0;
+}
+
+// The first "begin", blank, three digits at or after @p from; -1 when there is none.
+int findBeginLine(const QByteArray &source, int from)
+{
+    int pos = source.indexOf("begin ", from);
+    while (pos >= 0) {
+        if (pos + 9 <= source.size() && isDigit(source.at(pos + 6)) && isDigit(source.at(pos + 7))
+            && isDigit(source.at(pos + 8)))
+            return pos;
+        // "begin " cannot overlap itself, so the next candidate starts behind this one.
+        pos = source.indexOf("begin ", pos + 6);
+    }
+    return -1;
+}
+
+// The line breaks of [from, to) and how many of them are followed, before @p to, by "M".
+void countDataLines(const QByteArray &source, int from, int to, int &lines, int &mLines)
+{
+    lines = 0;
+    mLines = 0;
+    const char *s = source.constData();
+    for (int i = from; i < to; ++i) {
+        if (s[i] != '\n')
+            continue;
+        ++lines;
+        if (i + 1 < to && s[i + 1] == 'M') {
+            ++mLines;
+            ++i;
+        }
+    }
+}
+
+// The file name of a yEnc header: from "name=" to the next CR, or failing that the next LF.
+bool yencFileName(const QByteArray &header, QByteArray &name)
+{
+    const int pos = header.indexOf("name=");
+    if (pos < 0)
+        return false;
+    const int start = pos + 5;
+    int end = header.indexOf('\r', start);
+    if (end < 0)
+        end = header.indexOf('\n', start);
+    if (end < 0)
+        return false;
+    name = header.mid(start, end - start);
+    return true;
+}
+
+// Decodes the yEnc data that starts at @p pos into @p out, which holds exactly @p expected
+// bytes; true when the "=yend" line follows right after them, with @p trailerPos at its "=".
+bool decodeYencData(const QByteArray &source, int pos, int expected, int lineLength,
+    QByteArray &out, int &trailerPos)
+{
+    out.resize(expected);
+    char *d = out.data();
+    const char *s = source.constData();
+    const int size = source.size();
+    int decoded = 0;
+    int lineBytes = 0;
+    bool lineStart = true;
+    while (pos < size) {
+        const char c = s[pos];
+        if (c == '\n') {
+            lineBytes = 0;
+            lineStart = true;
+            ++pos;
+            continue;
+        }
+        // Only CR LF data is checked against the line length, and only at its CR.
+        if (c == '\r') {
+            if (lineBytes != lineLength && decoded != expected)
+                return false;
+            ++pos;
+            continue;
+        }
+        uchar byte;
+        if (c == '=') {
+            if (pos + 1 >= size)
+                return false;
+            if (lineStart && s[pos + 1] == 'y') {
+                if (decoded != expected)
+                    return false;
+                trailerPos = pos;
+                return true;
+            }
+            if (decoded == expected)
+                return false;
+            byte = uchar(uchar(s[pos + 1]) - 106);
+            pos += 2;
+        } else {
+            if (decoded == expected)
+                return false;
+            byte = uchar(uchar(c) - 42);
+            ++pos;
+        }
+        d[decoded++] = char(byte);
+        ++lineBytes;
+        lineStart = false;
+    }
+    return false;
+}
+
+} // namespace
+
+namespace Envolo {
+namespace Parser {
+
+NonMimeParser::NonMimeParser(const QByteArray &source) : source(source) { }
+
+NonMimeParser::~NonMimeParser() = default;
+
+QByteArray NonMimeParser::text() const
+{
+    return textBytes;
+}
+
+QVector<QByteArray> NonMimeParser::fileContents() const
+{
+    return contents;
+}
+
+QVector<QByteArray> NonMimeParser::fileNames() const
+{
+    return names;
+}
+
+QVector<QByteArray> NonMimeParser::fileTypes() const
+{
+    return types;
+}
+
+int NonMimeParser::partNumber() const
+{
+    return number;
+}
+
+int NonMimeParser::partTotal() const
+{
+    return total;
+}
+
+bool NonMimeParser::isPartial() const
+{
+    return number >= 0 && total >= 0 && total != 1;
+}
+
+QByteArray NonMimeParser::mimeTypeForFileName(const QByteArray &fileName)
+{
+    const int dot = fileName.lastIndexOf('.');
+    if (dot < 0)
+        return QByteArrayLiteral("application/octet-stream");
+    const QByteArray ext = fileName.mid(dot + 1).toUpper();
+    if (ext == "JPG" || ext == "JPEG")
+        return QByteArrayLiteral("image/jpeg");
+    if (ext == "GIF")
+        return QByteArrayLiteral("image/gif");
+    if (ext == "PNG")
+        return QByteArrayLiteral("image/png");
+    if (ext == "TIFF" || ext == "TIF")
+        return QByteArrayLiteral("image/tiff");
+    if (ext == "XPM")
+        return QByteArrayLiteral("image/x-xpixmap");
+    if (ext == "XBM")
+        return QByteArrayLiteral("image/x-xbitmap");
+    if (ext == "BMP")
+        return QByteArrayLiteral("image/bmp");
+    if (ext == "TXT" || ext == "ASC" || ext == "H" || ext == "C" || ext == "CC" || ext == "CPP")
+        return QByteArrayLiteral("text/plain");
+    if (ext == "HTML" || ext == "HTM")
+        return QByteArrayLiteral("text/html");
+    return QByteArrayLiteral("application/octet-stream");
+}
+
+void NonMimeParser::recordFile(
+    int cur, int blockPos, const QByteArray &name, const QByteArray &content)
+{
+    if (blockPos > cur)
+        textBytes += source.mid(cur, blockPos - cur);
+    names.append(name);
+    types.append(mimeTypeForFileName(name));
+    contents.append(content);
+}
+
+UUEncoded::UUEncoded(const QByteArray &source, const QByteArray &subject)
+    : NonMimeParser(source), subject(subject)
+{
+}
+
+UUEncoded::~UUEncoded() = default;
+
+QVector<QByteArray> UUEncoded::fileBlocks() const
+{
+    return blocks;
+}
+
+bool UUEncoded::parse()
+{
+    int cur = 0;
+    bool first = true;
+    for (;;) {
+        // Only the first begin pattern is looked at, and it counts only at a line start.
+        int beginPos = findBeginLine(source, cur);
+        const bool hasBegin = beginPos == 0 || (beginPos > 0 && source.at(beginPos - 1) == '\n');
+        int blockStart;
+        if (hasBegin) {
+            const int lineEnd = source.indexOf('\n', beginPos);
+            if (lineEnd < 0)
+                break;
+            blockStart = lineEnd + 1;
+        } else {
+            beginPos = blockStart = cur;
+        }
+
+        int blockEnd = source.indexOf("\nend", qMax(0, blockStart - 1));
+        const bool hasEnd = blockEnd >= 0;
+        if (!hasEnd)
+            blockEnd = source.size();
+        const bool complete = hasBegin && hasEnd;
+        // A block without begin or end line is taken only as the first one: a piece of a file.
+        if (!complete && !first)
+            break;
+        if (blockEnd <= blockStart)
+            break;
+
+        int lines;
+        int mLines;
+        countDataLines(source, blockStart, blockEnd, lines, mLines);
+        if (mLines == 0 || lines - mLines > 10)
+            break;
+        if (!complete && mLines <= 14)
+            break;
+        if (!complete && !subject.isNull()) {
+            static const QRegularExpression piecePattern(QStringLiteral("([0-9]+)/([0-9]+)"));
+            const QRegularExpressionMatch match = piecePattern.match(QString::fromLatin1(subject));
+            if (!match.hasMatch())
+                break;
+            number = match.captured(1).toInt();
+            total = match.captured(2).toInt();
+        }
+
+        QByteArray name;
+        if (hasBegin) {
+            const int nameStart = beginPos + 10;
+            const int lineEnd = blockStart - 1;
+            if (lineEnd > nameStart)
+                name = source.mid(nameStart, lineEnd - nameStart);
+        }
+        recordFile(cur, beginPos, name,
+            hasEnd ? source.mid(blockStart, blockEnd + 1 - blockStart) : source.mid(blockStart));
+        first = false;
+
+        const int endLineEnd = source.indexOf('\n', blockEnd + 1);
+        const int next = endLineEnd >= 0 ? endLineEnd + 1 : source.size();
+        blocks.append(source.mid(beginPos, next - beginPos));
+        cur = next;
+        if (endLineEnd < 0)
+            break;
+    }
+    textBytes += source.mid(cur);
+    return !names.isEmpty() || isPartial();
+}
+
+YENCEncoded::YENCEncoded(const QByteArray &source) : NonMimeParser(source) { }
+
+YENCEncoded::~YENCEncoded() = default;
+
+bool YENCEncoded::parse()
+{
+    int cur = 0;
+    for (;;) {
+        const int beginPos = source.indexOf("=ybegin ", cur);
+        if (beginPos < 0 || (beginPos > 0 && source.at(beginPos - 1) != '\n'))
+            break;
+        int lineEnd = source.indexOf('\n', beginPos);
+        if (lineEnd < 0)
+            break;
+        int dataStart = lineEnd + 1;
+        const bool multiPart = hasAt(source, dataStart, "=ypart");
+        if (multiPart) {
+            lineEnd = source.indexOf('\n', dataStart);
+            if (lineEnd < 0)
+                break;
+            dataStart = lineEnd + 1;
+        }
+
+        const QByteArray header = source.mid(beginPos, dataStart - beginPos);
+        QByteArray name;
+        int lineLength;
+        int expected;
+        if (!yencFileName(header, name) || !yencParameter(header, "line", lineLength)
+            || !yencParameter(header, "size", expected))
+            break;
+        if (multiPart) {
+            int begin;
+            int end;
+            if (!yencParameter(header, "part", number) || !yencParameter(header, "begin", begin)
+                || !yencParameter(header, "end", end))
+                break;
+            if (!yencParameter(header, "total", total))
+                total = number < INT_MAX ? number + 1 : number;
+            const qint64 pieceSize = qint64(end) - begin + 1;
+            if (pieceSize == expected)
+                total = 1;
+            if (pieceSize < 0 || pieceSize > INT_MAX)
+                break;
+            expected = int(pieceSize);
+        }
+        // Every decoded byte takes at least one byte of data: a larger size is a false claim,
+        // and the buffer is never made bigger than the data could fill.
+        if (expected > source.size() - dataStart)
+            break;
+
+        QByteArray decoded;
+        int trailerPos = 0;
+        if (!decodeYencData(source, dataStart, expected, lineLength, decoded, trailerPos))
+            break;
+        const int trailerEnd = source.indexOf('\n', trailerPos);
+        if (trailerEnd < 0)
+            break;
+        int trailerSize;
+        if (!yencParameter(source.mid(trailerPos, trailerEnd + 1 - trailerPos), "size", trailerSize)
+            || trailerSize != expected)
+            break;
+
+        recordFile(cur, beginPos, name, decoded);
+        cur = trailerEnd + 1;
+    }
+    textBytes += source.mid(cur);
+    return !names.isEmpty();
+}
+
+bool yencParameter(const QByteArray &line, const QByteArray &name, int &value)
+{
+    const int pos = line.indexOf(name + '=');
+    if (pos < 0)
+        return false;
+    int fieldEnd = -1;
+    for (const char stop : { ' ', '\r', '\t', '\n' }) {
+        const int found = line.indexOf(stop, pos);
+        if (found >= 0 && (fieldEnd < 0 || found < fieldEnd))
+            fieldEnd = found;
+    }
+    if (fieldEnd < 0)
+        return false;
+    const int start = line.lastIndexOf('=', fieldEnd) + 1;
+    if (start >= fieldEnd || !isDigit(line.at(start)))
+        return false;
+    bool ok = false;
+    const int number = line.mid(start, fieldEnd - start).toInt(&ok, 10);
+    // A size beyond an int is no size this scanner could ever meet in the data.
+    if (!ok)
+        return false;
+    value = number;
+    return true;
+}
+
+} // namespace Parser
+} // namespace Envolo

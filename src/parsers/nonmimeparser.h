@@ -1,0 +1,99 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
+// Recognisers of uuencoded and yEnc files inside plain-text bodies (not installed).
+#ifndef ENVOLO_PARSERS_NONMIMEPARSER_H
+#define ENVOLO_PARSERS_NONMIMEPARSER_H
+
+#include <envolo/envolo_export.h>
+
+#include <QByteArray>
+#include <QVector>
+
+namespace Envolo {
+namespace Parser {
+
+/// Scans a text body (LF line ends) for embedded files. After parse() the body without the
+/// file blocks is in text(), and the three file lists have one entry per file, in order.
+/// Made for one scan and discarded. Exported only for the unit tests.
+class ENVOLO_EXPORT NonMimeParser
+{
+public:
+    explicit NonMimeParser(const QByteArray &source);
+    virtual ~NonMimeParser();
+
+    /// Scans the source; true when at least one file (or a piece of a split file) was found.
+    virtual bool parse() = 0;
+
+    /// The source without the recognised file blocks.
+    QByteArray text() const;
+    /// Per file, the bytes the recogniser hands over (see each recogniser).
+    QVector<QByteArray> fileContents() const;
+    /// Per file, its name as written in the data; empty when the data names none.
+    QVector<QByteArray> fileNames() const;
+    /// Per file, the media type guessed from its name.
+    QVector<QByteArray> fileTypes() const;
+    /// Which piece of a split file the source holds; -1 when unknown.
+    int partNumber() const;
+    /// How many pieces the split file has; -1 when unknown.
+    int partTotal() const;
+    /// Whether the source holds one piece of a file split over several messages.
+    bool isPartial() const;
+
+    /// The media type for a file name, by its extension; "application/octet-stream" for an
+    /// unknown extension or a name without one.
+    static QByteArray mimeTypeForFileName(const QByteArray &fileName);
+
+protected:
+    /// Records one file and the text between the end of the previous block and @p blockPos.
+    void recordFile(int cur, int blockPos, const QByteArray &name, const QByteArray &content);
+
+    const QByteArray source;
+    QByteArray textBytes;
+    QVector<QByteArray> contents;
+    QVector<QByteArray> names;
+    QVector<QByteArray> types;
+    int number = -1;
+    int total = -1;
+};
+
+/// Files written by uuencode: a "begin NNN name" line, lines of data, an "end" line; or, for a
+/// piece of a split file, a run of data lines whose place the subject ("2/5") tells.
+class ENVOLO_EXPORT UUEncoded : public NonMimeParser
+{
+public:
+    /// @p subject is the raw Subject value; null when the head has none.
+    UUEncoded(const QByteArray &source, const QByteArray &subject);
+    ~UUEncoded() override;
+
+    /// fileContents() gets the data lines of each block (through the LF before "end").
+    bool parse() override;
+
+    /// Per file, its whole block as written: begin line, data lines and end line, as far as
+    /// the block has them. Each decodes to that file's bytes alone.
+    QVector<QByteArray> fileBlocks() const;
+
+private:
+    const QByteArray subject;
+    QVector<QByteArray> blocks;
+};
+
+/// Files written by yEnc: "=ybegin" (and for a piece "=ypart") lines, the escaped data, and an
+/// "=yend" line whose size must match.
+class ENVOLO_EXPORT YENCEncoded : public NonMimeParser
+{
+public:
+    explicit YENCEncoded(const QByteArray &source);
+    ~YENCEncoded() override;
+
+    /// fileContents() gets the decoded bytes of each file.
+    bool parse() override;
+};
+
+/// Reads the decimal field @p name ("size", "line", ...) of the yEnc control line @p line into
+/// @p value. False when the field is absent, not ended by a blank or line end, does not start
+/// with a digit, or does not fit in an int; @p value is then left alone.
+ENVOLO_EXPORT bool yencParameter(const QByteArray &line, const QByteArray &name, int &value);
+
+} // namespace Parser
+} // namespace Envolo
+
+#endif
