@@ -91,8 +91,28 @@ public:
     /// Head, separating empty line and encoded body; with @p useCrLf every LF becomes CR LF.
     /// Header edits show only after assemble().
     QByteArray encodedContent(bool useCrLf = false);
-    /// The body as it is written. A frozen node gives the body it was parsed from.
+    /// The body as it is written: in its transfer encoding, followed for a multipart node by
+    /// its parts between boundary lines. A frozen node gives the body it was parsed from.
     QByteArray encodedBody();
+    /// Whether the node's Content-Type (if it has one; none is created) is "message/rfc822".
+    bool bodyIsMessage() const;
+
+    // ---- Body decoding ----
+
+    /// The body as raw bytes, without its transfer encoding; the node is not changed.
+    QByteArray decodedContent();
+    /// The body of a text node as Unicode text in its charset; a null string for a node that
+    /// is not text. Stores the body decoded as a side effect. With @p trimText all trailing
+    /// white space is removed, else with @p removeTrailingNewlines all trailing LFs, else one.
+    QString decodedText(bool trimText = false, bool removeTrailingNewlines = false);
+    /// Sets the body to @p s in the node's charset and marks it decoded; the transfer encoding
+    /// stays, so the body is encoded in it when written.
+    void fromUnicodeString(const QString &s);
+    /// Moves the node to the transfer encoding @p e: a text node is relabelled (its body held
+    /// decoded), any other node only to base64, and then its body is stored encoded.
+    void changeEncoding(Headers::contentEncoding e);
+    /// The length of the body; for a base64 node the length it will have when encoded.
+    int size();
 
     // ---- Header list ----
 
