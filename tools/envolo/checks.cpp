@@ -30,19 +30,59 @@ QString describeDifference(const QByteArray &input, const QByteArray &output)
         .arg(output.size());
 }
 
-QString describeTreeDifference(const QByteArray &before, const QByteArray &after)
+// A message without the empty line that ends its head is written with one, as every message
+// has it: the added line ends are no fault of the write-back.
+bool onlyEmptyLineAdded(const QByteArray &input, const QByteArray &written)
 {
-    const QList<QByteArray> a = before.split('\n');
-    const QList<QByteArray> b = after.split('\n');
-    for (int i = 0; i < qMax(a.size(), b.size()); ++i) {
-        const QByteArray left = a.value(i);
-        const QByteArray right = b.value(i);
-        if (left != right) {
-            return QStringLiteral("node %1 changed: \"%2\" became \"%3\"")
-                .arg(i + 1)
-                .arg(QString::fromUtf8(left.simplified()), QString::fromUtf8(right.simplified()));
+    if (input.startsWith('\n') || input.contains("\n\n") || !written.startsWith(input))
+        return false;
+    const int added = written.size() - input.size();
+    return added >= 1 && added <= 2 && written.count('\n') - input.count('\n') == added;
+}
+
+QString quoted(const QString &value)
+{
+    return QLatin1Char('"') + EnvoloTool::visible(value) + QLatin1Char('"');
+}
+
+// The first field that differs between two descriptions of the same node.
+QString fieldDifference(const EnvoloTool::NodeInfo &a, const EnvoloTool::NodeInfo &b)
+{
+    const struct {
+        const char *name;
+        QString before;
+        QString after;
+    } fields[] = {
+        {"type", a.type, b.type},
+        {"charset", a.charset, b.charset},
+        {"encoding", a.encoding, b.encoding},
+        {"disposition", a.disposition, b.disposition},
+        {"filename", a.filename, b.filename},
+        {"name", a.name, b.name},
+        {"size", QString::number(a.size), QString::number(b.size)},
+        {"parts", QString::number(a.children), QString::number(b.children)},
+    };
+    for (const auto &field : fields) {
+        if (field.before != field.after) {
+            return QStringLiteral("node %1: %2 %3 became %4")
+                .arg(a.index, QLatin1String(field.name), quoted(field.before), quoted(field.after));
         }
     }
+    return QString();
+}
+
+QString describeTreeDifference(const QVector<EnvoloTool::NodeInfo> &before,
+                               const QVector<EnvoloTool::NodeInfo> &after)
+{
+    for (int i = 0; i < qMin(before.size(), after.size()); ++i) {
+        if (before.at(i).index != after.at(i).index)
+            return QStringLiteral("node %1 became node %2").arg(before.at(i).index, after.at(i).index);
+        const QString difference = fieldDifference(before.at(i), after.at(i));
+        if (!difference.isEmpty())
+            return difference;
+    }
+    if (before.size() != after.size())
+        return QStringLiteral("%1 nodes became %2").arg(before.size()).arg(after.size());
     return QString();
 }
 
@@ -59,18 +99,19 @@ CheckOutcome checkMessage(const QByteArray &message)
         frozen.setFrozen(true);
         frozen.parse();
         const QByteArray written = frozen.encodedContent(false);
-        if (written != message)
+        if (onlyEmptyLineAdded(message, written))
+            outcome.note = QStringLiteral("the head was not ended by an empty line; one was added");
+        else if (written != message)
             outcome.frozen = describeDifference(message, written);
     }
-    QByteArray before;
+    QVector<NodeInfo> before;
     QByteArray assembled;
     {
         Envolo::Message first;
         first.setContent(message);
         first.parse();
-        const QVector<NodeInfo> nodes = describeTree(&first);
-        before = treeText(nodes);
-        outcome.parts = nodes.size();
+        before = describeTree(&first);
+        outcome.parts = before.size();
         outcome.attachments = first.attachments().size();
         first.assemble();
         assembled = first.encodedContent(false);
@@ -78,9 +119,7 @@ CheckOutcome checkMessage(const QByteArray &message)
     Envolo::Message second;
     second.setContent(assembled);
     second.parse();
-    const QByteArray after = treeText(describeTree(&second));
-    if (after != before)
-        outcome.tree = describeTreeDifference(before, after);
+    outcome.tree = describeTreeDifference(before, describeTree(&second));
     return outcome;
 }
 

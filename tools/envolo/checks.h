@@ -12,6 +12,7 @@ namespace EnvoloTool {
 struct CheckOutcome {
     QString frozen; ///< what differs in the frozen write-back; empty when it matched
     QString tree; ///< what differs after parse, assemble, parse; empty when it matched
+    QString note; ///< a harmless difference of the write-back
     int parts = 0; ///< nodes of the tree, the root included
     int attachments = 0;
     bool ok() const { return frozen.isEmpty() && tree.isEmpty(); }

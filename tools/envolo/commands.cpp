@@ -62,7 +62,7 @@ bool parseArguments(QCommandLineParser &parser, const QStringList &arguments,
         *status = fail(arguments, parser.errorText());
         return false;
     }
-    if (parser.isSet(help)) {
+    if (parser.isSet(help) || parser.isSet(QStringLiteral("help-all"))) {
         // The generated usage line names the program only; ours names the command too.
         QString text = parser.helpText();
         text = text.mid(text.indexOf(QLatin1Char('\n')) + 1);
@@ -136,9 +136,12 @@ Content *firstHtmlNode(Content *root)
     return nullptr;
 }
 
-// The decoded bytes of a leaf; the body as written for a node with parts or a carried message.
+// The decoded bytes of a leaf; the body as written for a node with parts or a carried
+// message; the whole message for the root.
 QByteArray partBytes(Content *node)
 {
+    if (node->isTopLevel())
+        return node->encodedContent(false);
     return node->contents().isEmpty() ? node->decodedContent() : node->encodedBody();
 }
 
@@ -152,6 +155,55 @@ QString attachmentFileName(Content *node)
             name = type->name();
     }
     return name;
+}
+
+// The names of the parameters in the wire form of a parameter list, in order.
+QStringList parameterNames(const QByteArray &wire)
+{
+    QStringList names;
+    bool quoted = false;
+    int start = wire.indexOf(';');
+    if (start < 0)
+        return names;
+    for (int i = start + 1; i <= wire.size(); ++i) {
+        const char c = i < wire.size() ? wire.at(i) : ';';
+        if (quoted) {
+            if (c == '\\')
+                ++i;
+            else if (c == '"')
+                quoted = false;
+        } else if (c == '"') {
+            quoted = true;
+        } else if (c == ';') {
+            const QByteArray piece = wire.mid(start + 1, i - start - 1).trimmed();
+            QByteArray name = piece.left(piece.indexOf('='));
+            if (name.endsWith('*'))
+                name.chop(1);
+            if (!name.isEmpty())
+                names << QString::fromLatin1(name);
+            start = i;
+        }
+    }
+    return names;
+}
+
+// A header value for reading: parameter values decoded (the wire form encodes non-ASCII ones),
+// every other header as its Unicode form.
+QString headerValue(const Envolo::Headers::Base *header)
+{
+    const auto *parametrized = dynamic_cast<const Envolo::Headers::Generics::Parametrized *>(header);
+    if (!parametrized)
+        return header->asUnicodeString();
+    const QByteArray wire = header->as7BitString(false);
+    const int semicolon = wire.indexOf(';');
+    QString value = QString::fromLatin1(semicolon < 0 ? wire : wire.left(semicolon));
+    for (const QString &name : parameterNames(wire)) {
+        QString parameter = parametrized->parameter(name);
+        parameter.replace(QLatin1Char('\\'), QLatin1String("\\\\"));
+        parameter.replace(QLatin1Char('"'), QLatin1String("\\\""));
+        value += QStringLiteral("; ") + name + QStringLiteral("=\"") + parameter + QLatin1Char('"');
+    }
+    return value;
 }
 
 QString formatMegabytes(qint64 bytes)
@@ -209,7 +261,7 @@ int runHeaders(const QStringList &arguments)
     QString text;
     for (const Envolo::Headers::Base *header : node->headers()) {
         text += visible(QString::fromLatin1(header->type())) + QStringLiteral(": ")
-            + visible(header->asUnicodeString()) + QLatin1Char('\n');
+            + visible(headerValue(header)) + QLatin1Char('\n');
     }
     writeStdout(text.toUtf8());
     return Done;
@@ -260,12 +312,13 @@ int runExtract(const QStringList &arguments)
                                     QStringLiteral("Write to OUT instead of standard output."),
                                     QStringLiteral("OUT"));
     parser.addOption(output);
-    parser.addPositionalArgument(QStringLiteral("INDEX"), QStringLiteral("The part, as shown by tree (0 is the whole message)."));
+    parser.addPositionalArgument(QStringLiteral("INDEX"), QStringLiteral("The part, as shown by tree; 0 is the whole message."));
     parser.addPositionalArgument(QStringLiteral("FILE"), QStringLiteral("The message, or - for standard input."));
     int status = Done;
     if (!parseArguments(parser, arguments, QStringLiteral("extract INDEX FILE [-o OUT]"),
                         QStringLiteral("Writes the decoded bytes of one part; for a part with "
-                                       "parts or a carried message, its body as written."),
+                                       "parts or a carried message, its body as written; for "
+                                       "index 0 the whole message (with LF line ends)."),
                         2, 2, &status))
         return status;
     const QStringList positional = parser.positionalArguments();
@@ -348,8 +401,10 @@ int runRoundtrip(const QStringList &arguments)
     if (!readFileOrStdin(parser.positionalArguments().constFirst(), &data, &error))
         return fail(arguments, error);
     const CheckOutcome outcome = checkMessage(toLf(data));
-    QString text = QStringLiteral("frozen write-back: ")
-        + (outcome.frozen.isEmpty() ? QStringLiteral("ok") : outcome.frozen) + QLatin1Char('\n');
+    QString frozen = outcome.frozen;
+    if (frozen.isEmpty())
+        frozen = outcome.note.isEmpty() ? QStringLiteral("ok") : QStringLiteral("ok (") + outcome.note + QLatin1Char(')');
+    QString text = QStringLiteral("frozen write-back: ") + frozen + QLatin1Char('\n');
     text += QStringLiteral("parse, assemble, parse: ")
         + (outcome.tree.isEmpty() ? QStringLiteral("ok") : outcome.tree) + QLatin1Char('\n');
     writeStdout(text.toUtf8());

@@ -64,7 +64,7 @@ int main(int argc, char **argv)
         return 0;
     }
     const QStringList positional = parser.positionalArguments();
-    if (parser.isSet(help)) {
+    if (parser.isSet(help) || parser.isSet(QStringLiteral("help-all"))) {
         QString text = parser.helpText();
         text = QStringLiteral("Usage: envolo COMMAND [options] [arguments]\n")
             + text.mid(text.indexOf(QLatin1Char('\n')) + 1) + commandList();
