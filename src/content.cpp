@@ -404,14 +404,6 @@ bool Content::bodyIsMessage() const
 
 // ---- Body decoding --------------------------------------------------------------------------
 
-QSharedPointer<Message> Content::bodyAsMessage() const
-{
-    Q_D(const Content);
-    if (bodyIsMessage() && d->nestedMessage)
-        return d->nestedMessage;
-    return QSharedPointer<Message>();
-}
-
 QByteArray Content::decodedContent()
 {
     Q_D(Content);

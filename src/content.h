@@ -122,9 +122,6 @@ public:
     QByteArray encodedBody();
     /// Whether the node's Content-Type (if it has one; none is created) is "message/rfc822".
     bool bodyIsMessage() const;
-    /// The message carried by a "message/rfc822" body, shared with the caller (it may outlive
-    /// this node, and is detached from it when the node drops it); null otherwise.
-    QSharedPointer<Message> bodyAsMessage() const;
 
     // ---- Body decoding ----
 
