@@ -97,7 +97,7 @@ artifacts=$build_dir/fuzz-artifacts
 mkdir -p "$kept" "$artifacts"
 options=(-max_total_time="$seconds" -max_len="$max_len" -timeout=30 -rss_limit_mb=4096
     -print_final_stats=1 -artifact_prefix="$artifacts/$target-")
-[ -f "fuzz/$target.dict" ] && options+=(-dict="fuzz/$target.dict")
+[ "$target" != fuzz_codecs ] && options+=(-dict=fuzz/mail.dict)
 [ "${FUZZ_WORKERS:-1}" -gt 1 ] && options+=(-fork="$FUZZ_WORKERS")
 echo "== $target for ${seconds}s: $(ls "$scratch/seeds" | wc -l) seeds, $(ls "$kept" | wc -l) kept inputs"
 # The time limit is libFuzzer's; timeout only guards against a run that never stops.

@@ -5,9 +5,13 @@
 #include "charsets_p.h"
 #include "headerparsing_p.h"
 #include "message.h"
+#include "parsers/multipartsplitter.h"
 
 #include <envolo/headerparsing.h>
 #include <envolo/util.h>
+#include <tessara/codecs.h>
+
+#include <QTextCodec>
 
 #include <utility>
 
@@ -22,6 +26,43 @@ int depthOf(const Content *node)
     for (const Content *p = node->parent(); p; p = p->parent())
         ++depth;
     return depth;
+}
+
+// The codec for the node's charset; Qt's locale codec (whose name then replaces the charset
+// parameter) when Qt does not know the charset.
+QTextCodec *codecForNode(Content *node)
+{
+    Headers::ContentType *ct = node->contentType(/*create=*/true);
+    QTextCodec *codec = QTextCodec::codecForName(ct->charset());
+    if (!codec) {
+        codec = QTextCodec::codecForLocale();
+        ct->setCharset(codec->name());
+    }
+    return codec;
+}
+
+// Base64 decoding through the codec object in one pass; what the decoder wrote is kept even
+// when it reports a failure.
+QByteArray decodeBase64InOnePass(const QByteArray &body)
+{
+    const Tessara::Codec *codec = Tessara::Codec::codecForName("base64");
+    if (!codec)
+        return QByteArray();
+    QByteArray result(
+        codec->maxDecodedSizeFor(body.size(), Tessara::Codec::NewlineLF), Qt::Uninitialized);
+    Tessara::Decoder *decoder = codec->createDecoder(Tessara::Codec::NewlineLF);
+    const char *scursor = body.constData();
+    char *dcursor = result.data();
+    decoder->decode(scursor, scursor + body.size(), dcursor, result.constData() + result.size());
+    result.truncate(int(dcursor - result.constData()));
+    delete decoder;
+    return result;
+}
+
+void chopOneLf(QByteArray &bytes)
+{
+    if (bytes.endsWith('\n'))
+        bytes.chop(1);
 }
 
 } // namespace
@@ -54,15 +95,133 @@ void ContentPrivate::parse(Content *q, int depth)
     if (frozen)
         savedBody = body;
     deleteChildren();
-    nestedMessage.reset();
+    dropNestedMessage();
+    parseBody(q, depth);
+}
+
+void ContentPrivate::parseBody(Content *q, int depth)
+{
+    Headers::ContentType *ct = q->contentType(/*create=*/true);
+    if (ct->isEmpty()) {
+        ct->setMimeType(QByteArrayLiteral("text/plain"));
+        ct->setCharset(QByteArrayLiteral("us-ascii"));
+    }
+    if (depth >= maxNestingDepth)
+        return; // too deep to split: the body stays as stored
+    if (ct->isText()) {
+        parseTextBody(q);
+    } else if (ct->isMultipart()) {
+        if (!parseMultipartBody(q, depth)) {
+            ct->setMimeType(QByteArrayLiteral("text/plain"));
+            ct->setCharset(QByteArrayLiteral("US-ASCII"));
+        }
+    } else if (q->bodyIsMessage()) {
+        parseNestedMessage(q, depth);
+    }
+}
+
+void ContentPrivate::parseTextBody(Content *q)
+{
     Q_UNUSED(q)
-    Q_UNUSED(depth)
+}
+
+bool ContentPrivate::parseMultipartBody(Content *q, int depth)
+{
+    Headers::ContentType *ct = q->contentType(/*create=*/true);
+    const QByteArray boundary = ct->boundary();
+    if (boundary.isEmpty())
+        return false;
+    QVector<QByteArray> parts;
+    {
+        Parser::MultipartSplitter splitter(body, boundary);
+        if (!splitter.parse())
+            return false;
+        preamble = splitter.preamble();
+        epilogue = splitter.epilogue();
+        parts = splitter.parts();
+    }
+    const Headers::contentCategory category = ct->isSubtype("alternative")
+        ? Headers::CategoryAlternativePart
+        : Headers::CategoryMixedPart;
+    body.clear();
+    children.reserve(parts.size());
+    for (QByteArray &part : parts) {
+        auto *child = new Content(q);
+        ContentPrivate *cd = child->d_func();
+        HeaderParsing::extractHeaderAndBody(part, cd->head, cd->body);
+        part = QByteArray(); // the child holds its own copy now
+        cd->frozen = frozen;
+        cd->parse(child, depth + 1);
+        child->contentType(/*create=*/true)->setCategory(category);
+        children.append(child);
+    }
+    return true;
+}
+
+void ContentPrivate::parseNestedMessage(Content *q, int depth)
+{
+    nestedMessage = QSharedPointer<Message>::create();
+    ContentPrivate *md = nestedMessage->d_func();
+    HeaderParsing::extractHeaderAndBody(body, md->head, md->body);
+    md->frozen = frozen;
+    // Parsed before it is hung in, so it is one level deeper than its carrier.
+    md->parse(nestedMessage.data(), depth + 1);
+    md->parent = q;
+    body.clear();
+}
+
+void ContentPrivate::dropNestedMessage()
+{
+    // A caller of bodyAsMessage() may keep the message alive: it must not point back here.
+    if (nestedMessage)
+        nestedMessage->d_func()->parent = nullptr;
+    nestedMessage.reset();
+}
+
+QByteArray ContentPrivate::encodedMultipart(Content *q)
+{
+    const QByteArray delimiter = "\n--" + q->contentType(/*create=*/true)->boundary();
+    QByteArray result = preamble;
+    for (Content *child : qAsConst(children)) {
+        result += delimiter;
+        result += '\n';
+        result += child->encodedContent(/*useCrLf=*/false);
+    }
+    result += delimiter;
+    result += "--\n";
+    result += epilogue;
+    return result;
+}
+
+bool ContentPrivate::decodeBodyInPlace(Content *q)
+{
+    Headers::ContentTransferEncoding *cte = q->contentTransferEncoding(/*create=*/true);
+    if (!q->contentType(/*create=*/true)->isText())
+        return false;
+    if (cte->isDecoded())
+        return true;
+    switch (cte->encoding()) {
+    case Headers::EncQuotedPrintable:
+        body = Tessara::quotedPrintableDecode(body);
+        break;
+    case Headers::EncUuencode:
+        body = Tessara::uudecode(body);
+        break;
+    case Headers::EncBase64:
+        body = Tessara::base64Decode(body);
+        break;
+    default:
+        break;
+    }
+    if (!body.endsWith('\n'))
+        body += '\n';
+    cte->setDecoded(true);
+    return true;
 }
 
 // ---- Construction and raw storage -----------------------------------------------------------
 
-Content::Content(Content *parent)
-    : d_ptr(new ContentPrivate)
+Content::Content(Content *parent) : d_ptr(new ContentPrivate)
 {
     d_ptr->parent = parent;
 }
@@ -72,7 +231,7 @@ Content::~Content()
     Q_D(Content);
     d->deleteHeaders();
     d->deleteChildren();
-    d->nestedMessage.reset();
+    d->dropNestedMessage();
 }
 
 void Content::setContent(const QByteArray &s)
@@ -164,7 +323,7 @@ QVector<Content *> Content::contents() const
 {
     Q_D(const Content);
     if (d->nestedMessage)
-        return {d->nestedMessage.data()};
+        return { d->nestedMessage.data() };
     return d->children;
 }
 
@@ -217,7 +376,121 @@ QByteArray Content::encodedBody()
     Q_D(Content);
     if (d->frozen)
         return d->savedBody.isEmpty() ? d->body : d->savedBody;
-    return d->body;
+    QByteArray result;
+    if (bodyIsMessage() && d->nestedMessage) {
+        result = d->nestedMessage->encodedContent(/*useCrLf=*/false);
+    } else if (!d->body.isEmpty()) {
+        const Headers::ContentTransferEncoding *cte = contentTransferEncoding(/*create=*/true);
+        if (!cte->needToEncode()) {
+            result = d->body;
+        } else if (cte->encoding() == Headers::EncQuotedPrintable) {
+            result = Tessara::quotedPrintableEncode(d->body, /*useCRLF=*/false);
+        } else {
+            Tessara::base64Encode(d->body, result, /*insertLFs=*/true);
+            result += '\n';
+        }
+    }
+    if (!d->children.isEmpty())
+        result += d->encodedMultipart(this);
+    return result;
+}
+
+bool Content::bodyIsMessage() const
+{
+    const auto *ct = static_cast<const Headers::ContentType *>(
+        headerByType(Headers::ContentType::staticType()));
+    return ct && ct->mimeType().toLower() == "message/rfc822";
+}
+
+// ---- Body decoding --------------------------------------------------------------------------
+
+QByteArray Content::decodedContent()
+{
+    Q_D(Content);
+    const Headers::ContentTransferEncoding *cte = contentTransferEncoding(/*create=*/true);
+    if (d->body.isEmpty())
+        return QByteArray();
+    if (cte->isDecoded())
+        return d->body;
+    QByteArray result;
+    switch (cte->encoding()) {
+    case Headers::EncQuotedPrintable:
+        result = Tessara::quotedPrintableDecode(d->body);
+        chopOneLf(result);
+        break;
+    case Headers::EncBase64:
+        result = decodeBase64InOnePass(d->body);
+        break;
+    case Headers::EncUuencode:
+        Tessara::uudecode(d->body, result);
+        break;
+    case Headers::EncBinary:
+        result = d->body;
+        break;
+    default:
+        result = d->body;
+        chopOneLf(result);
+        break;
+    }
+    return result;
+}
+
+QString Content::decodedText(bool trimText, bool removeTrailingNewlines)
+{
+    Q_D(Content);
+    if (!d->decodeBodyInPlace(this))
+        return QString();
+    QString text = codecForNode(this)->toUnicode(d->body);
+    if (trimText) {
+        int end = text.size();
+        while (end > 0 && text.at(end - 1).isSpace())
+            --end;
+        text.truncate(end);
+    } else if (removeTrailingNewlines) {
+        int end = text.size();
+        while (end > 0 && text.at(end - 1) == QLatin1Char('\n'))
+            --end;
+        text.truncate(end);
+    } else if (text.endsWith(QLatin1Char('\n'))) {
+        text.chop(1);
+    }
+    return text;
+}
+
+void Content::fromUnicodeString(const QString &s)
+{
+    Q_D(Content);
+    d->body = codecForNode(this)->fromUnicode(s);
+    contentTransferEncoding(/*create=*/true)->setDecoded(true);
+}
+
+void Content::changeEncoding(Headers::contentEncoding e)
+{
+    Q_D(Content);
+    Headers::ContentTransferEncoding *cte = contentTransferEncoding(/*create=*/true);
+    if (cte->encoding() == e)
+        return;
+    if (d->decodeBodyInPlace(this)) {
+        cte->setEncoding(e);
+        return;
+    }
+    if (e != Headers::EncBase64)
+        return;
+    QByteArray encoded;
+    Tessara::base64Encode(decodedContent(), encoded, /*insertLFs=*/true);
+    d->body = encoded;
+    cte->setEncoding(Headers::EncBase64);
+    cte->setDecoded(false);
+}
+
+int Content::size()
+{
+    Q_D(Content);
+    if (contentTransferEncoding(/*create=*/true)->encoding() != Headers::EncBase64)
+        return d->body.size();
+    const Tessara::Codec *codec = Tessara::Codec::codecForName("base64");
+    return codec ? codec->maxEncodedSizeFor(d->body.size(), Tessara::Codec::NewlineLF)
+                 : d->body.size();
 }
 
 // ---- Header list ----------------------------------------------------------------------------
@@ -334,7 +607,7 @@ void Content::clearContents(bool del)
     if (del)
         d->deleteChildren();
     d->children.clear();
-    d->nestedMessage.reset();
+    d->dropNestedMessage();
 }
 
 int Content::storageSize() const

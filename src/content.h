@@ -77,6 +77,32 @@ public:
     /// owned by the tree.
     QVector<Content *> contents() const;
 
+    // ---- Tree editing and attachments ----
+
+    /// Adds @p c as a child, at the front with @p prepend, and takes ownership of it. A node
+    /// without children that is not multipart first becomes "multipart/mixed": its MIME
+    /// headers, body and nested message move into a new first part. Nothing happens for a
+    /// null @p c, for this node or one above it, and for a node held as a nested message.
+    void addContent(Content *c, bool prepend = false);
+    /// Takes @p c out of the children; deletes it with @p del, else leaves it without parent.
+    /// A node left with one child takes over that child's headers, body and contents.
+    void removeContent(Content *c, bool del = false);
+    /// Deletes @p oldContent and appends @p newContent at the end of the children; nothing
+    /// happens when @p oldContent is no child or @p newContent cannot be adopted.
+    void replaceContent(Content *oldContent, Content *newContent);
+    /// Moves the node under @p parent: out of its former parent's children, and into those of
+    /// @p parent unless @p parent has an empty contents list (then only the pointer is set).
+    /// Refused when @p parent lies in this node's subtree or the node is a nested message.
+    void setParent(Content *parent);
+    /// The attachment nodes below a multipart node that is not "multipart/related", in tree
+    /// order; empty for any other node.
+    QVector<Content *> attachments();
+    /// The first text node, depth first from this node (an empty Content-Type counts as
+    /// text; missing ones are created on the way); null when there is none.
+    Content *textContent();
+    /// The nested message of a "message/rfc822" node; null otherwise. It may outlive the node.
+    QSharedPointer<Message> bodyAsMessage() const;
+
     // ---- Parse and assemble ----
 
     /// Replaces the header objects with those read from the head, and the children and nested
@@ -91,8 +117,28 @@ public:
     /// Head, separating empty line and encoded body; with @p useCrLf every LF becomes CR LF.
     /// Header edits show only after assemble().
     QByteArray encodedContent(bool useCrLf = false);
-    /// The body as it is written. A frozen node gives the body it was parsed from.
+    /// The body as it is written: in its transfer encoding, followed for a multipart node by
+    /// its parts between boundary lines. A frozen node gives the body it was parsed from.
     QByteArray encodedBody();
+    /// Whether the node's Content-Type (if it has one; none is created) is "message/rfc822".
+    bool bodyIsMessage() const;
+
+    // ---- Body decoding ----
+
+    /// The body as raw bytes, without its transfer encoding; the node is not changed.
+    QByteArray decodedContent();
+    /// The body of a text node as Unicode text in its charset; a null string for a node that
+    /// is not text. Stores the body decoded as a side effect. With @p trimText all trailing
+    /// white space is removed, else with @p removeTrailingNewlines all trailing LFs, else one.
+    QString decodedText(bool trimText = false, bool removeTrailingNewlines = false);
+    /// Sets the body to @p s in the node's charset and marks it decoded; the transfer encoding
+    /// stays, so the body is encoded in it when written.
+    void fromUnicodeString(const QString &s);
+    /// Moves the node to the transfer encoding @p e: a text node is relabelled (its body held
+    /// decoded), any other node only to base64, and then its body is stored encoded.
+    void changeEncoding(Headers::contentEncoding e);
+    /// The length of the body; for a base64 node the length it will have when encoded.
+    int size();
 
     // ---- Header list ----
 

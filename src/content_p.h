@@ -35,19 +35,52 @@ public:
     void deleteHeaders();
     /// Deletes every child and its subtree without recursing, so depth cannot exhaust the stack.
     void deleteChildren();
+    /// Drops the nested message, detaching it first: it may live on in a caller's hands.
+    void dropNestedMessage();
 
-    /// Reads the head into header objects. @p depth is the node's nesting depth below the root.
+    /// Header phase, then body phase. @p depth is the node's nesting depth below the root.
     void parse(Content *q, int depth);
+    /// The body phase: reads the body by the node's Content-Type.
+    void parseBody(Content *q, int depth);
+    /// Searches a text body for embedded uuencoded and yEnc files; a recogniser that finds
+    /// some turns the node into a multipart tree.
+    void parseTextBody(Content *q);
+    /// Splits a multipart body into parsed children; false when there is no boundary or no
+    /// part (the node is then left as it was).
+    bool parseMultipartBody(Content *q, int depth);
+    /// Turns a "message/rfc822" body into the nested message. The message must be parsed with
+    /// parse(message, depth + 1) so that the nesting limit holds.
+    void parseNestedMessage(Content *q, int depth);
+    /// The children between boundary lines, with preamble and epilogue.
+    QByteArray encodedMultipart(Content *q);
+    /// Decodes a text body into `body` and marks it decoded; false for a node that is not text.
+    bool decodeBodyInPlace(Content *q);
+
+    // ---- Tree editing ----
+
+    /// Whether @p node is in the contents list.
+    bool holds(const Content *node) const;
+    /// Whether @p q may take @p node as a child: not null, not @p q or a node above it, and
+    /// not owned through a shared pointer as some node's nested message.
+    static bool canAdopt(const Content *q, const Content *node);
+    /// Turns the single-part node @p q into "multipart/mixed" with one first part.
+    void convertToMultipart(Content *q);
+    /// Merges the only child left into @p q and deletes it.
+    void collapseIntoChild(Content *q);
 };
 
 /// The typed getter rule: the first header named T::staticType(); when there is none and
-/// @p create is set, a new empty T appended to the list.
-template<typename T>
-T *typedHeader(Content *node, bool create)
+/// @p create is set, a new empty T appended to the list. A header of that name that is not a T
+/// (a caller may append any object) is passed over rather than used as one.
+template<typename T> T *typedHeader(Content *node, bool create)
 {
-    Headers::Base *found = node->headerByType(T::staticType());
-    if (found)
-        return static_cast<T *>(found);
+    const QVector<Headers::Base *> headers = node->headers();
+    for (Headers::Base *h : headers) {
+        if (h->is(T::staticType())) {
+            if (auto *found = dynamic_cast<T *>(h))
+                return found;
+        }
+    }
     if (!create)
         return nullptr;
     T *made = new T;

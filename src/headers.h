@@ -7,7 +7,6 @@
 #include <envolo/types.h>
 
 #include <QByteArray>
-#include <QMap>
 #include <QDateTime>
 #include <QString>
 #include <QStringList>

@@ -72,7 +72,8 @@ public:
 class ParametrizedPrivate : public StructuredPrivate
 {
 public:
-    /// Writes the parameters sorted by name, "; "-separated.
+    /// Writes the parameters sorted by name, "; "-separated. Non-ASCII values are encoded in
+    /// the stored charset, or in the default one when none is stored.
     QByteArray parametersAs7Bit() const;
 
     QMap<QString, QString> parameterHash; // names lower-case

@@ -738,7 +738,8 @@ void AddressesTest::headRoundTrip()
         QByteArray("From: Jane <jane@example.com>\n"
                    "To: a@example.com, b@example.com, c@example.com\n"
                    "Cc: \"Smith, John\" <j@example.com>\n"
-                   "Mail-Copies-To: nobody\n"));
+                   "Mail-Copies-To: nobody\n"
+                   "Content-Type: text/plain; charset=\"us-ascii\"\n"));
 }
 
 void AddressesTest::assembledNameCannotInjectHeader()

@@ -3,6 +3,7 @@
 #include <envolo/headers.h>
 
 #include <QTest>
+#include <QTextCodec>
 
 using Envolo::Content;
 namespace Headers = Envolo::Headers;
@@ -17,12 +18,30 @@ private Q_SLOTS:
     void crlfOutput();
     void setHead_data();
     void setHead();
+    void headIsRebuiltOnlyByAssemble();
     void headerList();
+    void setHeaderMovesToEnd();
     void setHeaderWithOwnObject();
     void appendSameObjectTwice();
     void typedGetters();
+    void typedGetterPassesOverForeignObject();
+    void countingRootAndChild();
     void frozenNode();
+    void clearKeepsPreambleAndEpilogue();
     void defaultCharset();
+    // body decoding and encoding
+    void decodedContent_data();
+    void decodedContent();
+    void decodedText_data();
+    void decodedText();
+    void decodedTextOfNonText();
+    void decodedTextUnknownCharset();
+    void base64TextIsEncodedAgain();
+    void fromUnicodeString();
+    void changeEncodingOfNonText();
+    void changeEncodingOfText();
+    void frozenBodyIsNotEncoded();
+    void size();
 };
 
 namespace {
@@ -51,7 +70,8 @@ void tst_Content::writtenBack_data()
     QTest::addColumn<QByteArray>("input");
     QTest::addColumn<QByteArray>("output");
     QTest::newRow("head-and-body") << QByteArray("A: b\n\nbody\n") << QByteArray("A: b\n\nbody\n");
-    QTest::newRow("extra-empty-line") << QByteArray("A: b\n\n\nbody") << QByteArray("A: b\n\n\nbody");
+    QTest::newRow("extra-empty-line")
+        << QByteArray("A: b\n\n\nbody") << QByteArray("A: b\n\n\nbody");
     QTest::newRow("two-extra-empty-lines")
         << QByteArray("A: b\n\n\n\nbody") << QByteArray("A: b\n\n\n\nbody");
     QTest::newRow("empty-head") << QByteArray("\nx") << QByteArray("\nx");
@@ -93,6 +113,14 @@ void tst_Content::setHead()
     QCOMPARE(node.head(), stored);
 }
 
+void tst_Content::headIsRebuiltOnlyByAssemble()
+{
+    auto node = parsed("A: b\n\nbody\n");
+    QCOMPARE(node->encodedContent(), QByteArray("A: b\n\nbody\n"));
+    node->assemble();
+    QCOMPARE(node->encodedContent(),
+        QByteArray("A: b\nContent-Type: text/plain; charset=\"us-ascii\"\n\nbody\n"));
+}
 
 void tst_Content::headerList()
 {
@@ -109,9 +137,21 @@ void tst_Content::headerList()
     QCOMPARE(node->headerByType("Received")->asUnicodeString(), QStringLiteral("two"));
     QVERIFY(node->removeHeader("Received"));
     QVERIFY(!node->removeHeader("Received"));
-    QCOMPARE(headerNames(*node), QByteArrayList({"X-A"}));
+    QCOMPARE(headerNames(*node), QByteArrayList({ "X-A", "Content-Type" }));
 }
 
+void tst_Content::setHeaderMovesToEnd()
+{
+    auto node = parsed("Subject: old\nX-A: a\n\nbody\n");
+    auto *subject = new Headers::Subject;
+    subject->fromUnicodeString(QStringLiteral("new"), "us-ascii");
+    node->setHeader(subject);
+    QCOMPARE(node->headersByType("Subject").size(), 1);
+    node->assemble();
+    QCOMPARE(node->head(),
+        QByteArray("X-A: a\nContent-Type: text/plain; charset=\"us-ascii\"\n"
+                   "Subject: new\n"));
+}
 
 void tst_Content::setHeaderWithOwnObject()
 {
@@ -120,7 +160,7 @@ void tst_Content::setHeaderWithOwnObject()
     const QVector<Headers::Base *> descriptions = node->headersByType("Content-Description");
     node->setHeader(descriptions.at(0));
     QCOMPARE(headerNames(*node),
-             QByteArrayList({"X-A", "Content-Description", "Content-Description"}));
+        QByteArrayList({ "X-A", "Content-Description", "Content-Type", "Content-Description" }));
     QCOMPARE(node->headers().last()->asUnicodeString(), QStringLiteral("first"));
 
     // The second of two is kept, the first (which setHeader replaces) is deleted.
@@ -146,18 +186,66 @@ void tst_Content::typedGetters()
     QVERIFY(node->contentDescription(false));
     QCOMPARE(node->contentDescription(false)->asUnicodeString(), QStringLiteral("here"));
     QVERIFY(!node->contentLocation(false));
-    QCOMPARE(node->headers().size(), 1);
+    QCOMPARE(node->headers().size(), 2);
     Headers::ContentLocation *location = node->contentLocation(true);
     QVERIFY(location);
     QVERIFY(location->isEmpty());
     QCOMPARE(node->headers().last(), location);
     QCOMPARE(node->contentLocation(true), location);
-    QCOMPARE(node->headers().size(), 2);
+    QCOMPARE(node->headers().size(), 3);
     // An empty header made on demand is not written.
     node->assemble();
-    QCOMPARE(node->head(), QByteArray("Content-Description: here\n"));
+    QCOMPARE(node->head(),
+        QByteArray("Content-Description: here\n"
+                   "Content-Type: text/plain; charset=\"us-ascii\"\n"));
 }
 
+void tst_Content::typedGetterPassesOverForeignObject()
+{
+    // A caller's own object under a known name is not taken for that class.
+    Content node;
+    auto *generic = new Headers::Generic("Content-Description", -1);
+    generic->fromUnicodeString(QStringLiteral("text"), "us-ascii");
+    node.appendHeader(generic);
+    QVERIFY(!node.contentDescription(false));
+    Headers::ContentDescription *made = node.contentDescription(true);
+    QVERIFY(made);
+    QCOMPARE(node.headers(), QVector<Headers::Base *>({ generic, made }));
+    QCOMPARE(node.headerByType("content-description"), generic);
+}
+
+void tst_Content::countingRootAndChild()
+{
+    const QByteArray raw = "Content-Type: multipart/mixed; boundary=b\n"
+                           "\n"
+                           "preamble\n"
+                           "--b\n"
+                           "A: 1\n"
+                           "\n"
+                           "one\n"
+                           "two\n"
+                           "--b\n"
+                           "\n"
+                           "x\n"
+                           "--b--\n"
+                           "epilogue\n";
+    auto root = parsed(raw);
+    QCOMPARE(root->contents().size(), 2);
+    Content *first = root->contents().at(0);
+    // Head lines of a child count, those of the root do not.
+    QCOMPARE(first->lineCount(), 2);
+    QCOMPARE(root->contents().at(1)->lineCount(), 0);
+    QCOMPARE(root->lineCount(), 2);
+    // Children's sizes, not preamble, epilogue or boundary lines.
+    QCOMPARE(first->storageSize(), 5 + 7);
+    QCOMPARE(root->contents().at(1)->storageSize(), 1);
+    QCOMPARE(root->storageSize(), root->head().size() + 5 + 7 + 1);
+
+    Content leaf;
+    leaf.setContent("A: 1\nB: 2\n\none\n");
+    QCOMPARE(leaf.lineCount(), 1);
+    QCOMPARE(leaf.storageSize(), 10 + 4);
+}
 
 void tst_Content::frozenNode()
 {
@@ -170,25 +258,206 @@ void tst_Content::frozenNode()
     node.assemble();
     QCOMPARE(node.head(), QByteArray("Content-Type: text/plain\nX-A:   spaced\n"));
     QCOMPARE(node.encodedContent(), raw);
+
+    // Frozen only after parse: the multipart body is gone already and its parts are not written.
+    auto late = parsed("Content-Type: multipart/mixed; boundary=b\n\n--b\n\nx\n--b--\n");
+    late->setFrozen(true);
+    QCOMPARE(late->encodedBody(), QByteArray());
 }
 
+void tst_Content::clearKeepsPreambleAndEpilogue()
+{
+    auto node = parsed("Content-Type: multipart/mixed; boundary=b\n\npre\n--b\n\nx\n--b--\nepi\n");
+    QCOMPARE(node->contents().size(), 1);
+    node->clear();
+    QVERIFY(node->headers().isEmpty());
+    QVERIFY(node->contents().isEmpty());
+    QVERIFY(node->head().isEmpty());
+    QVERIFY(node->body().isEmpty());
+    QVERIFY(!node->hasContent());
+    QCOMPARE(node->preamble(), QByteArray("pre"));
+    QCOMPARE(node->epilogue(), QByteArray("epi\n"));
+}
 
 void tst_Content::defaultCharset()
 {
     QCOMPARE(Content::defaultCharset(), QByteArray("ISO-8859-1"));
 }
 
+void tst_Content::decodedContent_data()
+{
+    QTest::addColumn<QByteArray>("raw");
+    QTest::addColumn<bool>("markEncoded"); // the body is said to be still in its encoding
+    QTest::addColumn<QByteArray>("decoded");
+    QTest::newRow("qp-last-lf-removed")
+        << QByteArray("Content-Transfer-Encoding: quoted-printable\n\na=3D\n") << false
+        << QByteArray("a=");
+    QTest::newRow("qp-soft-break")
+        << QByteArray("Content-Transfer-Encoding: quoted-printable\n\nab=\ncd\n") << false
+        << QByteArray("abcd");
+    QTest::newRow("base64-keeps-lf")
+        << QByteArray("Content-Transfer-Encoding: base64\n\nYQo=\n") << false << QByteArray("a\n");
+    QTest::newRow("base64-lines") << QByteArray("Content-Transfer-Encoding: base64\n\naGVs\nbG8=\n")
+                                  << false << QByteArray("hello");
+    QTest::newRow("7bit-held-decoded") << QByteArray("A: b\n\nx\n") << false << QByteArray("x\n");
+    QTest::newRow("7bit-not-decoded") << QByteArray("A: b\n\nx\n") << true << QByteArray("x");
+    QTest::newRow("8bit-not-decoded") << QByteArray("Content-Transfer-Encoding: 8bit\n\n\xe9\n\n")
+                                      << true << QByteArray("\xe9\n");
+    QTest::newRow("binary-unchanged")
+        << QByteArray("Content-Transfer-Encoding: binary\n\nx\n") << false << QByteArray("x\n");
+    QTest::newRow("empty-base64") << QByteArray("Content-Transfer-Encoding: base64\n\n") << false
+                                  << QByteArray();
+    QTest::newRow("empty-qp") << QByteArray("Content-Transfer-Encoding: quoted-printable\n\n")
+                              << false << QByteArray();
+}
 
+void tst_Content::decodedContent()
+{
+    QFETCH(QByteArray, raw);
+    QFETCH(bool, markEncoded);
+    QFETCH(QByteArray, decoded);
+    auto node = parsed(raw);
+    if (markEncoded)
+        node->contentTransferEncoding(true)->setDecoded(false);
+    const QByteArray body = node->body();
+    QCOMPARE(node->decodedContent(), decoded);
+    QCOMPARE(node->body(), body); // only read
+}
 
+void tst_Content::decodedText_data()
+{
+    QTest::addColumn<QByteArray>("raw");
+    QTest::addColumn<bool>("trimText");
+    QTest::addColumn<bool>("removeTrailingNewlines");
+    QTest::addColumn<QString>("text");
+    const QByteArray twoLfs = "A: b\n\na\n\n";
+    QTest::newRow("one-lf-removed") << twoLfs << false << false << QStringLiteral("a\n");
+    QTest::newRow("all-lfs-removed") << twoLfs << false << true << QStringLiteral("a");
+    QTest::newRow("trim") << QByteArray("A: b\n\na \t\n") << true << false << QStringLiteral("a");
+    QTest::newRow("trim-wins") << QByteArray("A: b\n\na \n\n") << true << true
+                               << QStringLiteral("a");
+    QTest::newRow("newlines-only-lfs")
+        << QByteArray("A: b\n\na \n\n") << false << true << QStringLiteral("a ");
+    QTest::newRow("latin1-default") << QByteArray("Content-Type: text/plain\n\n\xe9t\xe9\n")
+                                    << false << false << QStringLiteral("\u00e9t\u00e9");
+    QTest::newRow("utf8") << QByteArray("Content-Type: text/plain; charset=utf-8\n\n\xc3\xa9\n")
+                          << false << false << QStringLiteral("\u00e9");
+    QTest::newRow("qp-utf8") << QByteArray(
+        "Content-Type: text/plain; charset=utf-8\n"
+        "Content-Transfer-Encoding: quoted-printable\n\n=C3=A9=\nx\n")
+                             << false << false << QStringLiteral("\u00e9x");
+    QTest::newRow("base64") << QByteArray("Content-Transfer-Encoding: base64\n\naGVsbG8=\n")
+                            << false << false << QStringLiteral("hello");
+    QTest::newRow("empty-body") << QByteArray("A: b\n\n") << false << false << QString();
+}
 
+void tst_Content::decodedText()
+{
+    QFETCH(QByteArray, raw);
+    QFETCH(bool, trimText);
+    QFETCH(bool, removeTrailingNewlines);
+    QFETCH(QString, text);
+    auto node = parsed(raw);
+    const QString decoded = node->decodedText(trimText, removeTrailingNewlines);
+    QCOMPARE(decoded, text);
+    QVERIFY(!decoded.isNull());
+    QVERIFY(node->contentTransferEncoding(false) == nullptr
+        || node->contentTransferEncoding(false)->isDecoded());
+}
 
+void tst_Content::decodedTextOfNonText()
+{
+    auto node = parsed("Content-Type: image/png\nContent-Transfer-Encoding: base64\n\niVBO\n");
+    QVERIFY(node->decodedText().isNull());
+    QCOMPARE(node->body(), QByteArray("iVBO\n"));
+    QVERIFY(!node->contentTransferEncoding(true)->isDecoded());
+}
 
+void tst_Content::decodedTextUnknownCharset()
+{
+    auto node = parsed("Content-Type: text/plain; charset=x-no-such-charset\n\nabc\n");
+    QTextCodec *locale = QTextCodec::codecForLocale();
+    QCOMPARE(node->decodedText(), QStringLiteral("abc"));
+    QCOMPARE(node->contentType(false)->charset(), locale->name());
+}
 
+void tst_Content::base64TextIsEncodedAgain()
+{
+    auto node = parsed("Content-Transfer-Encoding: base64\n\naGVs\nbG8K\n");
+    QCOMPARE(node->encodedBody(), QByteArray("aGVs\nbG8K\n")); // as parsed
+    QCOMPARE(node->decodedText(), QStringLiteral("hello"));
+    QCOMPARE(node->body(), QByteArray("hello\n"));
+    QCOMPARE(node->encodedBody(), QByteArray("aGVsbG8K\n"));
+}
 
+void tst_Content::fromUnicodeString()
+{
+    auto node = parsed("Content-Type: text/plain; charset=utf-8\n"
+                       "Content-Transfer-Encoding: quoted-printable\n\nold\n");
+    node->fromUnicodeString(QStringLiteral("\u00e9"));
+    QCOMPARE(node->body(), QByteArray("\xc3\xa9"));
+    QVERIFY(node->contentTransferEncoding(false)->isDecoded());
+    QCOMPARE(node->contentTransferEncoding(false)->encoding(), Headers::EncQuotedPrintable);
+    QVERIFY(node->encodedBody().startsWith("=C3=A9"));
 
+    auto unknown = parsed("Content-Type: text/plain; charset=x-no-such-charset\n\nold\n");
+    unknown->fromUnicodeString(QStringLiteral("new"));
+    QCOMPARE(unknown->body(), QByteArray("new"));
+    QCOMPARE(unknown->contentType(false)->charset(), QTextCodec::codecForLocale()->name());
+}
 
+void tst_Content::changeEncodingOfNonText()
+{
+    auto node = parsed("Content-Type: application/octet-stream\n\nhello");
+    node->changeEncoding(Headers::EncQuotedPrintable);
+    QCOMPARE(node->body(), QByteArray("hello"));
+    QCOMPARE(node->contentTransferEncoding(true)->encoding(), Headers::Enc7Bit);
 
+    node->changeEncoding(Headers::EncBase64);
+    QCOMPARE(node->body(), QByteArray("aGVsbG8="));
+    QCOMPARE(node->contentTransferEncoding(false)->encoding(), Headers::EncBase64);
+    QVERIFY(!node->contentTransferEncoding(false)->isDecoded());
+    QCOMPARE(node->encodedBody(), QByteArray("aGVsbG8="));
+    QCOMPARE(node->decodedContent(), QByteArray("hello"));
+    // Already base64: nothing happens.
+    node->changeEncoding(Headers::EncBase64);
+    QCOMPARE(node->body(), QByteArray("aGVsbG8="));
+}
 
+void tst_Content::changeEncodingOfText()
+{
+    auto node = parsed("Content-Transfer-Encoding: quoted-printable\n\na=3Db\n");
+    node->changeEncoding(Headers::EncBase64);
+    QCOMPARE(node->body(), QByteArray("a=b\n"));
+    QVERIFY(node->contentTransferEncoding(false)->isDecoded());
+    QCOMPARE(node->contentTransferEncoding(false)->encoding(), Headers::EncBase64);
+    QCOMPARE(node->encodedBody(), QByteArray("YT1iCg==\n"));
+
+    node->changeEncoding(Headers::Enc8Bit);
+    QCOMPARE(node->encodedBody(), QByteArray("a=b\n"));
+}
+
+void tst_Content::frozenBodyIsNotEncoded()
+{
+    Content node;
+    node.setFrozen(true);
+    node.setContent("Content-Transfer-Encoding: base64\n\naGVs\nbG8K\n");
+    node.parse();
+    QCOMPARE(node.decodedText(), QStringLiteral("hello"));
+    QVERIFY(node.contentTransferEncoding(false)->needToEncode());
+    QCOMPARE(node.encodedBody(), QByteArray("aGVs\nbG8K\n"));
+}
+
+void tst_Content::size()
+{
+    auto plain = parsed("A: b\n\nhello\n");
+    QCOMPARE(plain->size(), 6);
+    auto base64 = parsed("Content-Transfer-Encoding: base64\n\naGVsbG8K\n");
+    base64->decodedText();
+    QCOMPARE(base64->body().size(), 6);
+    // The encoded form of six bytes takes at least eight characters.
+    QVERIFY(base64->size() >= 8);
+}
 
 QTEST_GUILESS_MAIN(tst_Content)
 #include "tst_content.moc"

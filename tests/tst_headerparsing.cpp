@@ -59,6 +59,8 @@ private Q_SLOTS:
 
     void parseEncodedWord_data();
     void parseEncodedWord();
+    void encodedWordDefaultCharset_data();
+    void encodedWordDefaultCharset();
 
     void parseParameterList_data();
     void parseParameterList();
@@ -522,6 +524,40 @@ void HeaderParsingTest::parseEncodedWord()
     if (!ok && rest.isEmpty())
         return; // the cursor stands somewhere inside a broken word
     QCOMPARE(::rest(scursor, send), rest);
+}
+
+void HeaderParsingTest::encodedWordDefaultCharset_data()
+{
+    QTest::addColumn<QByteArray>("input");
+    QTest::addColumn<QByteArray>("defaultCharset");
+    QTest::addColumn<bool>("force");
+    QTest::addColumn<QString>("text");
+
+    QTest::newRow("own-charset") << QByteArray("?iso-8859-1?q?=C3=A4?=") << QByteArray("utf-8")
+                                 << false << QStringLiteral("\u00c3\u00a4");
+    QTest::newRow("forced-default") << QByteArray("?iso-8859-1?q?=C3=A4?=")
+                                    << QByteArray("utf-8") << true << QStringLiteral("\u00e4");
+    QTest::newRow("default-for-empty") << QByteArray("??q?=C3=A4?=") << QByteArray("utf-8")
+                                       << false << QStringLiteral("\u00e4");
+    QTest::newRow("unknown-default-latin1") << QByteArray("??q?=C3=A4?=") << QByteArray("x-none")
+                                            << false << QStringLiteral("\u00c3\u00a4");
+}
+
+void HeaderParsingTest::encodedWordDefaultCharset()
+{
+    QFETCH(QByteArray, input);
+    QFETCH(QByteArray, defaultCharset);
+    QFETCH(bool, force);
+    QFETCH(QString, text);
+
+    const char *scursor = input.constData();
+    QString result;
+    QByteArray language;
+    QByteArray charset;
+    QVERIFY(Envolo::HeaderParsing::parseEncodedWord(scursor, scursor + input.size(), result,
+                                                    language, charset, defaultCharset, force));
+    QCOMPARE(result, text);
+    QCOMPARE(charset, charset.toUpper()); // interned
 }
 
 using ParameterMap = QMap<QString, QString>;

@@ -9,6 +9,8 @@
 #include <QRegularExpression>
 #include <QTest>
 
+#include "testutil.h"
+
 #include <memory>
 
 using namespace Envolo::Headers;
@@ -62,6 +64,7 @@ private Q_SLOTS:
     void contentDisposition();
     void dispositionWriting();
     void typedGetters();
+    void corpusRoundTrip();
 };
 
 using ParameterMap = QMap<QString, QString>;
@@ -338,6 +341,12 @@ void StructuredHeadersTest::contentType_data()
         << QByteArray("application/x; title*=utf-8''%C3%A4") << QByteArray("application/x")
         << single << ParameterMap{{"title", QStringLiteral("\u00e4")}}
         << QByteArray("Content-Type: application/x; title*=utf-8''%C3%A4");
+    // Read from the wire no charset is stored: the default one serves for writing.
+    QTest::newRow("raw-8bit-value") << QByteArray("application/x; name=\"\xE4.txt\"")
+                                    << QByteArray("application/x") << single
+                                    << ParameterMap{{"name", QStringLiteral("\u00e4.txt")}}
+                                    << QByteArray("Content-Type: application/x; "
+                                                  "name*=ISO-8859-1''%E4%2Etxt");
     QTest::newRow("garbage-keeps-type") << QByteArray("text/plain garbage")
                                         << QByteArray("text/plain") << single << ParameterMap()
                                         << QByteArray("Content-Type: text/plain");
@@ -366,6 +375,8 @@ void StructuredHeadersTest::contentType()
     QFETCH(ParameterMap, parameters);
     QFETCH(QByteArray, written);
 
+    if (value.contains('\xE4'))
+        QTest::ignoreMessage(QtDebugMsg, "Tokenizer Warning: 8Bit character ' \u00e4 '");
     ContentType header;
     header.setParameter(QStringLiteral("stale"), QStringLiteral("x")); // parsing clears first
     header.from7BitString(value);
@@ -575,7 +586,7 @@ void StructuredHeadersTest::typedGetters()
                     "Content-Transfer-Encoding: 8bit\n"
                     "Content-Type: text/plain\n"
                     "\n"
-                    "--b--\n");
+                    "--b\n\nx\n--b--\n");
     node.parse();
     QVERIFY(node.contentType());
     QCOMPARE(node.contentType()->mimeType(), QByteArray("multipart/mixed")); // the first one
@@ -594,6 +605,36 @@ void StructuredHeadersTest::typedGetters()
     QCOMPARE(int(cte->encoding()), int(Enc7Bit)); // a made header says 7bit, decoded
     QVERIFY(cte->isDecoded());
     QVERIFY(empty.contentType(/*create=*/true)->isEmpty());
+}
+
+template<typename T>
+void checkStable(T *header, const QString &path)
+{
+    if (!header)
+        return;
+    const QByteArray written = header->as7BitString(false);
+    T again;
+    again.from7BitString(written);
+    QVERIFY2(again.as7BitString(false) == written, qPrintable(path + QLatin1String(": ") +
+                                                              QString::fromLatin1(written)));
+}
+
+void StructuredHeadersTest::corpusRoundTrip()
+{
+    // What these headers write must read back to the same thing, for every real message.
+    const QStringList messages = TestUtil::corpusMessages();
+    if (messages.isEmpty())
+        QSKIP("message corpus not found");
+    QLoggingCategory::setFilterRules(QStringLiteral("envolo.debug=false"));
+    for (const QString &path : messages) {
+        Envolo::Content node;
+        node.setContent(TestUtil::toLf(TestUtil::readFile(path)));
+        node.parse();
+        checkStable(node.contentType(), path);
+        checkStable(node.contentDisposition(), path);
+        checkStable(node.contentTransferEncoding(), path);
+    }
+    QLoggingCategory::setFilterRules(QStringLiteral("envolo.debug=true"));
 }
 
 QTEST_GUILESS_MAIN(StructuredHeadersTest)

@@ -99,6 +99,9 @@ namespace Generics {
 
 QByteArray ParametrizedPrivate::parametersAs7Bit() const
 {
+    // A header read from the wire stores an empty charset unless an extended value named
+    // one; an empty charset would write values nobody can decode, in locale-dependent bytes.
+    const QByteArray charset = rfc2047Charset.isEmpty() ? defaultCharsetName() : rfc2047Charset;
     QByteArray result;
     for (auto it = parameterHash.constBegin(); it != parameterHash.constEnd(); ++it) {
         if (it != parameterHash.constBegin())
@@ -108,20 +111,20 @@ QByteArray ParametrizedPrivate::parametersAs7Bit() const
         if (holdsLineBreak(value)) {
             // A line break in a quoted value would end the header line.
             result += "*=";
-            result += encodeRFC2231Value(value, rfc2047Charset);
+            result += encodeRFC2231Value(value, charset);
         } else if (isUsAscii(value)) {
             QByteArray quoted = value.toLatin1();
             addQuotes(quoted, /*forceQuotes=*/true);
             result += '=';
             result += quoted;
         } else if (useOutlookAttachmentEncoding()) {
-            qCDebug(ENVOLO_LOG) << "doing:" << value << rfc2047Charset;
+            qCDebug(ENVOLO_LOG) << "doing:" << value << charset;
             result += "=\"";
-            result += encodeRFC2047Text(value, rfc2047Charset, /*addressMode=*/false);
+            result += encodeRFC2047Text(value, charset, /*addressMode=*/false);
             result += '"';
         } else {
             result += "*=";
-            result += encodeRFC2231Value(value, rfc2047Charset);
+            result += encodeRFC2231Value(value, charset);
         }
     }
     return result;

@@ -5,8 +5,7 @@ namespace Envolo {
 namespace Parser {
 
 MultipartSplitter::MultipartSplitter(const QByteArray &source, const QByteArray &boundary)
-    : source(source)
-    , delimiter("--" + boundary)
+    : source(source), delimiter("--" + boundary)
 {
 }
 

@@ -1,0 +1,218 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
+// Hostile input, generated here at full size: every shape must complete, without a crash and
+// in bounded time, with the result the library's rules give.
+#include "hostileshapes.h"
+#include "parsers/multipartsplitter.h"
+#include "parsers/nonmimeparser.h"
+
+#include <envolo/content.h>
+#include <envolo/headerparsing.h>
+#include <envolo/headers.h>
+
+#include <QLoggingCategory>
+#include <QTest>
+
+using namespace Envolo;
+
+class tst_Hostile : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void nestedComment_data();
+    void nestedComment();
+    void rfc2231Sections();
+    void manyHeaders();
+    void longHeaderLine_data();
+    void longHeaderLine();
+    void splitterManyParts_data();
+    void splitterManyParts();
+    void uuencodedBackToBack();
+    void yencHugeSize_data();
+    void yencHugeSize();
+};
+
+void tst_Hostile::initTestCase()
+{
+    // Malformed input by the megabyte would log by the megabyte.
+    QLoggingCategory::setFilterRules(QStringLiteral("envolo.debug=false\nenvolo.warning=false"));
+}
+
+void tst_Hostile::nestedComment_data()
+{
+    QTest::addColumn<QByteArray>("input"); // behind the opening "("
+    QTest::addColumn<bool>("ok");
+    QTest::addColumn<int>("consumed");
+    QTest::addColumn<int>("resultLength");
+
+    const int depth = 100000;
+    const QByteArray closed = HostileShapes::nestedComment(depth);
+    QTest::newRow("closed") << closed << true << closed.size() << closed.size() - 1;
+    QTest::newRow("closed-then-text") << closed + "x" << true << closed.size()
+                                      << closed.size() - 1;
+    // Unclosed: the cursor stays behind the last ")" read, or where it started.
+    QTest::newRow("never-closed") << QByteArray("(").repeated(depth) << false << 0 << 0;
+    QTest::newRow("one-close-missing") << closed.chopped(1) << false << closed.size() - 1
+                                       << closed.size() - 1;
+}
+
+void tst_Hostile::nestedComment()
+{
+    QFETCH(QByteArray, input);
+    QFETCH(bool, ok);
+    QFETCH(int, consumed);
+    QFETCH(int, resultLength);
+
+    const char *scursor = input.constData();
+    QString result;
+    QCOMPARE(HeaderParsing::parseComment(scursor, input.constData() + input.size(), result,
+                                         /*crlf=*/false, /*save=*/true),
+             ok);
+    QCOMPARE(int(scursor - input.constData()), consumed);
+    QCOMPARE(result.size(), resultLength);
+
+    // Skipping it as CFWS: an unclosed comment leaves the cursor on its "(".
+    const QByteArray cfws = "(" + input;
+    scursor = cfws.constData();
+    HeaderParsing::eatCFWS(scursor, cfws.constData() + cfws.size(), /*crlf=*/false);
+    QCOMPARE(int(scursor - cfws.constData()), ok ? consumed + 1 : 0);
+}
+
+void tst_Hostile::rfc2231Sections()
+{
+    const int count = 10000;
+    const QByteArray list = HostileShapes::rfc2231Sections(count);
+    const char *scursor = list.constData();
+    QMap<QString, QString> result;
+    QByteArray charset;
+    QVERIFY(HeaderParsing::parseParameterListWithCharset(
+        scursor, list.constData() + list.size(), result, charset, /*crlf=*/false));
+    QCOMPARE(result.keys(), QStringList{QStringLiteral("x")});
+    QCOMPARE(result.value(QStringLiteral("x")),
+             QString::fromLatin1(HostileShapes::rfc2231Value(count)));
+    QCOMPARE(charset, QByteArray("us-ascii"));
+}
+
+void tst_Hostile::manyHeaders()
+{
+    const int count = 100000;
+    Content node;
+    node.setContent(HostileShapes::manyHeaders(count));
+    node.parse();
+    QCOMPARE(node.headersByType("X-H").size(), count);
+    QCOMPARE(node.body(), QByteArray("body\n"));
+    QCOMPARE(node.headerByType("x-h")->asUnicodeString(), QStringLiteral("v"));
+    // The head written back holds every header once more.
+    node.assemble();
+    QCOMPARE(node.head().count("X-H: v\n"), count);
+}
+
+void tst_Hostile::longHeaderLine_data()
+{
+    QTest::addColumn<QByteArray>("header");
+    QTest::addColumn<QByteArray>("unit");
+    QTest::addColumn<int>("items"); // text length, or mailboxes, identifiers, groups
+
+    const int bytes = 10 << 20;
+    QTest::newRow("subject") << QByteArray("Subject") << QByteArray("abc ") << bytes;
+    QTest::newRow("unknown") << QByteArray("X-Long") << QByteArray("abc ") << bytes;
+    QTest::newRow("subject-one-word") << QByteArray("Subject") << QByteArray("a") << bytes;
+    // Long items keep the count of objects (and the time under a sanitizer) moderate.
+    const QByteArray mailbox = "a-rather-long-local-part.of-a-mailbox@mail.example.com, ";
+    const QByteArray id = "<a-rather-long-identifier.of-a-message@news.example.com> ";
+    const QByteArray group = "comp.a-rather-long.newsgroup-name.with-many.parts,";
+    QTest::newRow("to") << QByteArray("To") << mailbox << bytes / mailbox.size();
+    QTest::newRow("references") << QByteArray("References") << id << bytes / id.size();
+    QTest::newRow("newsgroups") << QByteArray("Newsgroups") << group << bytes / group.size();
+    QTest::newRow("content-type")
+        << QByteArray("Content-Type") << QByteArray("x") << 0; // one huge media type
+}
+
+void tst_Hostile::longHeaderLine()
+{
+    QFETCH(QByteArray, header);
+    QFETCH(QByteArray, unit);
+    QFETCH(int, items);
+
+    Content node;
+    node.setContent(HostileShapes::longHeaderLine(header, unit, 10 << 20));
+    node.parse();
+    Headers::Base *h = node.headerByType(header.constData());
+    QVERIFY(h);
+    if (auto list = dynamic_cast<Headers::Generics::AddressList *>(h))
+        QCOMPARE(list->mailboxes().size(), items);
+    else if (auto ids = dynamic_cast<Headers::Generics::Ident *>(h))
+        QCOMPARE(ids->identifiers().size(), items);
+    else if (auto groups = dynamic_cast<Headers::Newsgroups *>(h))
+        QCOMPARE(groups->groups().size(), items);
+    else if (dynamic_cast<Headers::Generics::Unstructured *>(h))
+        QCOMPARE(h->asUnicodeString().size(), items);
+    QCOMPARE(node.body(), QByteArray("body\n"));
+}
+
+void tst_Hostile::splitterManyParts_data()
+{
+    QTest::addColumn<QByteArray>("message");
+    QTest::addColumn<QByteArray>("boundary");
+    QTest::addColumn<QByteArray>("part");
+
+    QTest::newRow("100000-parts") << HostileShapes::manyParts(100000) << QByteArray("b")
+                                  << QByteArray("\npart");
+    QTest::newRow("one-char-boundary") << HostileShapes::oneCharBoundary(100000) << QByteArray("a")
+                                       << QByteArray("\nx--a--a-a--a");
+}
+
+void tst_Hostile::splitterManyParts()
+{
+    QFETCH(QByteArray, message);
+    QFETCH(QByteArray, boundary);
+    QFETCH(QByteArray, part);
+
+    QByteArray head, body;
+    HeaderParsing::extractHeaderAndBody(message, head, body);
+    Parser::MultipartSplitter splitter(body, boundary);
+    QVERIFY(splitter.parse());
+    const QVector<QByteArray> parts = splitter.parts();
+    QCOMPARE(parts.size(), 100000);
+    QCOMPARE(parts.first(), part);
+    QCOMPARE(parts.last(), part);
+    QVERIFY(splitter.preamble().isEmpty());
+    QVERIFY(splitter.epilogue().isEmpty());
+}
+
+void tst_Hostile::uuencodedBackToBack()
+{
+    const int count = 10000;
+    Parser::UUEncoded parser(HostileShapes::uuencodedBlocks(count), QByteArray());
+    QVERIFY(parser.parse());
+    QCOMPARE(parser.fileNames().size(), count);
+    QCOMPARE(parser.fileNames().last(), "f" + QByteArray::number(count - 1) + ".bin");
+    QCOMPARE(parser.text(), QByteArray());
+    QCOMPARE(parser.fileBlocks().last(), HostileShapes::uuencodedBlock(count - 1));
+}
+
+void tst_Hostile::yencHugeSize_data()
+{
+    QTest::addColumn<QByteArray>("size");
+
+    QTest::newRow("four-billion") << QByteArray("4000000000");
+    QTest::newRow("int-max") << QByteArray("2147483647");
+    QTest::newRow("two-billion") << QByteArray("2000000000");
+    QTest::newRow("many-digits") << QByteArray("9").repeated(100);
+}
+
+void tst_Hostile::yencHugeSize()
+{
+    QFETCH(QByteArray, size);
+
+    // A size far beyond the data is a false claim: nothing is recognised and nothing of that
+    // size is allocated.
+    Parser::YENCEncoded parser("=ybegin line=128 size=" + size + " name=big.bin\nabc\n=yend size="
+                               + size + "\n");
+    QVERIFY(!parser.parse());
+    QVERIFY(parser.fileContents().isEmpty());
+}
+
+QTEST_GUILESS_MAIN(tst_Hostile)
+
+#include "tst_hostile.moc"
