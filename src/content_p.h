@@ -35,6 +35,8 @@ public:
     void deleteHeaders();
     /// Deletes every child and its subtree without recursing, so depth cannot exhaust the stack.
     void deleteChildren();
+    /// Drops the nested message, detaching it first: it may live on in a caller's hands.
+    void dropNestedMessage();
 
     /// Header phase, then body phase. @p depth is the node's nesting depth below the root.
     void parse(Content *q, int depth);
