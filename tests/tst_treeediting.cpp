@@ -1,6 +1,10 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
+#include "testutil.h"
+
 #include <envolo/content.h>
+#include <envolo/contentindex.h>
 #include <envolo/headers.h>
+#include <envolo/message.h>
 #include <envolo/util.h>
 
 #include <QTest>
@@ -71,6 +75,7 @@ private Q_SLOTS:
     void textContent();
     void bodyAsMessageNullWithoutMessage();
     void manyParts();
+    void corpusIndexes();
 };
 
 void tst_TreeEditing::addConvertsSinglePart_data()
@@ -381,6 +386,32 @@ void tst_TreeEditing::manyParts()
     QCOMPARE(root->textContent(), nullptr);
     root->removeContent(root->contents().at(count / 2), true);
     QCOMPARE(root->contents().size(), count - 1);
+}
+
+// Every node of every corpus message is found again from the root by its own index.
+void tst_TreeEditing::corpusIndexes()
+{
+    const QStringList files = TestUtil::corpusMessages();
+    if (files.isEmpty())
+        QSKIP("corpus not available");
+    int nodes = 0;
+    for (const QString &file : files) {
+        Message root;
+        root.setContent(TestUtil::toLf(TestUtil::readFile(file)));
+        root.parse();
+        QVector<Content *> pending = root.contents();
+        while (!pending.isEmpty()) {
+            Content *node = pending.takeLast();
+            ++nodes;
+            const ContentIndex index = node->index();
+            if (!index.isValid() || root.content(index) != node)
+                QFAIL(qPrintable(file + QStringLiteral(": node ") + index.toString()));
+            pending += node->contents();
+        }
+        QVERIFY(!root.index().isValid());
+        QCOMPARE(root.content(ContentIndex()), &root);
+    }
+    QVERIFY(nodes > 0);
 }
 
 QTEST_GUILESS_MAIN(tst_TreeEditing)
