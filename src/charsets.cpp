@@ -25,7 +25,9 @@ QByteArray internCharsetName(const QByteArray &name)
             && qstrnicmp(entry.constData(), name.constData(), uint(name.size())) == 0)
             return entry;
     }
-    table.append(name.toUpper());
+    // A deep copy: toUpper() hands back a view unchanged when the name is upper-case already,
+    // and the table outlives any caller's buffer.
+    table.append(QByteArray(name.constData(), name.size()).toUpper());
     return table.constLast();
 }
 

@@ -95,7 +95,7 @@ void ContentPrivate::parse(Content *q, int depth)
     if (frozen)
         savedBody = body;
     deleteChildren();
-    nestedMessage.reset();
+    dropNestedMessage();
     parseBody(q, depth);
 }
 
@@ -118,11 +118,6 @@ void ContentPrivate::parseBody(Content *q, int depth)
     } else if (q->bodyIsMessage()) {
         parseNestedMessage(q, depth);
     }
-}
-
-void ContentPrivate::parseTextBody(Content *q)
-{
-    Q_UNUSED(q)
 }
 
 bool ContentPrivate::parseMultipartBody(Content *q, int depth)
@@ -160,8 +155,22 @@ bool ContentPrivate::parseMultipartBody(Content *q, int depth)
 
 void ContentPrivate::parseNestedMessage(Content *q, int depth)
 {
-    Q_UNUSED(q)
-    Q_UNUSED(depth)
+    nestedMessage = QSharedPointer<Message>::create();
+    ContentPrivate *md = nestedMessage->d_func();
+    HeaderParsing::extractHeaderAndBody(body, md->head, md->body);
+    md->frozen = frozen;
+    // Parsed before it is hung in, so it is one level deeper than its carrier.
+    md->parse(nestedMessage.data(), depth + 1);
+    md->parent = q;
+    body.clear();
+}
+
+void ContentPrivate::dropNestedMessage()
+{
+    // A caller of bodyAsMessage() may keep the message alive: it must not point back here.
+    if (nestedMessage)
+        nestedMessage->d_func()->parent = nullptr;
+    nestedMessage.reset();
 }
 
 QByteArray ContentPrivate::encodedMultipart(Content *q)
@@ -217,7 +226,7 @@ Content::~Content()
     Q_D(Content);
     d->deleteHeaders();
     d->deleteChildren();
-    d->nestedMessage.reset();
+    d->dropNestedMessage();
 }
 
 void Content::setContent(const QByteArray &s)
@@ -593,7 +602,7 @@ void Content::clearContents(bool del)
     if (del)
         d->deleteChildren();
     d->children.clear();
-    d->nestedMessage.reset();
+    d->dropNestedMessage();
 }
 
 int Content::storageSize() const

@@ -77,6 +77,32 @@ public:
     /// owned by the tree.
     QVector<Content *> contents() const;
 
+    // ---- Tree editing and attachments ----
+
+    /// Adds @p c as a child, at the front with @p prepend, and takes ownership of it. A node
+    /// without children that is not multipart first becomes "multipart/mixed": its MIME
+    /// headers, body and nested message move into a new first part. Nothing happens for a
+    /// null @p c, for this node or one above it, and for a node held as a nested message.
+    void addContent(Content *c, bool prepend = false);
+    /// Takes @p c out of the children; deletes it with @p del, else leaves it without parent.
+    /// A node left with one child takes over that child's headers, body and contents.
+    void removeContent(Content *c, bool del = false);
+    /// Deletes @p oldContent and appends @p newContent at the end of the children; nothing
+    /// happens when @p oldContent is no child or @p newContent cannot be adopted.
+    void replaceContent(Content *oldContent, Content *newContent);
+    /// Moves the node under @p parent: out of its former parent's children, and into those of
+    /// @p parent unless @p parent has an empty contents list (then only the pointer is set).
+    /// Refused when @p parent lies in this node's subtree or the node is a nested message.
+    void setParent(Content *parent);
+    /// The attachment nodes below a multipart node that is not "multipart/related", in tree
+    /// order; empty for any other node.
+    QVector<Content *> attachments();
+    /// The first text node, depth first from this node (an empty Content-Type counts as
+    /// text; missing ones are created on the way); null when there is none.
+    Content *textContent();
+    /// The nested message of a "message/rfc822" node; null otherwise. It may outlive the node.
+    QSharedPointer<Message> bodyAsMessage() const;
+
     // ---- Parse and assemble ----
 
     /// Replaces the header objects with those read from the head, and the children and nested

@@ -35,6 +35,8 @@ public:
     void deleteHeaders();
     /// Deletes every child and its subtree without recursing, so depth cannot exhaust the stack.
     void deleteChildren();
+    /// Drops the nested message, detaching it first: it may live on in a caller's hands.
+    void dropNestedMessage();
 
     /// Header phase, then body phase. @p depth is the node's nesting depth below the root.
     void parse(Content *q, int depth);
@@ -53,6 +55,18 @@ public:
     QByteArray encodedMultipart(Content *q);
     /// Decodes a text body into `body` and marks it decoded; false for a node that is not text.
     bool decodeBodyInPlace(Content *q);
+
+    // ---- Tree editing ----
+
+    /// Whether @p node is in the contents list.
+    bool holds(const Content *node) const;
+    /// Whether @p q may take @p node as a child: not null, not @p q or a node above it, and
+    /// not owned through a shared pointer as some node's nested message.
+    static bool canAdopt(const Content *q, const Content *node);
+    /// Turns the single-part node @p q into "multipart/mixed" with one first part.
+    void convertToMultipart(Content *q);
+    /// Merges the only child left into @p q and deletes it.
+    void collapseIntoChild(Content *q);
 };
 
 /// The typed getter rule: the first header named T::staticType(); when there is none and

@@ -110,19 +110,36 @@ Content *Content::content(const ContentIndex &index) const
 
 ContentIndex Content::indexForContent(Content *content) const
 {
-    const QVector<Content *> list = contents();
-    const int direct = list.indexOf(content);
-    if (direct >= 0) {
+    // Depth first in contents-list order, each node's own list looked at before its children
+    // are entered; an explicit stack, so a deep tree cannot exhaust the call stack.
+    struct Level {
+        QVector<Content *> list;
+        int next; // the position in list to descend into next
+    };
+    QVector<Level> stack;
+    stack.append({contents(), 0});
+    if (const int direct = stack.constLast().list.indexOf(content); direct >= 0) {
         ContentIndex found;
         found.push(unsigned(direct) + 1);
         return found;
     }
-    for (int i = 0; i < list.size(); ++i) {
-        ContentIndex found = list.at(i)->indexForContent(content);
-        if (found.isValid()) {
-            found.push(unsigned(i) + 1);
-            return found;
+    while (!stack.isEmpty()) {
+        Level &level = stack.last();
+        if (level.next >= level.list.size()) {
+            stack.removeLast();
+            continue;
         }
+        const QVector<Content *> list = level.list.at(level.next++)->contents();
+        const int direct = list.indexOf(content);
+        if (direct < 0) {
+            stack.append({list, 0});
+            continue;
+        }
+        ContentIndex found;
+        found.push(unsigned(direct) + 1);
+        for (int i = stack.size() - 1; i >= 0; --i)
+            found.push(unsigned(stack.at(i).next)); // next is one past the node entered: 1-based
+        return found;
     }
     return ContentIndex();
 }

@@ -91,6 +91,34 @@ ENVOLO_EXPORT QByteArray uniqueIdString();
 /// A fresh multipart boundary: "nextPart" followed by a unique string.
 ENVOLO_EXPORT QByteArray multiPartBoundary();
 
+// ---- Content classification ----
+
+class Content;
+class Message;
+
+/// Whether @p content is part of a signature or an encryption: an OpenPGP or S/MIME
+/// application type, or "application/octet-stream" named "msg.asc" or "encrypted.asc".
+ENVOLO_EXPORT bool isCryptoPart(Content *content);
+/// Whether @p content is an attachment: a "message/rfc822" part, or a part with a file name,
+/// a name or the disposition "attachment" that is neither the text part of its message nor
+/// a crypto part. False for a multipart node and for null.
+ENVOLO_EXPORT bool isAttachment(Content *content);
+/// Whether @p content or a node below it is an attachment; "multipart/related" nodes are not
+/// searched. False for null.
+ENVOLO_EXPORT bool hasAttachment(Content *content);
+/// Whether @p content is "text/calendar"; false without a Content-Type and for null.
+ENVOLO_EXPORT bool isInvitation(Content *content);
+/// Whether @p content or a node below a multipart is an invitation; nodes without a
+/// Content-Type get an empty one on the way. False for null.
+ENVOLO_EXPORT bool hasInvitation(Content *content);
+
+/// Whether @p message is signed, by its own type or that of its main body part (a missing
+/// Content-Type is created). False for null.
+ENVOLO_EXPORT bool isSigned(Message *message);
+/// Whether @p message is encrypted, by its own type or that of its main body part (a missing
+/// Content-Type is created). False for null.
+ENVOLO_EXPORT bool isEncrypted(Message *message);
+
 // ---- Bidirectional-text guards ----
 
 /// @p text with a PDF added for every embedding or override left open (inside a final

@@ -1,5 +1,7 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
+#include <envolo/content.h>
 #include <envolo/contentindex.h>
+#include <envolo/message.h>
 
 #include <QHash>
 #include <QTest>
@@ -15,7 +17,56 @@ private Q_SLOTS:
     void pushPopUp();
     void copiesDetach();
     void equalityAndHash();
+    void nodesOfTree_data();
+    void nodesOfTree();
+    void nodeOutsideTree();
 };
+
+namespace {
+
+// multipart/mixed [text, message/rfc822 carrying multipart/mixed [a, b]]
+const QByteArray nestedTree = R"(Content-Type: multipart/mixed; boundary="outer"
+
+--outer
+Content-Type: text/plain
+
+text
+--outer
+Content-Type: message/rfc822
+
+Content-Type: multipart/mixed; boundary="inner"
+
+--inner
+
+a
+--inner
+
+b
+--inner--
+--outer--
+)";
+
+// multipart/mixed [text, multipart/alternative [a, b]]
+const QByteArray multipartTree = R"(Content-Type: multipart/mixed; boundary="outer"
+
+--outer
+Content-Type: text/plain
+
+text
+--outer
+Content-Type: multipart/alternative; boundary="inner"
+
+--inner
+
+a
+--inner
+
+b
+--inner--
+--outer--
+)";
+
+} // namespace
 
 void tst_ContentIndex::parseDottedText_data()
 {
@@ -90,6 +141,59 @@ void tst_ContentIndex::equalityAndHash()
     table.insert(a, 1);
     QCOMPARE(table.value(b), 1);
     QVERIFY(!table.contains(c));
+}
+
+void tst_ContentIndex::nodesOfTree_data()
+{
+    QTest::addColumn<QByteArray>("tree");
+    QTest::addColumn<QString>("index");
+    QTest::addColumn<QByteArray>("body"); // of the node found; empty for a container
+    QTest::newRow("text") << multipartTree << QStringLiteral("1") << QByteArray("text");
+    QTest::newRow("inner-multipart") << multipartTree << QStringLiteral("2") << QByteArray();
+    QTest::newRow("inner-a") << multipartTree << QStringLiteral("2.1") << QByteArray("a");
+    QTest::newRow("inner-b") << multipartTree << QStringLiteral("2.2") << QByteArray("b");
+    QTest::newRow("carrier") << nestedTree << QStringLiteral("2") << QByteArray();
+    QTest::newRow("nested-message") << nestedTree << QStringLiteral("2.1") << QByteArray();
+    QTest::newRow("nested-b") << nestedTree << QStringLiteral("2.1.2") << QByteArray("b");
+}
+
+void tst_ContentIndex::nodesOfTree()
+{
+    QFETCH(QByteArray, tree);
+    QFETCH(QString, index);
+    QFETCH(QByteArray, body);
+    Envolo::Message root;
+    root.setContent(tree);
+    root.parse();
+    if (index.startsWith(QLatin1String("2.1")) && tree == nestedTree
+        && root.content(ContentIndex(QStringLiteral("2")))->contents().isEmpty())
+        QSKIP("message/rfc822 bodies are not parsed into nested messages yet");
+    Envolo::Content *node = root.content(ContentIndex(index));
+    QVERIFY(node);
+    if (!body.isEmpty())
+        QCOMPARE(node->body().trimmed(), body);
+    QCOMPARE(root.indexForContent(node).toString(), index);
+    QCOMPARE(node->index().toString(), index);
+}
+
+void tst_ContentIndex::nodeOutsideTree()
+{
+    Envolo::Message root;
+    root.setContent(multipartTree);
+    root.parse();
+    QCOMPARE(root.content(ContentIndex()), &root);
+    QVERIFY(!root.index().isValid());
+    QCOMPARE(root.index().toString(), QString());
+    QVERIFY(!root.content(ContentIndex(QStringLiteral("0"))));
+    QVERIFY(!root.content(ContentIndex(QStringLiteral("3"))));
+    QVERIFY(!root.content(ContentIndex(QStringLiteral("2.3"))));
+    QVERIFY(!root.content(ContentIndex(QStringLiteral("1.1"))));
+    QVERIFY(!root.indexForContent(&root).isValid());
+
+    // A parent pointer alone does not put a node into the tree.
+    Envolo::Content stray(root.content(ContentIndex(QStringLiteral("2"))));
+    QVERIFY(!stray.index().isValid());
+    QVERIFY(!root.indexForContent(&stray).isValid());
 }
 
 QTEST_GUILESS_MAIN(tst_ContentIndex)

@@ -71,6 +71,14 @@ void tst_Headers::charset()
     QCOMPARE(o.rfc2047Charset().constData(), s.rfc2047Charset().constData()); // one shared name
     o.setRFC2047Charset(QByteArray::fromRawData("koi8-rXYZ", 6)); // a view, not terminated
     QCOMPARE(o.rfc2047Charset(), QByteArray("KOI8-R"));
+
+    // An upper-case view must not end up in the table: the caller's buffer changes later.
+    char buffer[] = "X-VIEW-CS";
+    o.setRFC2047Charset(QByteArray::fromRawData(buffer, 9));
+    qstrcpy(buffer, "Y-GONE-CS");
+    QCOMPARE(o.rfc2047Charset(), QByteArray("X-VIEW-CS"));
+    s.setRFC2047Charset("x-view-cs");
+    QCOMPARE(s.rfc2047Charset(), QByteArray("X-VIEW-CS"));
 }
 
 void tst_Headers::names_data()

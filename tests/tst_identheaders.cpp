@@ -203,6 +203,8 @@ void IdentHeadersTest::fromIdent()
     copy.fromIdent(&source);
     QCOMPARE(copy.as7BitString(true), QByteArray("In-Reply-To: <a@b> <c@d>"));
     QCOMPARE(copy.rfc2047Charset(), QByteArray("ISO-8859-1"));
+    copy.fromIdent(nullptr); // no other header: nothing changes
+    QCOMPARE(copy.as7BitString(true), QByteArray("In-Reply-To: <a@b> <c@d>"));
     copy.clear();
     QVERIFY(copy.isEmpty());
     QCOMPARE(source.identifiers().size(), 2);

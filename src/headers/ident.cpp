@@ -118,6 +118,8 @@ bool Ident::isEmpty() const
 
 void Ident::fromIdent(const Ident *ident)
 {
+    if (!ident)
+        return;
     Q_D(Ident);
     const IdentPrivate *other = ident->d_func();
     d->rfc2047Charset = other->rfc2047Charset;
