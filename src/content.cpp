@@ -157,12 +157,13 @@ void ContentPrivate::parseNestedMessage(Content *q, int depth)
 {
     nestedMessage = QSharedPointer<Message>::create();
     ContentPrivate *md = nestedMessage->d_func();
-    HeaderParsing::extractHeaderAndBody(body, md->head, md->body);
+    // The carrier lets go of its body before the message is parsed: held through the whole
+    // descent, every level of a deep chain would keep a copy of nearly all of the input.
+    HeaderParsing::extractHeaderAndBody(std::exchange(body, QByteArray()), md->head, md->body);
     md->frozen = frozen;
     // Parsed before it is hung in, so it is one level deeper than its carrier.
     md->parse(nestedMessage.data(), depth + 1);
     md->parent = q;
-    body.clear();
 }
 
 void ContentPrivate::dropNestedMessage()

@@ -11,6 +11,7 @@
 #include <envolo/headers.h>
 #include <envolo/message.h>
 
+#include <QFile>
 #include <QLoggingCategory>
 #include <QTest>
 
@@ -23,6 +24,7 @@ private Q_SLOTS:
     void initTestCase();
     void nesting_data();
     void nesting();
+    void nestedMessageMemory();
     void manyParts_data();
     void manyParts();
     void uuencodedMessage();
@@ -102,6 +104,46 @@ void tst_Hostile::nesting()
     const QByteArray written = root.encodedContent(/*useCrLf=*/false);
     QVERIFY(written.contains(tail));
     QVERIFY(written.size() > message.size() / 2);
+}
+
+// The peak resident size of the process in kB since the last resetPeakResident(); -1 where
+// the system does not tell (Linux does).
+static qint64 peakResidentKb()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').first().toLongLong();
+    }
+    return -1;
+}
+
+static bool resetPeakResident()
+{
+    QFile clearRefs(QStringLiteral("/proc/self/clear_refs"));
+    return clearRefs.open(QIODevice::WriteOnly) && clearRefs.write("5") == 1;
+}
+
+void tst_Hostile::nestedMessageMemory()
+{
+#if defined(__SANITIZE_ADDRESS__)
+    QSKIP("AddressSanitizer keeps freed memory resident");
+#endif
+    // Each level of a deep message/rfc822 chain once held its body while the levels below it
+    // were parsed: a hundred copies of the input at the bottom.
+    const QByteArray message = HostileShapes::nestedMessage(100000);
+    if (!resetPeakResident() || peakResidentKb() < 0)
+        QSKIP("no peak resident size on this system");
+    const qint64 before = peakResidentKb();
+    {
+        Message root;
+        root.setContent(message);
+        root.parse();
+    }
+    QVERIFY2(peakResidentKb() - before < 10 * message.size() / 1024,
+             QByteArray::number(peakResidentKb() - before) + " kB more");
 }
 
 void tst_Hostile::manyParts_data()
