@@ -74,6 +74,9 @@ private Q_SLOTS:
     void textContent_data();
     void textContent();
     void bodyAsMessageNullWithoutMessage();
+    void bodyAsMessageOutlivesNode();
+    void addMovesNestedMessage();
+    void removeCollapseKeepsNestedMessage();
     void manyParts();
     void corpusIndexes();
 };
@@ -369,6 +372,57 @@ void tst_TreeEditing::bodyAsMessageNullWithoutMessage()
     std::unique_ptr<Content> plain(new Content);
     QVERIFY(plain->bodyAsMessage().isNull());
     QVERIFY(!plain->hasHeader("Content-Type"));
+}
+
+void tst_TreeEditing::bodyAsMessageOutlivesNode()
+{
+    std::unique_ptr<Content> node(
+        nodeWithHead("Content-Type: message/rfc822\n", "Subject: inner\n\nhello\n"));
+    QSharedPointer<Message> message = node->bodyAsMessage();
+    QVERIFY(message);
+    QCOMPARE(message->parent(), node.get());
+    QCOMPARE(node->contents(), QVector<Content *>({ message.data() }));
+    node.reset();
+    QCOMPARE(message->parent(), nullptr);
+    QCOMPARE(message->subject()->asUnicodeString(), QStringLiteral("inner"));
+}
+
+// The message moves with the headers that say what it is, so it is still written.
+void tst_TreeEditing::addMovesNestedMessage()
+{
+    std::unique_ptr<Content> node(nodeWithHead(
+        "Subject: outer\nContent-Type: message/rfc822\n", "Subject: inner\n\nhello\n"));
+    Message *message = node->bodyAsMessage().data();
+    auto *c = nodeWithHead("Content-Type: text/plain\n", "note\n");
+    node->addContent(c);
+    QVERIFY(!node->bodyAsMessage());
+    QCOMPARE(node->contents().size(), 2);
+    Content *first = node->contents().at(0);
+    QCOMPARE(first->contents(), QVector<Content *>({ message }));
+    QCOMPARE(message->parent(), first);
+    QCOMPARE(node->contents().at(1), c);
+
+    node->assemble();
+    std::unique_ptr<Content> again(new Content);
+    again->setContent(node->encodedContent());
+    again->parse();
+    QCOMPARE(again->contents().size(), 2);
+    QSharedPointer<Message> inner = again->contents().at(0)->bodyAsMessage();
+    QVERIFY(inner);
+    QCOMPARE(inner->subject()->asUnicodeString(), QStringLiteral("inner"));
+}
+
+void tst_TreeEditing::removeCollapseKeepsNestedMessage()
+{
+    std::unique_ptr<Content> root(nodeWithHead("Content-Type: multipart/mixed; boundary=b\n",
+        "--b\n\ntext\n--b\nContent-Type: message/rfc822\n\nSubject: inner\n\nhi\n--b--\n"));
+    QCOMPARE(root->contents().size(), 2);
+    Message *message = root->contents().at(1)->bodyAsMessage().data();
+    QVERIFY(message);
+    root->removeContent(root->contents().at(0), true);
+    QCOMPARE(root->bodyAsMessage().data(), message);
+    QCOMPARE(message->parent(), root.get());
+    QCOMPARE(root->contents(), QVector<Content *>({ message }));
 }
 
 void tst_TreeEditing::manyParts()
