@@ -120,11 +120,6 @@ void ContentPrivate::parseBody(Content *q, int depth)
     }
 }
 
-void ContentPrivate::parseTextBody(Content *q)
-{
-    Q_UNUSED(q)
-}
-
 bool ContentPrivate::parseMultipartBody(Content *q, int depth)
 {
     Headers::ContentType *ct = q->contentType(/*create=*/true);

@@ -386,6 +386,8 @@ void AddressesTest::hostileInput_data()
     QTest::newRow("open-domain-literals") << QByteArray("a@[x, ").repeated(n) << false << 0;
     QTest::newRow("open-quotes") << QByteArray("\"a, ").repeated(n) << false << 0;
     QTest::newRow("words-without-address") << QByteArray("word ").repeated(n) << false << 0;
+    QTest::newRow("unclosed-encoded-names")
+        << QByteArray("=?a?b?c <a@b>, ").repeated(n) << true << n;
     QTest::newRow("eight-bit-local") << QByteArray("j\xe4rg@example.com") << false << 0;
     QTest::newRow("nul-bytes") << QByteArray("a@x\0b@y", 7) << false << 1;
 }

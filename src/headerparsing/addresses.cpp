@@ -6,6 +6,7 @@
 #include <envolo/util.h>
 
 #include "envolo_debug.h"
+#include "grammar_p.h"
 
 namespace Envolo {
 namespace HeaderParsing {
@@ -41,21 +42,23 @@ void stripEnclosingQuotes(QString &name)
 
 // One comment right behind the address (white space allowed before it) as the display name;
 // false when a comment is there but not closed.
-bool parseTrailingComment(const char *&scursor, const char *const send, QString &name, bool crlf)
+bool parseTrailingComment(const char *&scursor, const char *const send, QString &name, bool crlf,
+                          ReadMemo &memo)
 {
     skipWhiteSpace(scursor, send);
     if (!isAt(scursor, send, '('))
         return true;
     ++scursor;
-    return parseComment(scursor, send, name, crlf, /*save=*/true);
+    return readComment(scursor, send, name, crlf, /*save=*/true, memo);
 }
 
 // The rest of a domain literal behind its "["; a nested "[" is kept as text.
-bool parseDomainLiteral(const char *&scursor, const char *const send, QString &result, bool crlf)
+bool parseDomainLiteral(const char *&scursor, const char *const send, QString &result, bool crlf,
+                        ReadMemo &memo)
 {
     QString text;
     for (;;) {
-        if (!parseGenericQuotedString(scursor, send, text, crlf, '[', ']'))
+        if (!readGenericQuotedString(scursor, send, text, crlf, '[', ']', memo))
             return false;
         const bool closed = *(scursor - 1) == ']';
         if (atEnd(scursor, send) && !closed)
@@ -69,12 +72,13 @@ bool parseDomainLiteral(const char *&scursor, const char *const send, QString &r
 }
 
 // One word of a local part (a quoted string or an atom) appended to @p local.
-bool parseLocalWord(const char *&scursor, const char *const send, QString &local, bool crlf)
+bool parseLocalWord(const char *&scursor, const char *const send, QString &local, bool crlf,
+                    ReadMemo &memo)
 {
     if (*scursor == '"') {
         ++scursor;
         QString text;
-        if (!parseGenericQuotedString(scursor, send, text, crlf, '"', '"'))
+        if (!readGenericQuotedString(scursor, send, text, crlf, '"', '"', memo))
             return false;
         local += text;
         return true;
@@ -88,14 +92,18 @@ bool parseLocalWord(const char *&scursor, const char *const send, QString &local
 
 } // namespace
 
-bool parseDomain(const char *&scursor, const char *const send, QString &result, bool crlf)
+// The readers below share one ReadMemo over a whole value, so that words that cannot end (an
+// encoded word without its "?=", say) are not read again to the end for every list item.
+
+static bool readDomain(const char *&scursor, const char *const send, QString &result, bool crlf,
+                       ReadMemo &memo)
 {
-    eatCFWS(scursor, send, crlf);
+    skipCFWS(scursor, send, crlf, memo);
     if (atEnd(scursor, send))
         return false;
     if (*scursor == '[') {
         ++scursor;
-        return parseDomainLiteral(scursor, send, result, crlf);
+        return parseDomainLiteral(scursor, send, result, crlf, memo);
     }
     QByteArray dotAtom;
     if (!parseDotAtom(scursor, send, dotAtom, crlf))
@@ -109,11 +117,11 @@ bool parseDomain(const char *&scursor, const char *const send, QString &result, 
     return true;
 }
 
-bool parseObsRoute(
-    const char *&scursor, const char *const send, QStringList &result, bool crlf, bool save)
+static bool readObsRoute(const char *&scursor, const char *const send, QStringList &result,
+                         bool crlf, bool save, ReadMemo &memo)
 {
     while (!atEnd(scursor, send)) {
-        eatCFWS(scursor, send, crlf);
+        skipCFWS(scursor, send, crlf, memo);
         if (atEnd(scursor, send))
             return false;
         if (*scursor == ',') {
@@ -134,11 +142,11 @@ bool parseObsRoute(
             return false;
         ++scursor;
         QString domain;
-        if (!parseDomain(scursor, send, domain, crlf))
+        if (!readDomain(scursor, send, domain, crlf, memo))
             return false;
         if (save)
             result.append(domain);
-        eatCFWS(scursor, send, crlf);
+        skipCFWS(scursor, send, crlf, memo);
         if (atEnd(scursor, send))
             return false;
         if (*scursor == ':') {
@@ -151,11 +159,12 @@ bool parseObsRoute(
     return false;
 }
 
-bool parseAddrSpec(const char *&scursor, const char *const send, Types::AddrSpec &result, bool crlf)
+static bool readAddrSpec(const char *&scursor, const char *const send, Types::AddrSpec &result,
+                         bool crlf, ReadMemo &memo)
 {
     QString local;
     while (!atEnd(scursor, send)) {
-        eatCFWS(scursor, send, crlf);
+        skipCFWS(scursor, send, crlf, memo);
         if (atEnd(scursor, send))
             return false;
         if (*scursor == '.') {
@@ -166,39 +175,39 @@ bool parseAddrSpec(const char *&scursor, const char *const send, Types::AddrSpec
         if (*scursor == '@') {
             ++scursor;
             QString domain;
-            if (!parseDomain(scursor, send, domain, crlf))
+            if (!readDomain(scursor, send, domain, crlf, memo))
                 return false;
             result.localPart = local;
             result.domain = domain;
             return true;
         }
-        if (!parseLocalWord(scursor, send, local, crlf))
+        if (!parseLocalWord(scursor, send, local, crlf, memo))
             return false;
     }
     return false;
 }
 
-bool parseAngleAddr(
-    const char *&scursor, const char *const send, Types::AddrSpec &result, bool crlf)
+bool readAngleAddr(const char *&scursor, const char *const send, Types::AddrSpec &result,
+                   bool crlf, ReadMemo &memo)
 {
-    eatCFWS(scursor, send, crlf);
+    skipCFWS(scursor, send, crlf, memo);
     if (!isAt(scursor, send, '<'))
         return false;
     ++scursor;
-    eatCFWS(scursor, send, crlf);
+    skipCFWS(scursor, send, crlf, memo);
     if (atEnd(scursor, send))
         return false;
     if (*scursor == '@' || *scursor == ',') {
         qCDebug(ENVOLO_LOG) << "Tokenizer Warning:"
                             << "obsolete source route found! ignoring.";
         QStringList route;
-        if (!parseObsRoute(scursor, send, route, crlf, /*save=*/false) || atEnd(scursor, send))
+        if (!readObsRoute(scursor, send, route, crlf, /*save=*/false, memo) || atEnd(scursor, send))
             return false;
     }
     Types::AddrSpec spec;
-    if (!parseAddrSpec(scursor, send, spec, crlf))
+    if (!readAddrSpec(scursor, send, spec, crlf, memo))
         return false;
-    eatCFWS(scursor, send, crlf);
+    skipCFWS(scursor, send, crlf, memo);
     if (!isAt(scursor, send, '>'))
         return false;
     ++scursor;
@@ -206,19 +215,20 @@ bool parseAngleAddr(
     return true;
 }
 
-bool parseMailbox(const char *&scursor, const char *const send, Types::Mailbox &result, bool crlf)
+static bool readMailbox(const char *&scursor, const char *const send, Types::Mailbox &result,
+                        bool crlf, ReadMemo &memo)
 {
-    eatCFWS(scursor, send, crlf);
+    skipCFWS(scursor, send, crlf, memo);
     if (atEnd(scursor, send))
         return false;
     const char *const start = scursor;
 
     // addr-spec, optionally followed by "(Name)".
     Types::AddrSpec spec;
-    if (parseAddrSpec(scursor, send, spec, crlf)) {
+    if (readAddrSpec(scursor, send, spec, crlf, memo)) {
         result.setAddress(spec);
         QString name;
-        if (!parseTrailingComment(scursor, send, name, crlf))
+        if (!parseTrailingComment(scursor, send, name, crlf, memo))
             return false;
         stripEnclosingQuotes(name);
         result.setName(name);
@@ -228,18 +238,18 @@ bool parseMailbox(const char *&scursor, const char *const send, Types::Mailbox &
     // [phrase] angle-addr, or angle-addr followed by "(Name)".
     scursor = start;
     QString name;
-    const bool hasPhrase = parsePhrase(scursor, send, name, crlf);
+    const bool hasPhrase = readPhrase(scursor, send, name, crlf, memo);
     if (hasPhrase) {
-        eatCFWS(scursor, send, crlf);
+        skipCFWS(scursor, send, crlf, memo);
         if (atEnd(scursor, send))
             return false;
     } else {
         name = QString();
         scursor = start;
     }
-    if (!parseAngleAddr(scursor, send, spec, crlf))
+    if (!readAngleAddr(scursor, send, spec, crlf, memo))
         return false;
-    if (!hasPhrase && !parseTrailingComment(scursor, send, name, crlf))
+    if (!hasPhrase && !parseTrailingComment(scursor, send, name, crlf, memo))
         return false;
     stripEnclosingQuotes(name);
     result.setName(name);
@@ -247,15 +257,16 @@ bool parseMailbox(const char *&scursor, const char *const send, Types::Mailbox &
     return true;
 }
 
-bool parseGroup(const char *&scursor, const char *const send, Types::Address &result, bool crlf)
+static bool readGroup(const char *&scursor, const char *const send, Types::Address &result,
+                      bool crlf, ReadMemo &memo)
 {
-    eatCFWS(scursor, send, crlf);
+    skipCFWS(scursor, send, crlf, memo);
     if (atEnd(scursor, send))
         return false;
     QString name;
-    if (!parsePhrase(scursor, send, name, crlf))
+    if (!readPhrase(scursor, send, name, crlf, memo))
         return false;
-    eatCFWS(scursor, send, crlf);
+    skipCFWS(scursor, send, crlf, memo);
     if (!isAt(scursor, send, ':'))
         return false;
     result.groupName = removeBidiControlChars(name);
@@ -264,7 +275,7 @@ bool parseGroup(const char *&scursor, const char *const send, Types::Address &re
         return false;
 
     for (;;) {
-        eatCFWS(scursor, send, crlf);
+        skipCFWS(scursor, send, crlf, memo);
         if (atEnd(scursor, send))
             return false;
         if (*scursor == ',') {
@@ -278,10 +289,10 @@ bool parseGroup(const char *&scursor, const char *const send, Types::Address &re
             return true;
         }
         Types::Mailbox mailbox;
-        if (!parseMailbox(scursor, send, mailbox, crlf))
+        if (!readMailbox(scursor, send, mailbox, crlf, memo))
             return false;
         result.mailboxes.append(mailbox);
-        eatCFWS(scursor, send, crlf);
+        skipCFWS(scursor, send, crlf, memo);
         if (atEnd(scursor, send))
             return false;
         if (*scursor == ';') {
@@ -293,15 +304,16 @@ bool parseGroup(const char *&scursor, const char *const send, Types::Address &re
     }
 }
 
-bool parseAddress(const char *&scursor, const char *const send, Types::Address &result, bool crlf)
+static bool readAddress(const char *&scursor, const char *const send, Types::Address &result,
+                        bool crlf, ReadMemo &memo)
 {
-    eatCFWS(scursor, send, crlf);
+    skipCFWS(scursor, send, crlf, memo);
     if (atEnd(scursor, send))
         return false;
     const char *const start = scursor;
 
     Types::Mailbox mailbox;
-    if (parseMailbox(scursor, send, mailbox, crlf)) {
+    if (readMailbox(scursor, send, mailbox, crlf, memo)) {
         result.groupName = QString();
         result.mailboxes.append(mailbox);
         return true;
@@ -309,37 +321,88 @@ bool parseAddress(const char *&scursor, const char *const send, Types::Address &
 
     scursor = start;
     Types::Address group;
-    if (!parseGroup(scursor, send, group, crlf))
+    if (!readGroup(scursor, send, group, crlf, memo))
         return false;
     result.groupName = group.groupName;
     result.mailboxes = group.mailboxes;
     return true;
 }
 
-bool parseAddressList(
-    const char *&scursor, const char *const send, QVector<Types::Address> &result, bool crlf)
+static bool readAddressList(const char *&scursor, const char *const send,
+                            QVector<Types::Address> &result, bool crlf, ReadMemo &memo)
 {
     while (!atEnd(scursor, send)) {
         // Empty elements and ";" as a separator are tolerated.
-        eatCFWS(scursor, send, crlf);
+        skipCFWS(scursor, send, crlf, memo);
         while (isAt(scursor, send, ',') || isAt(scursor, send, ';')) {
             ++scursor;
-            eatCFWS(scursor, send, crlf);
+            skipCFWS(scursor, send, crlf, memo);
         }
         if (atEnd(scursor, send))
             return true;
 
         Types::Address address;
-        if (!parseAddress(scursor, send, address, crlf))
+        if (!readAddress(scursor, send, address, crlf, memo))
             return false;
         result.append(address);
-        eatCFWS(scursor, send, crlf);
+        skipCFWS(scursor, send, crlf, memo);
         if (atEnd(scursor, send))
             return true;
         if (*scursor == ',')
             ++scursor;
     }
     return true;
+}
+
+bool parseDomain(const char *&scursor, const char *const send, QString &result, bool crlf)
+{
+    ReadMemo memo;
+    return readDomain(scursor, send, result, crlf, memo);
+}
+
+bool parseObsRoute(
+    const char *&scursor, const char *const send, QStringList &result, bool crlf, bool save)
+{
+    ReadMemo memo;
+    return readObsRoute(scursor, send, result, crlf, save, memo);
+}
+
+bool parseAddrSpec(const char *&scursor, const char *const send, Types::AddrSpec &result, bool crlf)
+{
+    ReadMemo memo;
+    return readAddrSpec(scursor, send, result, crlf, memo);
+}
+
+bool parseAngleAddr(
+    const char *&scursor, const char *const send, Types::AddrSpec &result, bool crlf)
+{
+    ReadMemo memo;
+    return readAngleAddr(scursor, send, result, crlf, memo);
+}
+
+bool parseMailbox(const char *&scursor, const char *const send, Types::Mailbox &result, bool crlf)
+{
+    ReadMemo memo;
+    return readMailbox(scursor, send, result, crlf, memo);
+}
+
+bool parseGroup(const char *&scursor, const char *const send, Types::Address &result, bool crlf)
+{
+    ReadMemo memo;
+    return readGroup(scursor, send, result, crlf, memo);
+}
+
+bool parseAddress(const char *&scursor, const char *const send, Types::Address &result, bool crlf)
+{
+    ReadMemo memo;
+    return readAddress(scursor, send, result, crlf, memo);
+}
+
+bool parseAddressList(
+    const char *&scursor, const char *const send, QVector<Types::Address> &result, bool crlf)
+{
+    ReadMemo memo;
+    return readAddressList(scursor, send, result, crlf, memo);
 }
 
 } // namespace HeaderParsing

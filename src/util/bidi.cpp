@@ -23,25 +23,32 @@ namespace Envolo {
 
 QString balanceBidiState(const QString &text)
 {
+    // Stray PDFs are dropped by moving the rest down in one pass: removing each in place
+    // would make a text of many of them quadratic.
     QString result = text;
     int open = 0;
-    int removed = 0;
+    int kept = -1; // the write position once a PDF has been dropped
     for (int i = 0; i < text.size(); ++i) {
         const ushort c = text.at(i).unicode();
         if (isOpener(c)) {
             ++open;
         } else if (c == PDF) {
-            if (open > 0) {
-                --open;
+            if (open <= 0) {
+                // A closer with nothing to close could end an embedding of the surrounding
+                // text.
+                qCWarning(ENVOLO_LOG).noquote()
+                    << "Possible Unicode spoofing (unexpected PDF) detected in" << text;
+                if (kept < 0)
+                    kept = i;
                 continue;
             }
-            // A closer with nothing to close could end an embedding of the surrounding text.
-            qCWarning(ENVOLO_LOG).noquote()
-                << "Possible Unicode spoofing (unexpected PDF) detected in" << text;
-            result.remove(i - removed, 1);
-            ++removed;
+            --open;
         }
+        if (kept >= 0)
+            result[kept++] = text.at(i);
     }
+    if (kept >= 0)
+        result.truncate(kept);
 
     if (open > 0) {
         qCWarning(ENVOLO_LOG).noquote() << "Possible Unicode spoofing detected in" << text;

@@ -1,0 +1,228 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
+#include "input.h"
+
+#include <envolo/util.h>
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QSet>
+
+#include <cstdio>
+
+namespace {
+
+const char byteOrderMark[] = "\xEF\xBB\xBF";
+
+int skipByteOrderMark(const QByteArray &data)
+{
+    return data.startsWith(byteOrderMark) ? 3 : 0;
+}
+
+// A header field line: a name of letters, digits and "-", "_", "." and then a colon, with
+// blanks allowed before it (an obsolete but common form). Field names may hold any printable
+// character, but real ones don't, and this keeps JSON or XML files out of a scan.
+bool isFieldLine(const QByteArray &data, int from)
+{
+    int i = from;
+    const auto isNameChar = [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-'
+            || c == '_' || c == '.';
+    };
+    while (i < data.size() && isNameChar(data.at(i)))
+        ++i;
+    if (i == from)
+        return false;
+    while (i < data.size() && (data.at(i) == ' ' || data.at(i) == '\t'))
+        ++i;
+    return i < data.size() && data.at(i) == ':';
+}
+
+bool isMaildir(const QDir &dir)
+{
+    return dir.exists(QStringLiteral("cur")) && dir.exists(QStringLiteral("new"));
+}
+
+void addSortedFiles(const QString &dir, QStringList *files)
+{
+    QStringList found;
+    QDirIterator it(dir, QDir::Files | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const QFileInfo info = it.fileInfo();
+        const QString relative = QDir(dir).relativeFilePath(path);
+        if (relative.startsWith(QLatin1Char('.')) || relative.contains(QLatin1String("/.")))
+            continue;
+        // Messages in a maildir's tmp/ are still being written.
+        const QDir parent = info.dir();
+        if (parent.dirName() == QLatin1String("tmp")) {
+            QDir up = parent;
+            if (up.cdUp() && isMaildir(up))
+                continue;
+        }
+        found << path;
+    }
+    found.sort();
+    *files += found;
+}
+
+} // namespace
+
+namespace EnvoloTool {
+
+bool readFileOrStdin(const QString &path, QByteArray *data, QString *error)
+{
+    QFile file;
+    if (path == QLatin1String("-")) {
+        if (!file.open(stdin, QIODevice::ReadOnly)) {
+            *error = QStringLiteral("standard input: ") + file.errorString();
+            return false;
+        }
+    } else {
+        if (QFileInfo(path).isDir()) {
+            *error = path + QStringLiteral(": is a directory");
+            return false;
+        }
+        file.setFileName(path);
+        if (!file.open(QIODevice::ReadOnly)) {
+            *error = path + QStringLiteral(": ") + file.errorString();
+            return false;
+        }
+    }
+    *data = file.readAll();
+    if (file.error() != QFileDevice::NoError) {
+        *error = (path == QLatin1String("-") ? QStringLiteral("standard input") : path)
+            + QStringLiteral(": ") + file.errorString();
+        return false;
+    }
+    return true;
+}
+
+QByteArray toLf(const QByteArray &data)
+{
+    return Envolo::CRLFtoLF(data);
+}
+
+bool looksLikeMbox(const QByteArray &data)
+{
+    const int start = skipByteOrderMark(data);
+    return data.size() - start >= 5 && qstrncmp(data.constData() + start, "From ", 5) == 0;
+}
+
+bool looksLikeMessage(const QByteArray &data)
+{
+    int i = skipByteOrderMark(data);
+    // Blank lines before the head occur in the wild.
+    while (i < data.size()) {
+        int j = i;
+        while (j < data.size() && (data.at(j) == ' ' || data.at(j) == '\t' || data.at(j) == '\r'))
+            ++j;
+        if (j >= data.size() || data.at(j) != '\n')
+            break;
+        i = j + 1;
+    }
+    if (data.size() - i >= 5 && qstrncmp(data.constData() + i, "From ", 5) == 0)
+        return true;
+    return isFieldLine(data, i);
+}
+
+QVector<QByteArray> splitMbox(const QByteArray &data)
+{
+    QVector<QByteArray> messages;
+    QByteArray current;
+    bool inMessage = false;
+    int pos = skipByteOrderMark(data);
+    while (pos < data.size()) {
+        int end = data.indexOf('\n', pos);
+        end = end < 0 ? data.size() : end + 1;
+        const char *line = data.constData() + pos;
+        const int length = end - pos;
+        if (length >= 5 && qstrncmp(line, "From ", 5) == 0) {
+            if (inMessage) {
+                // The empty line before a From_ line belongs to the mailbox.
+                if (current.endsWith("\n\n"))
+                    current.chop(1);
+                messages << current;
+            }
+            current.clear();
+            inMessage = true;
+        } else {
+            int quotes = 0;
+            while (quotes < length && line[quotes] == '>')
+                ++quotes;
+            const bool quotedFrom = quotes > 0 && length - quotes >= 5
+                && qstrncmp(line + quotes, "From ", 5) == 0;
+            current.append(quotedFrom ? line + 1 : line, quotedFrom ? length - 1 : length);
+            inMessage = true;
+        }
+        pos = end;
+    }
+    if (inMessage) {
+        if (current.endsWith("\n\n"))
+            current.chop(1);
+        messages << current;
+    }
+    return messages;
+}
+
+bool collectFiles(const QStringList &paths, QStringList *files, QStringList *fromDirectories,
+                  QString *error)
+{
+    for (const QString &path : paths) {
+        if (path == QLatin1String("-")) {
+            *files << path;
+            continue;
+        }
+        const QFileInfo info(path);
+        if (!info.exists()) {
+            *error = path + QStringLiteral(": No such file or directory");
+            return false;
+        }
+        if (!info.isDir()) {
+            *files << path;
+            continue;
+        }
+        QStringList found;
+        const QDir dir(path);
+        if (isMaildir(dir)) {
+            addSortedFiles(dir.filePath(QStringLiteral("cur")), &found);
+            addSortedFiles(dir.filePath(QStringLiteral("new")), &found);
+        } else {
+            addSortedFiles(path, &found);
+        }
+        *files += found;
+        *fromDirectories += found;
+    }
+    return true;
+}
+
+void forEachMessage(const QStringList &files, const QStringList &fromDirectories,
+                    const std::function<void(const FoundMessage &)> &visit, WalkReport *report)
+{
+    const QSet<QString> guarded(fromDirectories.constBegin(), fromDirectories.constEnd());
+    for (const QString &path : files) {
+        QByteArray data;
+        QString error;
+        if (!readFileOrStdin(path, &data, &error)) {
+            report->errors << error;
+            continue;
+        }
+        const QString where = path == QLatin1String("-") ? QStringLiteral("standard input") : path;
+        if (looksLikeMbox(data)) {
+            const QVector<QByteArray> messages = splitMbox(toLf(data));
+            for (int i = 0; i < messages.size(); ++i) {
+                const QString label = where + QLatin1Char('#') + QString::number(i + 1);
+                visit(FoundMessage{label, messages.at(i), messages.at(i)});
+            }
+            continue;
+        }
+        if (guarded.contains(path) && !looksLikeMessage(data)) {
+            ++report->skippedFiles;
+            continue;
+        }
+        visit(FoundMessage{where, data, toLf(data)});
+    }
+}
+
+} // namespace EnvoloTool

@@ -1,0 +1,60 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
+// Reading messages: one file or standard input, and the mailboxes and directories of scan.
+#ifndef ENVOLO_TOOL_INPUT_H
+#define ENVOLO_TOOL_INPUT_H
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <QVector>
+
+#include <functional>
+
+namespace EnvoloTool {
+
+/// The bytes of @p path ("-" is standard input); false with @p error set when it cannot be read.
+bool readFileOrStdin(const QString &path, QByteArray *data, QString *error);
+
+/// @p data with CR LF line ends turned into LF, as the library expects.
+QByteArray toLf(const QByteArray &data);
+
+/// Whether @p data starts like an mbox file: a "From " line (after a byte-order mark).
+bool looksLikeMbox(const QByteArray &data);
+/// Whether @p data starts like a message: a "From " line or a header field, after a
+/// byte-order mark and blank lines.
+bool looksLikeMessage(const QByteArray &data);
+
+/// The messages of an mbox file in mboxrd form (LF line ends): split at every line that starts
+/// with "From ", the From_ line and the empty line before the next one dropped, and one ">"
+/// taken off every line of the form ">From ", ">>From ", ….
+QVector<QByteArray> splitMbox(const QByteArray &data);
+
+/// One message found by forEachMessage(): where it came from ("box.mbox#3" for the third
+/// message of an mbox file), its bytes as stored and converted to LF.
+struct FoundMessage {
+    QString where;
+    QByteArray raw;
+    QByteArray lf;
+};
+
+/// What forEachMessage() met besides messages.
+struct WalkReport {
+    int skippedFiles = 0; ///< files in directories that did not look like messages
+    QStringList errors; ///< unreadable files and directories
+};
+
+/// The files scan reads for @p paths, in order: a file as given, the cur/ and new/ folders of a
+/// maildir, every file below any other directory (sorted, hidden names and maildir tmp/
+/// folders skipped). False with @p error set when a path does not exist.
+bool collectFiles(const QStringList &paths, QStringList *files, QStringList *fromDirectories,
+                  QString *error);
+
+/// Calls @p visit for every message of @p files: an mbox file gives each of its messages, any
+/// other file one message. Files listed in @p fromDirectories are read only when they look
+/// like a message or an mbox file.
+void forEachMessage(const QStringList &files, const QStringList &fromDirectories,
+                    const std::function<void(const FoundMessage &)> &visit, WalkReport *report);
+
+} // namespace EnvoloTool
+
+#endif
