@@ -50,12 +50,6 @@ QString sample()
     return QStringLiteral(ENVOLO_TOOL_DATA_DIR "/../../examples/sample.eml");
 }
 
-// TODO(cli): drop once message/rfc822 bodies are parsed into nested messages on main.
-bool nestedMessagesParsed()
-{
-    return runTool({QStringLiteral("tree"), sample()}).out.contains("\n3.1 ");
-}
-
 void writeFile(const QString &path, const QByteArray &data)
 {
     QDir().mkpath(QFileInfo(path).path());
@@ -219,8 +213,6 @@ void TestTool::looksLikeMessage()
 
 void TestTool::tree()
 {
-    if (!nestedMessagesParsed())
-        QSKIP("nested messages are not parsed yet");
     const Run run = runTool({QStringLiteral("tree"), sample()});
     QCOMPARE(run.err, QByteArray());
     QCOMPARE(run.status, 0);
@@ -238,8 +230,6 @@ void TestTool::tree()
 
 void TestTool::treeJson()
 {
-    if (!nestedMessagesParsed())
-        QSKIP("nested messages are not parsed yet");
     const Run run = runTool({QStringLiteral("tree"), QStringLiteral("--json"), sample()});
     QCOMPARE(run.status, 0);
     QJsonParseError error;
@@ -284,8 +274,6 @@ void TestTool::treeCrlfFromStdin()
 
 void TestTool::headers()
 {
-    if (!nestedMessagesParsed())
-        QSKIP("nested messages are not parsed yet");
     const Run top = runTool({QStringLiteral("headers"), sample()});
     QCOMPARE(top.status, 0);
     const QString text = QString::fromUtf8(top.out);
