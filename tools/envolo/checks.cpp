@@ -59,7 +59,8 @@ QString fieldDifference(const EnvoloTool::NodeInfo &a, const EnvoloTool::NodeInf
         {"disposition", a.disposition, b.disposition},
         {"filename", a.filename, b.filename},
         {"name", a.name, b.name},
-        {"size", QString::number(a.size), QString::number(b.size)},
+        // A parent's size is the sum below it: a changed leaf says more.
+        {"size", QString::number(a.children ? 0 : a.size), QString::number(b.children ? 0 : b.size)},
         {"parts", QString::number(a.children), QString::number(b.children)},
     };
     for (const auto &field : fields) {
