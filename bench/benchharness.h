@@ -148,8 +148,10 @@ inline int run(int argc, char **argv, Library &library)
     std::uint64_t totalBytes = 0;
     for (const auto &path : files) {
         std::ifstream in(path, std::ios::binary);
-        buffer.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-        if (!in.good() && !in.eof()) {
+        std::error_code ec;
+        buffer.resize(std::size_t(std::filesystem::file_size(path, ec)));
+        in.read(&buffer[0], std::streamsize(buffer.size()));
+        if (ec || !in || in.gcount() != std::streamsize(buffer.size())) {
             std::fprintf(stderr, "%s: cannot read %s\n", argv[0], path.c_str());
             return 1;
         }

@@ -7,6 +7,8 @@
 #include <QStringList>
 #include <QVector>
 
+#include <algorithm>
+
 namespace Envolo {
 
 class ContentIndexPrivate : public QSharedData
@@ -97,9 +99,7 @@ Content *Content::content(const ContentIndex &index) const
 {
     // Walk down position by position; the depth of a tree is not bounded by parsing alone.
     const Content *node = this;
-    ContentIndex rest = index;
-    while (rest.isValid()) {
-        const unsigned int position = rest.pop();
+    for (const unsigned int position : qAsConst(index.d->index)) {
         const QVector<Content *> list = node->contents();
         if (position < 1 || position > unsigned(list.size()))
             return nullptr;
@@ -116,32 +116,27 @@ ContentIndex Content::indexForContent(Content *content) const
         QVector<Content *> list;
         int next; // the position in list to descend into next
     };
+    ContentIndex found;
     QVector<Level> stack;
-    stack.append({contents(), 0});
-    if (const int direct = stack.constLast().list.indexOf(content); direct >= 0) {
-        ContentIndex found;
-        found.push(unsigned(direct) + 1);
-        return found;
-    }
-    while (!stack.isEmpty()) {
-        Level &level = stack.last();
-        if (level.next >= level.list.size()) {
-            stack.removeLast();
-            continue;
-        }
-        const QVector<Content *> list = level.list.at(level.next++)->contents();
+    QVector<Content *> list = contents();
+    for (;;) {
         const int direct = list.indexOf(content);
-        if (direct < 0) {
-            stack.append({list, 0});
-            continue;
+        if (direct >= 0) {
+            QVector<unsigned int> &path = found.d->index;
+            path.reserve(stack.size() + 1);
+            for (const Level &level : qAsConst(stack))
+                path.append(unsigned(level.next)); // one past the node entered: 1-based
+            path.append(unsigned(direct) + 1);
+            return found;
         }
-        ContentIndex found;
-        found.push(unsigned(direct) + 1);
-        for (int i = stack.size() - 1; i >= 0; --i)
-            found.push(unsigned(stack.at(i).next)); // next is one past the node entered: 1-based
-        return found;
+        stack.append({list, 0});
+        while (!stack.isEmpty() && stack.constLast().next >= stack.constLast().list.size())
+            stack.removeLast();
+        if (stack.isEmpty())
+            return found;
+        Level &level = stack.last();
+        list = level.list.at(level.next++)->contents();
     }
-    return ContentIndex();
 }
 
 ContentIndex Content::index() const
@@ -150,14 +145,16 @@ ContentIndex Content::index() const
     // tree, in time proportional to the depth; a node missing from its parent's contents list
     // (a parent pointer set by hand) falls back to the search.
     ContentIndex climbed;
+    QVector<unsigned int> &path = climbed.d->index;
     const Content *node = this;
     while (Content *up = node->parent()) {
         const int position = up->contents().indexOf(const_cast<Content *>(node));
         if (position < 0)
             return topLevel()->indexForContent(const_cast<Content *>(this));
-        climbed.push(unsigned(position) + 1);
+        path.append(unsigned(position) + 1);
         node = up;
     }
+    std::reverse(path.begin(), path.end());
     return climbed;
 }
 

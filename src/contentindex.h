@@ -10,6 +10,7 @@
 
 namespace Envolo {
 
+class Content;
 class ContentIndexPrivate;
 
 /// The 1-based positions from a root to a node, outermost first, counted in each node's
@@ -42,6 +43,7 @@ public:
     bool operator!=(const ContentIndex &index) const;
 
 private:
+    friend class Content; // builds and walks paths in place, without a copy per position
     QSharedDataPointer<ContentIndexPrivate> d;
 };
 

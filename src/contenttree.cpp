@@ -224,9 +224,7 @@ Content *Content::textContent()
 QSharedPointer<Message> Content::bodyAsMessage() const
 {
     Q_D(const Content);
-    const auto *ct = static_cast<const Headers::ContentType *>(
-        headerByType(Headers::ContentType::staticType()));
-    if (ct && ct->mimeType().toLower() == "message/rfc822" && d->nestedMessage)
+    if (bodyIsMessage() && d->nestedMessage)
         return d->nestedMessage;
     return {};
 }

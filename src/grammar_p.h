@@ -9,6 +9,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <envolo/types.h>
+
 #include <vector>
 
 namespace Envolo {
@@ -58,6 +60,8 @@ bool readComment(const char *&scursor, const char *const send, QString &result, 
 void skipCFWS(const char *&scursor, const char *const send, bool crlf, ReadMemo &memo);
 bool readPhrase(const char *&scursor, const char *const send, QString &result, bool crlf,
                 ReadMemo &memo);
+bool readAngleAddr(const char *&scursor, const char *const send, Types::AddrSpec &result,
+                   bool crlf, ReadMemo &memo);
 
 } // namespace HeaderParsing
 } // namespace Envolo

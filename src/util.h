@@ -94,6 +94,7 @@ ENVOLO_EXPORT QByteArray multiPartBoundary();
 // ---- Content classification ----
 
 class Content;
+class Message;
 
 /// Whether @p content is part of a signature or an encryption: an OpenPGP or S/MIME
 /// application type, or "application/octet-stream" named "msg.asc" or "encrypted.asc".
@@ -110,6 +111,13 @@ ENVOLO_EXPORT bool isInvitation(Content *content);
 /// Whether @p content or a node below a multipart is an invitation; nodes without a
 /// Content-Type get an empty one on the way. False for null.
 ENVOLO_EXPORT bool hasInvitation(Content *content);
+
+/// Whether @p message is signed, by its own type or that of its main body part (a missing
+/// Content-Type is created). False for null.
+ENVOLO_EXPORT bool isSigned(Message *message);
+/// Whether @p message is encrypted, by its own type or that of its main body part (a missing
+/// Content-Type is created). False for null.
+ENVOLO_EXPORT bool isEncrypted(Message *message);
 
 // ---- Bidirectional-text guards ----
 

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
 #include <envolo/content.h>
 #include <envolo/headers.h>
+#include <envolo/message.h>
 #include <envolo/util.h>
 
 #include <QTest>
@@ -60,6 +61,9 @@ private Q_SLOTS:
     void hasAttachment_data();
     void hasAttachment();
     void invitations();
+    void signedAndEncrypted_data();
+    void signedAndEncrypted();
+    void signedCreatesContentType();
     void nullArguments();
 };
 
@@ -190,6 +194,56 @@ void tst_Classification::invitations()
     QVERIFY(!hasInvitation(bare.get()));
     QVERIFY(bare->hasHeader("Content-Type"));
     QVERIFY(bare->contentType()->isEmpty());
+}
+
+void tst_Classification::signedAndEncrypted_data()
+{
+    QTest::addColumn<QByteArray>("message");
+    QTest::addColumn<bool>("isSigned");
+    QTest::addColumn<bool>("isEncrypted");
+    const auto twoParts
+        = [](const char *outer, const char *first, const char *second = "text/plain") {
+              return QByteArray("Content-Type: ") + outer + "; boundary=b\n\n--b\nContent-Type: "
+                  + first + "\n\none\n--b\nContent-Type: " + second + "\n\ntwo\n--b--\n";
+          };
+    QTest::newRow("multipart-signed")
+        << twoParts("multipart/signed", "text/plain") << true << false;
+    QTest::newRow("multipart-encrypted")
+        << twoParts("Multipart/Encrypted", "text/plain") << false << true;
+    QTest::newRow("main-part-pkcs7-signature")
+        << twoParts("multipart/mixed", "application/pkcs7-signature") << true << false;
+    QTest::newRow("main-part-x-pkcs7-mime")
+        << twoParts("multipart/mixed", "application/x-pkcs7-mime") << false << true;
+    // The main body part is the first one only.
+    QTest::newRow("signature-second")
+        << twoParts("multipart/mixed", "text/plain", "application/pgp-signature") << false << false;
+    QTest::newRow("single-pkcs7-mime")
+        << QByteArray("Content-Type: application/pkcs7-mime\n\nx\n") << false << true;
+    // Only the subtype counts for the message's own type.
+    QTest::newRow("text-pgp-signature")
+        << QByteArray("Content-Type: text/pgp-signature\n\nx\n") << true << false;
+    QTest::newRow("plain") << QByteArray("Subject: x\n\nbody\n") << false << false;
+}
+
+void tst_Classification::signedAndEncrypted()
+{
+    QFETCH(QByteArray, message);
+    QFETCH(bool, isSigned);
+    QFETCH(bool, isEncrypted);
+    Message m;
+    m.setContent(message);
+    m.parse();
+    QCOMPARE(Envolo::isSigned(&m), isSigned);
+    QCOMPARE(Envolo::isEncrypted(&m), isEncrypted);
+}
+
+void tst_Classification::signedCreatesContentType()
+{
+    Message m;
+    QVERIFY(!Envolo::isSigned(&m));
+    QVERIFY(m.hasHeader("Content-Type"));
+    QVERIFY(!Envolo::isSigned(nullptr));
+    QVERIFY(!Envolo::isEncrypted(nullptr));
 }
 
 void tst_Classification::nullArguments()

@@ -29,6 +29,8 @@ private Q_SLOTS:
     void frozenNode();
     void clearKeepsPreambleAndEpilogue();
     void defaultCharset();
+    void deepTreeIsReleased_data();
+    void deepTreeIsReleased();
     // body decoding and encoding
     void decodedContent_data();
     void decodedContent();
@@ -282,6 +284,39 @@ void tst_Content::clearKeepsPreambleAndEpilogue()
 void tst_Content::defaultCharset()
 {
     QCOMPARE(Content::defaultCharset(), QByteArray("ISO-8859-1"));
+}
+
+void tst_Content::deepTreeIsReleased_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("destructor") << QStringLiteral("destructor");
+    QTest::newRow("clear") << QStringLiteral("clear");
+    QTest::newRow("clearContents") << QStringLiteral("clearContents");
+    QTest::newRow("parse") << QStringLiteral("parse");
+}
+
+void tst_Content::deepTreeIsReleased()
+{
+    // Far deeper than the stack could take if releasing a node recursed into its children.
+    QFETCH(QString, how);
+    // Built from the leaf up, so every node is adopted by a root.
+    auto *node = new Content;
+    for (int i = 0; i < 100000; ++i) {
+        auto *parent = new Content;
+        parent->addContent(node, false);
+        node = parent;
+    }
+    std::unique_ptr<Content> root(node);
+    QVERIFY(!root->contents().isEmpty());
+    if (how == QLatin1String("clear"))
+        root->clear();
+    else if (how == QLatin1String("clearContents"))
+        root->clearContents(true);
+    else if (how == QLatin1String("parse"))
+        root->parse();
+    if (how != QLatin1String("destructor"))
+        QVERIFY(root->contents().isEmpty());
+    root.reset();
 }
 
 void tst_Content::decodedContent_data()

@@ -1,10 +1,13 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
 #include <envolo/content.h>
+#include <envolo/headers.h>
 #include <envolo/contentindex.h>
 #include <envolo/message.h>
 
 #include <QHash>
 #include <QTest>
+
+#include <memory>
 
 using Envolo::ContentIndex;
 
@@ -20,6 +23,7 @@ private Q_SLOTS:
     void nodesOfTree_data();
     void nodesOfTree();
     void nodeOutsideTree();
+    void deepTree();
 };
 
 namespace {
@@ -194,6 +198,25 @@ void tst_ContentIndex::nodeOutsideTree()
     Envolo::Content stray(root.content(ContentIndex(QStringLiteral("2"))));
     QVERIFY(!stray.index().isValid());
     QVERIFY(!root.indexForContent(&stray).isValid());
+}
+
+void tst_ContentIndex::deepTree()
+{
+    // A chain far deeper than parsing builds: finding a node must not exhaust the stack.
+    const int depth = 200000;
+    auto *leaf = new Envolo::Content;
+    Envolo::Content *top = leaf;
+    for (int i = 0; i < depth; ++i) {
+        auto *node = new Envolo::Content;
+        node->contentType(/*create=*/true)->setMimeType("multipart/mixed");
+        node->addContent(top);
+        top = node;
+    }
+    const std::unique_ptr<Envolo::Content> root(top);
+    const ContentIndex index = root->indexForContent(leaf);
+    QCOMPARE(index.toString().size(), 2 * depth - 1); // "1.1. ... .1"
+    QCOMPARE(leaf->index(), index);
+    QCOMPARE(root->content(index), leaf);
 }
 
 QTEST_GUILESS_MAIN(tst_ContentIndex)

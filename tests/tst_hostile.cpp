@@ -8,6 +8,7 @@
 #include <envolo/content.h>
 #include <envolo/headerparsing.h>
 #include <envolo/headers.h>
+#include <envolo/message.h>
 
 #include <QLoggingCategory>
 #include <QTest>
@@ -25,6 +26,8 @@ private Q_SLOTS:
     void manyHeaders();
     void longHeaderLine_data();
     void longHeaderLine();
+    void nulInHeaderName_data();
+    void nulInHeaderName();
     void splitterManyParts_data();
     void splitterManyParts();
     void uuencodedBackToBack();
@@ -148,6 +151,35 @@ void tst_Hostile::longHeaderLine()
     else if (dynamic_cast<Headers::Generics::Unstructured *>(h))
         QCOMPARE(h->asUnicodeString().size(), items);
     QCOMPARE(node.body(), QByteArray("body\n"));
+}
+
+void tst_Hostile::nulInHeaderName_data()
+{
+    QTest::addColumn<QByteArray>("message");
+    QTest::addColumn<QByteArray>("mimeType");
+    QTest::addColumn<QString>("subject");
+
+    // A header name is kept up to a NUL; it must then be of the class of that name, or the
+    // typed getters would take a Generic for a Content-Type.
+    QTest::newRow("content-type") << QByteArray("Content-Type\0junk: text/html\n\nbody\n", 35)
+                                  << QByteArray("text/html") << QString();
+    QTest::newRow("subject") << QByteArray("Subject\0\0: hello\n\nbody\n", 23)
+                             << QByteArray("text/plain") << QStringLiteral("hello");
+}
+
+void tst_Hostile::nulInHeaderName()
+{
+    QFETCH(QByteArray, message);
+    QFETCH(QByteArray, mimeType);
+    QFETCH(QString, subject);
+
+    Message node;
+    node.setContent(message);
+    node.parse();
+    QCOMPARE(node.contentType()->mimeType(), mimeType);
+    QCOMPARE(node.subject() ? node.subject()->asUnicodeString() : QString(), subject);
+    QCOMPARE(node.headers().size(), subject.isEmpty() ? 1 : 2); // a Content-Type is added
+    QVERIFY(!node.bodyIsMessage());
 }
 
 void tst_Hostile::splitterManyParts_data()

@@ -243,6 +243,14 @@ void IdentHeadersTest::manyIdentifiers()
     Headers::ContentID cid;
     cid.from7BitString(QByteArray("<x").repeated(n));
     QVERIFY(cid.isEmpty());
+
+    // Comments and quoted strings holding encoded words that never close.
+    refs.from7BitString(QByteArray("(=?a?b?c) <a@x> ").repeated(n));
+    QCOMPARE(refs.identifiers().size(), n);
+    refs.from7BitString(QByteArray("<\"=?a?b?c@x> ").repeated(n));
+    QCOMPARE(refs.identifiers().size(), n / 2);
+    cid.from7BitString(QByteArray("(=?a?b?c) <a.x> ").repeated(n));
+    QCOMPARE(cid.identifiers().size(), n);
     QVERIFY2(timer.elapsed() < 10000, qPrintable(QString::number(timer.elapsed())));
 }
 

@@ -3,6 +3,7 @@
 #include <envolo/headerparsing.h>
 #include <envolo/headers.h>
 
+#include <QElapsedTimer>
 #include <QTest>
 
 #include <memory>
@@ -21,6 +22,7 @@ private Q_SLOTS:
     void newsgroups();
     void newsgroupsUnicode();
     void followUpTo();
+    void manyGroups();
     void lines_data();
     void lines();
     void linesSetters();
@@ -154,6 +156,19 @@ void tst_NewsHeaders::newsgroupsUnicode()
     header.clear();
     QVERIFY(header.isEmpty());
     QVERIFY(header.as7BitString().isNull());
+}
+
+// Comments holding encoded words that never close, behind every one of many groups.
+void tst_NewsHeaders::manyGroups()
+{
+    const int n = 100000;
+    QElapsedTimer timer;
+    timer.start();
+    Headers::Newsgroups header;
+    header.from7BitString(QByteArray("a.b (=?a?b?c), ").repeated(n));
+    QCOMPARE(header.groups().size(), n);
+    QCOMPARE(header.groups().last(), QByteArray("a.b"));
+    QVERIFY2(timer.elapsed() < 10000, qPrintable(QString::number(timer.elapsed())));
 }
 
 void tst_NewsHeaders::followUpTo()

@@ -2,12 +2,17 @@
 #include "parsers/nonmimeparser.h"
 #include "testutil.h"
 
+#include <envolo/content.h>
 #include <envolo/headerparsing.h>
+#include <envolo/headers.h>
 #include <envolo/util.h>
 #include <tessara/codecs.h>
 
 #include <QTest>
 
+#include <memory>
+
+using Envolo::Content;
 using Envolo::Parser::NonMimeParser;
 using Envolo::Parser::UUEncoded;
 using Envolo::Parser::YENCEncoded;
@@ -32,6 +37,15 @@ QByteArray repeated(const QByteArray &line, int count)
     for (int i = 0; i < count; ++i)
         result += line;
     return result;
+}
+
+// A parsed node from @p head and @p body.
+std::unique_ptr<Content> parsed(const QByteArray &head, const QByteArray &body)
+{
+    std::unique_ptr<Content> node(new Content);
+    node->setContent(head + "\n" + body);
+    node->parse();
+    return node;
 }
 
 // The body of a corpus message, LF line ends, and its raw Subject value.
@@ -69,6 +83,16 @@ private Q_SLOTS:
     void corpusUuencode_data();
     void corpusUuencode();
     void corpusYencPieces();
+    void rebuildUuencode();
+    void rebuildKeepsEachFile();
+    void rebuildPiece_data();
+    void rebuildPiece();
+    void rebuildYenc();
+    void rebuildYencPiece();
+    void rebuildLeavesPlainText();
+    void rebuildManyFiles();
+    void rebuildCorpus_data();
+    void rebuildCorpus();
 };
 
 void tst_NonMime::mimeTypeForFileName_data()
@@ -454,6 +478,178 @@ void tst_NonMime::corpusYencPieces()
     QCOMPARE(one.fileNames().at(0), QByteArray("joystick.jpg "));
     QCOMPARE(one.fileContents().at(0) + two.fileContents().at(0),
         TestUtil::readFile(dir + QStringLiteral("/mimekit/yenc/joystick.jpg")));
+}
+
+void tst_NonMime::rebuildUuencode()
+{
+    std::unique_ptr<Content> node
+        = parsed("Subject: pic\nContent-Type: text/plain; charset=us-ascii\n",
+            "Hello\nbegin 644 a.gif\n" + foxLines + "end\nBye\n");
+    Envolo::Headers::ContentType *ct = node->contentType();
+    QCOMPARE(ct->mimeType(), QByteArray("multipart/mixed"));
+    QVERIFY(ct->boundary().startsWith("nextPart"));
+    QVERIFY(!ct->hasParameter(QStringLiteral("charset")));
+    QCOMPARE(ct->category(), Envolo::Headers::CategoryContainer);
+    QCOMPARE(node->contentTransferEncoding()->encoding(), Envolo::Headers::Enc7Bit);
+    QVERIFY(node->body().isEmpty());
+
+    const QVector<Content *> parts = node->contents();
+    QCOMPARE(parts.size(), 2);
+    QCOMPARE(parts.at(0)->parent(), node.get());
+    QCOMPARE(parts.at(0)->contentType()->mimeType(), QByteArray("text/plain"));
+    QCOMPARE(parts.at(0)->body(), QByteArray("Hello\nBye\n"));
+
+    Content *file = parts.at(1);
+    QCOMPARE(file->parent(), node.get());
+    QCOMPARE(file->contentType()->mimeType(), QByteArray("image/gif"));
+    QCOMPARE(file->contentType()->name(), QStringLiteral("a.gif"));
+    QCOMPARE(file->contentDisposition()->disposition(), Envolo::Headers::DispositionAttachment);
+    QCOMPARE(file->contentDisposition()->filename(), QStringLiteral("a.gif"));
+    QCOMPARE(file->contentTransferEncoding()->encoding(), Envolo::Headers::EncBase64);
+    QVERIFY(!file->contentTransferEncoding()->isDecoded());
+    QCOMPARE(QByteArray::fromBase64(file->body()), foxText);
+    QVERIFY(!file->isFrozen());
+
+    // What is written back reads as the same tree.
+    node->assemble();
+    std::unique_ptr<Content> again(new Content);
+    again->setContent(node->encodedContent());
+    again->parse();
+    QCOMPARE(again->contents().size(), 2);
+    QCOMPARE(again->contents().at(0)->decodedContent(), QByteArray("Hello\nBye\n"));
+    QCOMPARE(again->contents().at(1)->decodedContent(), foxText);
+    QCOMPARE(again->contents().at(1)->contentDisposition()->filename(), QStringLiteral("a.gif"));
+}
+
+void tst_NonMime::rebuildKeepsEachFile()
+{
+    std::unique_ptr<Content> node = parsed("Subject: two\n",
+        "begin 644 fox.bin\n" + foxLines + "end\nand\nbegin 644 jugs.txt\n" + jugsLines + "end\n");
+    const QVector<Content *> parts = node->contents();
+    QCOMPARE(parts.size(), 3);
+    QCOMPARE(parts.at(0)->body(), QByteArray("and\n"));
+    QCOMPARE(parts.at(1)->contentType()->mimeType(), QByteArray("application/octet-stream"));
+    QCOMPARE(parts.at(1)->decodedContent(), foxText);
+    // A text file is kept decoded (with a final line end) and only labelled base64.
+    QCOMPARE(parts.at(2)->contentType()->mimeType(), QByteArray("text/plain"));
+    QCOMPARE(parts.at(2)->contentTransferEncoding()->encoding(), Envolo::Headers::EncBase64);
+    QVERIFY(parts.at(2)->contentTransferEncoding()->isDecoded());
+    QCOMPARE(parts.at(2)->decodedContent(), jugsText + "\n");
+    const QByteArray written = parts.at(2)->encodedBody();
+    QVERIFY(written.endsWith("=\n"));
+    QCOMPARE(QByteArray::fromBase64(written), jugsText + "\n");
+}
+
+void tst_NonMime::rebuildPiece_data()
+{
+    QTest::addColumn<QByteArray>("subject");
+    QTest::addColumn<bool>("partial");
+    QTest::newRow("second-of-five") << QByteArray("pic (2/5)") << true;
+    QTest::newRow("one-of-one") << QByteArray("pic (1/1)") << false;
+}
+
+void tst_NonMime::rebuildPiece()
+{
+    QFETCH(QByteArray, subject);
+    QFETCH(bool, partial);
+    const QByteArray piece = repeated(foxLines.left(61) + "\n", 20);
+    std::unique_ptr<Content> node = parsed("Subject: " + subject + "\n", piece);
+    Envolo::Headers::ContentType *ct = node->contentType();
+    if (partial) {
+        QCOMPARE(ct->mimeType(), QByteArray("message/partial"));
+        QCOMPARE(ct->partialNumber(), 2);
+        QCOMPARE(ct->partialCount(), 5);
+        QCOMPARE(node->contentTransferEncoding()->encoding(), Envolo::Headers::Enc7Bit);
+        QCOMPARE(node->body(), piece);
+        QVERIFY(node->contents().isEmpty());
+        return;
+    }
+    QCOMPARE(ct->mimeType(), QByteArray("multipart/mixed"));
+    QCOMPARE(node->contents().size(), 2);
+    Content *file = node->contents().at(1);
+    QCOMPARE(file->contentType()->mimeType(), QByteArray("application/octet-stream"));
+    QVERIFY(file->contentType()->name().isEmpty());
+    QCOMPARE(file->decodedContent(), repeated(foxText.left(45), 20));
+}
+
+void tst_NonMime::rebuildYenc()
+{
+    std::unique_ptr<Content> node = parsed(
+        "Subject: y\n", "=ybegin line=128 size=3 name=a b.txt\n\x8B\x8C\x8D\n=yend size=3\n");
+    QCOMPARE(node->contentType()->mimeType(), QByteArray("multipart/mixed"));
+    const QVector<Content *> parts = node->contents();
+    QCOMPARE(parts.size(), 2);
+    QVERIFY(parts.at(0)->body().isEmpty());
+    QCOMPARE(parts.at(1)->contentType()->mimeType(), QByteArray("text/plain"));
+    QCOMPARE(parts.at(1)->contentType()->name(), QStringLiteral("a b.txt"));
+    QCOMPARE(parts.at(1)->contentDisposition()->filename(), QStringLiteral("a b.txt"));
+    QCOMPARE(parts.at(1)->decodedContent(), QByteArray("abc"));
+}
+
+void tst_NonMime::rebuildYencPiece()
+{
+    const QByteArray body("=ybegin part=1 line=128 size=300 name=a.bin\n=ypart begin=1 end=100\n"
+        + QByteArray(100, 'k') + "\n=yend size=100 part=1\n");
+    std::unique_ptr<Content> node = parsed("Subject: y\n", body);
+    QCOMPARE(node->contentType()->mimeType(), QByteArray("message/partial"));
+    QCOMPARE(node->contentType()->partialNumber(), 1);
+    QCOMPARE(node->contentType()->partialCount(), 2);
+    QCOMPARE(node->contentTransferEncoding()->encoding(), Envolo::Headers::EncBase64);
+    QVERIFY(!node->contentTransferEncoding()->isDecoded());
+    QCOMPARE(QByteArray::fromBase64(node->body()), body);
+    QVERIFY(node->contents().isEmpty());
+}
+
+void tst_NonMime::rebuildLeavesPlainText()
+{
+    const QByteArray body("begin 644 a\nnot data\nend\n");
+    std::unique_ptr<Content> node = parsed("Content-Type: text/plain; charset=utf-8\n", body);
+    QCOMPARE(node->contentType()->mimeType(), QByteArray("text/plain"));
+    QCOMPARE(node->contentType()->charset(), QByteArray("utf-8"));
+    QCOMPARE(node->body(), body);
+    QVERIFY(node->contents().isEmpty());
+
+    // Only text bodies are searched.
+    std::unique_ptr<Content> binary = parsed(
+        "Content-Type: application/octet-stream\n", "begin 644 a.gif\n" + foxLines + "end\n");
+    QVERIFY(binary->contents().isEmpty());
+}
+
+void tst_NonMime::rebuildManyFiles()
+{
+    const int count = 100000;
+    std::unique_ptr<Content> node
+        = parsed("Subject: many\n", repeated("begin 644 f.gif\nM1\nM2\nend\n", count));
+    QCOMPARE(node->contents().size(), count + 1);
+}
+
+void tst_NonMime::rebuildCorpus_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("uuencode") << QStringLiteral("uudeview/test/plain-uuencode.good.msg")
+                              << QStringLiteral("test.txt");
+    QTest::newRow("yenc") << QStringLiteral("uudeview/test/plain-yenc.good.msg")
+                          << QStringLiteral("test.txt");
+    QTest::newRow("crlf") << QStringLiteral("uudeview/test/uuencode-dos-crlf.good.msg")
+                          << QStringLiteral("test.txt");
+}
+
+void tst_NonMime::rebuildCorpus()
+{
+    QFETCH(QString, file);
+    QFETCH(QString, name);
+    const QString dir = TestUtil::corpusDir();
+    if (dir.isEmpty())
+        QSKIP("corpus not available");
+    std::unique_ptr<Content> node(new Content);
+    node->setContent(TestUtil::toLf(TestUtil::readFile(dir + QLatin1Char('/') + file)));
+    node->parse();
+    QCOMPARE(node->contents().size(), 2);
+    Content *attachment = node->contents().at(1);
+    QCOMPARE(attachment->contentDisposition()->filename(), name);
+    QCOMPARE(attachment->decodedContent(),
+        TestUtil::readFile(dir + QStringLiteral("/uudeview/doc/test.txt")));
 }
 
 QTEST_GUILESS_MAIN(tst_NonMime)

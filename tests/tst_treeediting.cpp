@@ -1,6 +1,10 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
+#include "testutil.h"
+
 #include <envolo/content.h>
+#include <envolo/contentindex.h>
 #include <envolo/headers.h>
+#include <envolo/message.h>
 #include <envolo/util.h>
 
 #include <QTest>
@@ -70,7 +74,11 @@ private Q_SLOTS:
     void textContent_data();
     void textContent();
     void bodyAsMessageNullWithoutMessage();
+    void bodyAsMessageOutlivesNode();
+    void addMovesNestedMessage();
+    void removeCollapseKeepsNestedMessage();
     void manyParts();
+    void corpusIndexes();
 };
 
 void tst_TreeEditing::addConvertsSinglePart_data()
@@ -366,6 +374,57 @@ void tst_TreeEditing::bodyAsMessageNullWithoutMessage()
     QVERIFY(!plain->hasHeader("Content-Type"));
 }
 
+void tst_TreeEditing::bodyAsMessageOutlivesNode()
+{
+    std::unique_ptr<Content> node(
+        nodeWithHead("Content-Type: message/rfc822\n", "Subject: inner\n\nhello\n"));
+    QSharedPointer<Message> message = node->bodyAsMessage();
+    QVERIFY(message);
+    QCOMPARE(message->parent(), node.get());
+    QCOMPARE(node->contents(), QVector<Content *>({ message.data() }));
+    node.reset();
+    QCOMPARE(message->parent(), nullptr);
+    QCOMPARE(message->subject()->asUnicodeString(), QStringLiteral("inner"));
+}
+
+// The message moves with the headers that say what it is, so it is still written.
+void tst_TreeEditing::addMovesNestedMessage()
+{
+    std::unique_ptr<Content> node(nodeWithHead(
+        "Subject: outer\nContent-Type: message/rfc822\n", "Subject: inner\n\nhello\n"));
+    Message *message = node->bodyAsMessage().data();
+    auto *c = nodeWithHead("Content-Type: text/plain\n", "note\n");
+    node->addContent(c);
+    QVERIFY(!node->bodyAsMessage());
+    QCOMPARE(node->contents().size(), 2);
+    Content *first = node->contents().at(0);
+    QCOMPARE(first->contents(), QVector<Content *>({ message }));
+    QCOMPARE(message->parent(), first);
+    QCOMPARE(node->contents().at(1), c);
+
+    node->assemble();
+    std::unique_ptr<Content> again(new Content);
+    again->setContent(node->encodedContent());
+    again->parse();
+    QCOMPARE(again->contents().size(), 2);
+    QSharedPointer<Message> inner = again->contents().at(0)->bodyAsMessage();
+    QVERIFY(inner);
+    QCOMPARE(inner->subject()->asUnicodeString(), QStringLiteral("inner"));
+}
+
+void tst_TreeEditing::removeCollapseKeepsNestedMessage()
+{
+    std::unique_ptr<Content> root(nodeWithHead("Content-Type: multipart/mixed; boundary=b\n",
+        "--b\n\ntext\n--b\nContent-Type: message/rfc822\n\nSubject: inner\n\nhi\n--b--\n"));
+    QCOMPARE(root->contents().size(), 2);
+    Message *message = root->contents().at(1)->bodyAsMessage().data();
+    QVERIFY(message);
+    root->removeContent(root->contents().at(0), true);
+    QCOMPARE(root->bodyAsMessage().data(), message);
+    QCOMPARE(message->parent(), root.get());
+    QCOMPARE(root->contents(), QVector<Content *>({ message }));
+}
+
 void tst_TreeEditing::manyParts()
 {
     const int count = 100000;
@@ -381,6 +440,32 @@ void tst_TreeEditing::manyParts()
     QCOMPARE(root->textContent(), nullptr);
     root->removeContent(root->contents().at(count / 2), true);
     QCOMPARE(root->contents().size(), count - 1);
+}
+
+// Every node of every corpus message is found again from the root by its own index.
+void tst_TreeEditing::corpusIndexes()
+{
+    const QStringList files = TestUtil::corpusMessages();
+    if (files.isEmpty())
+        QSKIP("corpus not available");
+    int nodes = 0;
+    for (const QString &file : files) {
+        Message root;
+        root.setContent(TestUtil::toLf(TestUtil::readFile(file)));
+        root.parse();
+        QVector<Content *> pending = root.contents();
+        while (!pending.isEmpty()) {
+            Content *node = pending.takeLast();
+            ++nodes;
+            const ContentIndex index = node->index();
+            if (!index.isValid() || root.content(index) != node)
+                QFAIL(qPrintable(file + QStringLiteral(": node ") + index.toString()));
+            pending += node->contents();
+        }
+        QVERIFY(!root.index().isValid());
+        QCOMPARE(root.content(ContentIndex()), &root);
+    }
+    QVERIFY(nodes > 0);
 }
 
 QTEST_GUILESS_MAIN(tst_TreeEditing)

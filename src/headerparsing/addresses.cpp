@@ -187,8 +187,8 @@ static bool readAddrSpec(const char *&scursor, const char *const send, Types::Ad
     return false;
 }
 
-static bool readAngleAddr(const char *&scursor, const char *const send, Types::AddrSpec &result,
-                          bool crlf, ReadMemo &memo)
+bool readAngleAddr(const char *&scursor, const char *const send, Types::AddrSpec &result,
+                   bool crlf, ReadMemo &memo)
 {
     skipCFWS(scursor, send, crlf, memo);
     if (!isAt(scursor, send, '<'))

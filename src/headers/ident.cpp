@@ -6,6 +6,7 @@
 #include <envolo/util.h>
 
 #include "envolo_debug.h"
+#include "grammar_p.h"
 #include "headers_p.h"
 
 namespace Envolo {
@@ -13,11 +14,15 @@ namespace Headers {
 
 namespace {
 
+// One memo serves a whole list read, so that a comment or quoted string that cannot end is
+// not read to the end again for every identifier.
+
 // Skips comments, white space and empty elements between identifiers; false at the end.
-bool skipSeparators(const char *&scursor, const char *const send, bool crlf)
+bool skipSeparators(const char *&scursor, const char *const send, bool crlf,
+                    HeaderParsing::ReadMemo &memo)
 {
     for (;;) {
-        HeaderParsing::eatCFWS(scursor, send, crlf);
+        HeaderParsing::skipCFWS(scursor, send, crlf, memo);
         if (scursor == send)
             return false;
         if (*scursor != ',')
@@ -29,9 +34,10 @@ bool skipSeparators(const char *&scursor, const char *const send, bool crlf)
 }
 
 // Behind one identifier: comments and white space, then at most one comma; false at the end.
-bool skipAfterIdentifier(const char *&scursor, const char *const send, bool crlf)
+bool skipAfterIdentifier(const char *&scursor, const char *const send, bool crlf,
+                         HeaderParsing::ReadMemo &memo)
 {
-    HeaderParsing::eatCFWS(scursor, send, crlf);
+    HeaderParsing::skipCFWS(scursor, send, crlf, memo);
     if (scursor == send)
         return false;
     if (*scursor == ',')
@@ -41,18 +47,18 @@ bool skipAfterIdentifier(const char *&scursor, const char *const send, bool crlf
 
 // "<" dot-atom ">": the relaxed Content-ID form without "@".
 bool parseDotAtomIdent(const char *&scursor, const char *const send, Types::AddrSpec &result,
-                       bool crlf)
+                       bool crlf, HeaderParsing::ReadMemo &memo)
 {
     if (*scursor != '<')
         return false;
     ++scursor;
-    HeaderParsing::eatCFWS(scursor, send, crlf);
+    HeaderParsing::skipCFWS(scursor, send, crlf, memo);
     if (scursor == send)
         return false;
     QByteArray dotAtom;
     if (!HeaderParsing::parseDotAtom(scursor, send, dotAtom, /*crlf=*/false))
         return false;
-    HeaderParsing::eatCFWS(scursor, send, crlf);
+    HeaderParsing::skipCFWS(scursor, send, crlf, memo);
     if (scursor == send || *scursor != '>')
         return false;
     ++scursor;
@@ -164,14 +170,15 @@ bool Ident::parse(const char *&scursor, const char *const send, bool crlf)
     Q_D(Ident);
     d->msgIdList.clear();
     d->cachedIdentifier.clear();
+    HeaderParsing::ReadMemo memo;
     while (scursor != send) {
-        if (!skipSeparators(scursor, send, crlf))
+        if (!skipSeparators(scursor, send, crlf, memo))
             return true;
         Types::AddrSpec spec;
-        if (!HeaderParsing::parseAngleAddr(scursor, send, spec, crlf))
+        if (!HeaderParsing::readAngleAddr(scursor, send, spec, crlf, memo))
             return false;
         d->msgIdList.append(spec);
-        if (!skipAfterIdentifier(scursor, send, crlf))
+        if (!skipAfterIdentifier(scursor, send, crlf, memo))
             return true;
     }
     return true;
@@ -286,14 +293,15 @@ bool ContentID::parse(const char *&scursor, const char *const send, bool crlf)
     scursor = start;
     d->msgIdList.clear();
     d->cachedIdentifier.clear();
+    HeaderParsing::ReadMemo memo;
     while (scursor != send) {
-        if (!skipSeparators(scursor, send, crlf))
+        if (!skipSeparators(scursor, send, crlf, memo))
             return true;
         Types::AddrSpec spec;
-        if (!parseDotAtomIdent(scursor, send, spec, crlf))
+        if (!parseDotAtomIdent(scursor, send, spec, crlf, memo))
             return false;
         d->msgIdList.append(spec);
-        if (!skipAfterIdentifier(scursor, send, crlf))
+        if (!skipAfterIdentifier(scursor, send, crlf, memo))
             return true;
     }
     return true;

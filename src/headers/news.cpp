@@ -3,6 +3,7 @@
 #include <envolo/headerparsing.h>
 #include <envolo/headers.h>
 
+#include "grammar_p.h"
 #include "headers_p.h"
 
 namespace {
@@ -14,11 +15,13 @@ bool isNameEnd(char c)
 }
 
 // CFWS, plus VT and FF: they end a group name but are not CFWS, and a parse loop that
-// stopped on them would never move on.
-void eatGroupSeparatorSpace(const char *&scursor, const char *const send, bool crlf)
+// stopped on them would never move on. One memo serves the whole list, so that a comment that
+// cannot end is not read to the end again behind every group.
+void eatGroupSeparatorSpace(const char *&scursor, const char *const send, bool crlf,
+                            Envolo::HeaderParsing::ReadMemo &memo)
 {
     for (;;) {
-        Envolo::HeaderParsing::eatCFWS(scursor, send, crlf);
+        Envolo::HeaderParsing::skipCFWS(scursor, send, crlf, memo);
         if (scursor == send || (*scursor != '\v' && *scursor != '\f'))
             return;
         ++scursor;
@@ -190,11 +193,12 @@ bool Newsgroups::parse(const char *&scursor, const char *const send, bool crlf)
 {
     Q_D(Newsgroups);
     clear();
+    HeaderParsing::ReadMemo memo;
     for (;;) {
-        eatGroupSeparatorSpace(scursor, send, crlf);
+        eatGroupSeparatorSpace(scursor, send, crlf, memo);
         if (scursor != send && *scursor == ',')
             ++scursor;
-        eatGroupSeparatorSpace(scursor, send, crlf);
+        eatGroupSeparatorSpace(scursor, send, crlf, memo);
         if (scursor == send)
             return true;
         // Each round either reads a name or skips a comma, so the loop always moves on.

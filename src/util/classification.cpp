@@ -6,6 +6,9 @@
 
 #include <envolo/content.h>
 #include <envolo/headers.h>
+#include <envolo/message.h>
+
+#include <initializer_list>
 
 namespace Envolo {
 
@@ -107,6 +110,44 @@ bool hasInvitation(Content *content)
             pushInVisitOrder(pending, node->contents());
     }
     return false;
+}
+
+namespace {
+
+// Whether @p message has one of @p subtypes, or a main body part of one of @p types (asked
+// in their order).
+bool hasCryptoShape(Message *message, std::initializer_list<const char *> subtypes,
+    std::initializer_list<const char *> types)
+{
+    if (!message)
+        return false;
+    const Headers::ContentType *ct = message->contentType(/*create=*/true);
+    for (const char *subtype : subtypes) {
+        if (ct->isSubtype(subtype))
+            return true;
+    }
+    for (const char *type : types) {
+        if (message->mainBodyPart(QByteArray(type)))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+bool isSigned(Message *message)
+{
+    return hasCryptoShape(message,
+        { "signed", "pgp-signature", "pkcs7-signature", "x-pkcs7-signature" },
+        { "multipart/signed", "application/pgp-signature", "application/pkcs7-signature",
+            "application/x-pkcs7-signature" });
+}
+
+bool isEncrypted(Message *message)
+{
+    return hasCryptoShape(message, { "encrypted", "pgp-encrypted", "pkcs7-mime", "x-pkcs7-mime" },
+        { "multipart/encrypted", "application/pgp-encrypted", "application/pkcs7-mime",
+            "application/x-pkcs7-mime" });
 }
 
 } // namespace Envolo
