@@ -459,6 +459,13 @@ void StructuredHeadersTest::contentTypeAccessors()
     QVERIFY(header.isEmpty());
     QVERIFY(!header.hasParameter(QStringLiteral("name")));
     QCOMPARE(header.rfc2047Charset(), QByteArray("utf-8"));
+
+    // A name holding a line break is not written: it would end the header line.
+    header.setMimeType("text/plain");
+    header.setParameter(QStringLiteral("x\nBcc: evil@example.com"), QStringLiteral("y"));
+    QCOMPARE(header.as7BitString(false), QByteArray("text/plain"));
+    header.setParameter(QStringLiteral("a"), QStringLiteral("b"));
+    QCOMPARE(header.as7BitString(false), QByteArray("text/plain; a=\"b\""));
 }
 
 void StructuredHeadersTest::parameterWriter_data()

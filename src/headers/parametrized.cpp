@@ -108,7 +108,10 @@ QByteArray ParametrizedPrivate::parametersAs7Bit() const
     const QByteArray &charset = rfc2047Charset;
     QByteArray result;
     for (auto it = parameterHash.constBegin(); it != parameterHash.constEnd(); ++it) {
-        if (it != parameterHash.constBegin())
+        // A name cannot be encoded: one holding a line break would end the header line.
+        if (holdsLineBreak(it.key()))
+            continue;
+        if (!result.isEmpty())
             result += "; ";
         result += it.key().toLatin1();
         const QString &value = it.value();
@@ -220,10 +223,9 @@ QByteArray ContentType::as7BitString(bool withName) const
     Q_D(const ContentType);
     QByteArray result = withName ? typeIntro() : QByteArray();
     result += d->mimeType;
-    if (!d->parameterHash.isEmpty()) {
-        result += "; ";
-        result += d->parametersAs7Bit();
-    }
+    const QByteArray parameters = d->parametersAs7Bit();
+    if (!parameters.isEmpty())
+        result += "; " + parameters;
     return result;
 }
 
@@ -459,10 +461,9 @@ QByteArray ContentDisposition::as7BitString(bool withName) const
         result += "attachment";
     else
         return QByteArray();
-    if (!d->parameterHash.isEmpty()) {
-        result += "; ";
-        result += d->parametersAs7Bit();
-    }
+    const QByteArray parameters = d->parametersAs7Bit();
+    if (!parameters.isEmpty())
+        result += "; " + parameters;
     return result;
 }
 
