@@ -287,7 +287,15 @@ void TestTool::headers()
     QVERIFY(nested.contains(QLatin1String("\nSubject: Raumplanung ab April\n")));
 
     const Run part = runTool({QStringLiteral("headers"), QStringLiteral("2"), sample()});
-    QVERIFY(part.out.startsWith("Content-Type: application/pdf"));
+    QCOMPARE(QString::fromUtf8(part.out),
+             QStringLiteral("Content-Type: application/pdf; name=\"Protokoll März 2026.pdf\"\n"
+                            "Content-Transfer-Encoding: base64\n"
+                            "Content-Disposition: attachment; filename=\"Protokoll März 2026.pdf\"\n"));
+
+    // Escape sequences from the sender never reach the terminal.
+    const Run hostile = runTool({QStringLiteral("headers"), QStringLiteral("-")},
+                                "Subject: a\x1b[2Jb =?UTF-8?Q?c=1B=07d?=\n\nx\n");
+    QCOMPARE(hostile.out, QByteArray("Subject: a\\x1b[2Jb c\\x1b\\x07d\n"));
 }
 
 void TestTool::text()
@@ -391,6 +399,10 @@ void TestTool::roundtrip()
     const Run fromStdin = runTool({QStringLiteral("roundtrip"), QStringLiteral("-")},
                                   TestUtil::readFile(fixture("unsafe-names.eml")).replace("\n", "\r\n"));
     QCOMPARE(fromStdin.status, 0);
+    // A head without the empty line after it is written with one; that is no failure.
+    const Run headOnly = runTool({QStringLiteral("roundtrip"), QStringLiteral("-")}, "Subject: x\n");
+    QCOMPARE(headOnly.status, 0);
+    QVERIFY(headOnly.out.startsWith("frozen write-back: ok (the head was not ended by an empty line"));
 }
 
 void TestTool::scan()

@@ -11,6 +11,7 @@
 #include <envolo/headers.h>
 #include <envolo/message.h>
 #include <envolo/newsarticle.h>
+#include <envolo/util.h>
 
 #include <QCommandLineParser>
 #include <QDir>
@@ -258,8 +259,12 @@ int runHeaders(const QStringList &arguments)
                                            : &message;
     if (!node)
         return status;
+    // Parsing gives every node a Content-Type; show it only when the head has one.
+    const bool headHasType = !Envolo::extractHeader(node->head(), "Content-Type").isNull();
     QString text;
     for (const Envolo::Headers::Base *header : node->headers()) {
+        if (!headHasType && header->is("Content-Type"))
+            continue;
         text += visible(QString::fromLatin1(header->type())) + QStringLiteral(": ")
             + visible(headerValue(header)) + QLatin1Char('\n');
     }
