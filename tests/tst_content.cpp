@@ -334,6 +334,9 @@ void tst_Content::decodedContent_data()
         << QByteArray("Content-Transfer-Encoding: base64\n\nYQo=\n") << false << QByteArray("a\n");
     QTest::newRow("base64-lines") << QByteArray("Content-Transfer-Encoding: base64\n\naGVs\nbG8=\n")
                                   << false << QByteArray("hello");
+    QTest::newRow("uuencode") << QByteArray(
+        "Content-Transfer-Encoding: x-uuencode\n\nbegin 644 a\n#86)C\n`\nend\n")
+                              << false << QByteArray("abc");
     QTest::newRow("7bit-held-decoded") << QByteArray("A: b\n\nx\n") << false << QByteArray("x\n");
     QTest::newRow("7bit-not-decoded") << QByteArray("A: b\n\nx\n") << true << QByteArray("x");
     QTest::newRow("8bit-not-decoded") << QByteArray("Content-Transfer-Encoding: 8bit\n\n\xe9\n\n")
