@@ -157,8 +157,8 @@ void ContentPrivate::parseNestedMessage(Content *q, int depth)
 {
     nestedMessage = QSharedPointer<Message>::create();
     ContentPrivate *md = nestedMessage->d_func();
-    // The carrier lets go of its body before the message is parsed: held through the whole
-    // descent, every level of a deep chain would keep a copy of nearly all of the input.
+    // The body goes before the message is parsed, so a chain of nested messages holds its
+    // bytes once and not once per level.
     HeaderParsing::extractHeaderAndBody(std::exchange(body, QByteArray()), md->head, md->body);
     md->frozen = frozen;
     // Parsed before it is hung in, so it is one level deeper than its carrier.
