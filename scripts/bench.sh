@@ -63,14 +63,8 @@ fi
 build_dir=${BUILD_DIR:-build-bench}
 cmake -S . -B "$build_dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DENVOLO_BUILD_BENCH=ON \
     -DENVOLO_BUILD_TESTS=OFF -DENVOLO_BUILD_TOOLS=OFF >/dev/null
-cmake --build "$build_dir" --parallel "${JOBS:-6}" --target gmime_bench
+cmake --build "$build_dir" --parallel "${JOBS:-6}" --target envolo_bench gmime_bench
 envolo=$build_dir/bench/envolo_bench
-if cmake --build "$build_dir" --parallel "${JOBS:-6}" --target envolo_bench >/dev/null 2>&1; then
-    :
-else
-    echo "bench.sh: envolo_bench is not buildable yet; measuring GMime only" >&2
-    envolo=
-fi
 gmime=$build_dir/bench/gmime_bench
 
 results=$(mktemp)
@@ -78,7 +72,7 @@ trap 'rm -f "$results"' EXIT
 for key in "${workload_keys[@]}"; do
     for task in "${task_names[@]}"; do
         for ((pair = 1; pair <= pairs; pair++)); do
-            for program in $envolo $gmime; do
+            for program in "$envolo" "$gmime"; do
                 line=$("$program" --min-time "$min_time" "$task" "$data/${dir_of[$key]}" | grep '^RESULT')
                 echo "$line" >> "$results"
                 echo "$line" | sed 's/^RESULT //' >&2
@@ -138,7 +132,7 @@ EOF
 if [ "$micro" = 1 ]; then
     cmake --build "$build_dir" --parallel "${JOBS:-6}"
     for program in "$build_dir"/bench/bench_*; do
-        [ -x "$program" ] || continue
+        [ -f "$program" ] && [ -x "$program" ] || continue
         echo
         "$program" | grep -v -E '^(PASS   |Config:|\*{9}|Totals:)'
     done
