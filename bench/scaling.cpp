@@ -164,9 +164,9 @@ std::vector<Shape> shapes()
                  + "\n";
          },
          [](const QByteArray &in) { Parser::YENCEncoded(in).parse(); }},
-        {"base64-decode", 1000000, repeat("QUJD"),
+        {"base64-decode", 250000, repeat("QUJD"),
          [](const QByteArray &in) { Tessara::base64Decode(in); }},
-        {"qp-decode", 1000000, repeat("=41="),
+        {"qp-decode", 250000, repeat("=41="),
          [](const QByteArray &in) { Tessara::quotedPrintableDecode(in); }},
         {"rfc2047-decode", 50000, repeat("=?utf-8?b?w6Q=?= "),
          [](const QByteArray &in) {
