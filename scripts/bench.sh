@@ -29,7 +29,7 @@ while [ $# -gt 0 ]; do
         --workloads) workloads=$2; shift 2 ;;
         --min-time) min_time=$2; shift 2 ;;
         --micro) micro=1; shift ;;
-        -h|--help) sed -n '3,16p' "$0"; exit 0 ;;
+        -h|--help) sed -n '3,15p' "$0"; exit 0 ;;
         *) echo "bench.sh: unknown argument $1" >&2; exit 2 ;;
     esac
 done
