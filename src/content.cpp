@@ -157,12 +157,13 @@ void ContentPrivate::parseNestedMessage(Content *q, int depth)
 {
     nestedMessage = QSharedPointer<Message>::create();
     ContentPrivate *md = nestedMessage->d_func();
-    HeaderParsing::extractHeaderAndBody(body, md->head, md->body);
+    // The body goes before the message is parsed, so a chain of nested messages holds its
+    // bytes once and not once per level.
+    HeaderParsing::extractHeaderAndBody(std::exchange(body, QByteArray()), md->head, md->body);
     md->frozen = frozen;
     // Parsed before it is hung in, so it is one level deeper than its carrier.
     md->parse(nestedMessage.data(), depth + 1);
     md->parent = q;
-    body.clear();
 }
 
 void ContentPrivate::dropNestedMessage()

@@ -29,6 +29,8 @@ private Q_SLOTS:
     void frozenNode();
     void clearKeepsPreambleAndEpilogue();
     void defaultCharset();
+    void deepTreeIsReleased_data();
+    void deepTreeIsReleased();
     // body decoding and encoding
     void decodedContent_data();
     void decodedContent();
@@ -284,6 +286,39 @@ void tst_Content::defaultCharset()
     QCOMPARE(Content::defaultCharset(), QByteArray("ISO-8859-1"));
 }
 
+void tst_Content::deepTreeIsReleased_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("destructor") << QStringLiteral("destructor");
+    QTest::newRow("clear") << QStringLiteral("clear");
+    QTest::newRow("clearContents") << QStringLiteral("clearContents");
+    QTest::newRow("parse") << QStringLiteral("parse");
+}
+
+void tst_Content::deepTreeIsReleased()
+{
+    // Far deeper than the stack could take if releasing a node recursed into its children.
+    QFETCH(QString, how);
+    // Built from the leaf up, so every node is adopted by a root.
+    auto *node = new Content;
+    for (int i = 0; i < 100000; ++i) {
+        auto *parent = new Content;
+        parent->addContent(node, false);
+        node = parent;
+    }
+    std::unique_ptr<Content> root(node);
+    QVERIFY(!root->contents().isEmpty());
+    if (how == QLatin1String("clear"))
+        root->clear();
+    else if (how == QLatin1String("clearContents"))
+        root->clearContents(true);
+    else if (how == QLatin1String("parse"))
+        root->parse();
+    if (how != QLatin1String("destructor"))
+        QVERIFY(root->contents().isEmpty());
+    root.reset();
+}
+
 void tst_Content::decodedContent_data()
 {
     QTest::addColumn<QByteArray>("raw");
@@ -299,6 +334,9 @@ void tst_Content::decodedContent_data()
         << QByteArray("Content-Transfer-Encoding: base64\n\nYQo=\n") << false << QByteArray("a\n");
     QTest::newRow("base64-lines") << QByteArray("Content-Transfer-Encoding: base64\n\naGVs\nbG8=\n")
                                   << false << QByteArray("hello");
+    QTest::newRow("uuencode") << QByteArray(
+        "Content-Transfer-Encoding: x-uuencode\n\nbegin 644 a\n#86)C\n`\nend\n")
+                              << false << QByteArray("abc");
     QTest::newRow("7bit-held-decoded") << QByteArray("A: b\n\nx\n") << false << QByteArray("x\n");
     QTest::newRow("7bit-not-decoded") << QByteArray("A: b\n\nx\n") << true << QByteArray("x");
     QTest::newRow("8bit-not-decoded") << QByteArray("Content-Transfer-Encoding: 8bit\n\n\xe9\n\n")

@@ -390,6 +390,9 @@ void tst_Multipart::hostile_data()
     QTest::addColumn<bool>("frozen");
     const QByteArray head = "Content-Type: multipart/mixed; boundary=b\n\n";
     QTest::newRow("nested-100000-deep") << nestedMultipart(100000) << 1 << 100 << false;
+    QTest::newRow("nested-messages-100000-deep")
+        << QByteArray("Content-Type: message/rfc822\n\n").repeated(100000) + "leaf\n"
+        << 1 << 100 << false;
     QTest::newRow("100000-empty-parts") << head + QByteArray("--b\n").repeated(100000) + "--b--\n"
                                         << 100000 << 1 << true;
     QTest::newRow("no-closing-delimiter")
