@@ -214,6 +214,13 @@ void tst_Content::typedGetterPassesOverForeignObject()
     QVERIFY(made);
     QCOMPARE(node.headers(), QVector<Headers::Base *>({ generic, made }));
     QCOMPARE(node.headerByType("content-description"), generic);
+
+    // The same holds where the node reads its own Content-Type.
+    auto *type = new Headers::Generic("Content-Type", -1);
+    type->from7BitString("message/rfc822");
+    node.appendHeader(type);
+    QVERIFY(!node.bodyIsMessage());
+    QVERIFY(!node.contentType(false));
 }
 
 void tst_Content::countingRootAndChild()
