@@ -375,6 +375,9 @@ void HeaderParsingTest::parsePhrase_data()
                                          << QByteArray();
     QTest::newRow("unclosed-comment-stops") << QByteArray("a (b") << true << QStringLiteral("a")
                                             << QByteArray(" (b");
+    // Each unclosed word tells so, the second one too although it is known not to close.
+    QTest::newRow("unclosed-encoded-words") << QByteArray("=?a?q?b =?c?q?d") << true
+                                            << QStringLiteral("=?a?q?b =?c?q?d") << QByteArray();
 }
 
 void HeaderParsingTest::parsePhrase()
@@ -386,6 +389,8 @@ void HeaderParsingTest::parsePhrase()
 
     if (QByteArray(QTest::currentDataTag()) == "8bit-atom-as-latin1")
         QTest::ignoreMessage(QtDebugMsg, "Tokenizer Warning: 8Bit character ' \u00f6 '");
+    if (QByteArray(QTest::currentDataTag()) == "unclosed-encoded-words")
+        expectMessages({prematureWord, prematureWord});
     const char *scursor = input.constData();
     const char *const send = scursor + input.size();
     QString result;
