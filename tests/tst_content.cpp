@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
 #include <envolo/content.h>
 #include <envolo/headers.h>
+#include <tessara/codecs.h>
 
 #include <QTest>
 #include <QTextCodec>
@@ -214,6 +215,13 @@ void tst_Content::typedGetterPassesOverForeignObject()
     QVERIFY(made);
     QCOMPARE(node.headers(), QVector<Headers::Base *>({ generic, made }));
     QCOMPARE(node.headerByType("content-description"), generic);
+
+    // The same holds where the node reads its own Content-Type.
+    auto *type = new Headers::Generic("Content-Type", -1);
+    type->from7BitString("message/rfc822");
+    node.appendHeader(type);
+    QVERIFY(!node.bodyIsMessage());
+    QVERIFY(!node.contentType(false));
 }
 
 void tst_Content::countingRootAndChild()
@@ -490,10 +498,13 @@ void tst_Content::size()
 {
     auto plain = parsed("A: b\n\nhello\n");
     QCOMPARE(plain->size(), 6);
+    // A base64 node counts what the codec would need for its body as stored, encoded or not.
+    const Tessara::Codec *codec = Tessara::Codec::codecForName("base64");
     auto base64 = parsed("Content-Transfer-Encoding: base64\n\naGVsbG8K\n");
+    QCOMPARE(base64->size(), codec->maxEncodedSizeFor(9, Tessara::Codec::NewlineLF));
     base64->decodedText();
     QCOMPARE(base64->body().size(), 6);
-    // The encoded form of six bytes takes at least eight characters.
+    QCOMPARE(base64->size(), codec->maxEncodedSizeFor(6, Tessara::Codec::NewlineLF));
     QVERIFY(base64->size() >= 8);
 }
 
