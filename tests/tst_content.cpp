@@ -43,6 +43,8 @@ private Q_SLOTS:
     void fromUnicodeString();
     void changeEncodingOfNonText();
     void changeEncodingOfText();
+    void changeEncoding_data();
+    void changeEncoding();
     void frozenBodyIsNotEncoded();
     void size();
 };
@@ -481,6 +483,72 @@ void tst_Content::changeEncodingOfText()
 
     node->changeEncoding(Headers::Enc8Bit);
     QCOMPARE(node->encodedBody(), QByteArray("a=b\n"));
+}
+
+void tst_Content::changeEncoding_data()
+{
+    QTest::addColumn<QByteArray>("type");
+    QTest::addColumn<QByteArray>("encoding");
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<int>("target");
+    QTest::addColumn<QByteArray>("stored");
+    QTest::addColumn<int>("encodingAfter");
+    QTest::addColumn<bool>("decodedAfter");
+    QTest::addColumn<QByteArray>("written");
+    const QByteArray text = "text/plain";
+    const QByteArray octets = "application/octet-stream";
+    const QByteArray uu = "begin 644 a\n$83UB\"@``\n`\nend\n"; // "a=b\n"
+    // A text node is decoded and relabelled; only quoted-printable and base64 get encoded.
+    QTest::newRow("text-uuencode-to-7bit") << text << QByteArray("x-uuencode") << uu
+                                           << int(Headers::Enc7Bit) << QByteArray("a=b\n")
+                                           << int(Headers::Enc7Bit) << true << QByteArray("a=b\n");
+    QTest::newRow("text-base64-to-qp")
+        << text << QByteArray("base64") << QByteArray("YT1iCg==\n")
+        << int(Headers::EncQuotedPrintable) << QByteArray("a=b\n")
+        << int(Headers::EncQuotedPrintable) << true << QByteArray("a=3Db\n");
+    QTest::newRow("text-binary-gets-lf")
+        << text << QByteArray("binary") << QByteArray("a=b") << int(Headers::Enc8Bit)
+        << QByteArray("a=b\n") << int(Headers::Enc8Bit) << true << QByteArray("a=b\n");
+    QTest::newRow("text-7bit-to-uuencode")
+        << text << QByteArray("7bit") << QByteArray("a=b\n") << int(Headers::EncUuencode)
+        << QByteArray("a=b\n") << int(Headers::EncUuencode) << true << QByteArray("a=b\n");
+    QTest::newRow("text-same-encoding")
+        << text << QByteArray("base64") << QByteArray("YT1iCg==\n") << int(Headers::EncBase64)
+        << QByteArray("YT1iCg==\n") << int(Headers::EncBase64) << false
+        << QByteArray("YT1iCg==\n");
+    // Any other node only moves to base64, from its decoded content.
+    QTest::newRow("octets-qp-to-base64")
+        << octets << QByteArray("quoted-printable") << QByteArray("a=3Db\n")
+        << int(Headers::EncBase64) << QByteArray("YT1i") << int(Headers::EncBase64) << false
+        << QByteArray("YT1i");
+    QTest::newRow("octets-uuencode-to-base64")
+        << octets << QByteArray("x-uuencode") << uu << int(Headers::EncBase64)
+        << QByteArray("YT1iCg==") << int(Headers::EncBase64) << false << QByteArray("YT1iCg==");
+    QTest::newRow("octets-7bit-keeps-lf")
+        << octets << QByteArray("7bit") << QByteArray("a=b\n") << int(Headers::EncBase64)
+        << QByteArray("YT1iCg==") << int(Headers::EncBase64) << false << QByteArray("YT1iCg==");
+    QTest::newRow("octets-uuencode-to-binary")
+        << octets << QByteArray("x-uuencode") << uu << int(Headers::EncBinary) << uu
+        << int(Headers::EncUuencode) << false << uu;
+}
+
+void tst_Content::changeEncoding()
+{
+    QFETCH(QByteArray, type);
+    QFETCH(QByteArray, encoding);
+    QFETCH(QByteArray, body);
+    QFETCH(int, target);
+    QFETCH(QByteArray, stored);
+    QFETCH(int, encodingAfter);
+    QFETCH(bool, decodedAfter);
+    QFETCH(QByteArray, written);
+    auto node = parsed("Content-Type: " + type + "\nContent-Transfer-Encoding: " + encoding
+        + "\n\n" + body);
+    node->changeEncoding(Headers::contentEncoding(target));
+    QCOMPARE(node->body(), stored);
+    QCOMPARE(int(node->contentTransferEncoding(false)->encoding()), encodingAfter);
+    QCOMPARE(node->contentTransferEncoding(false)->isDecoded(), decodedAfter);
+    QCOMPARE(node->encodedBody(), written);
 }
 
 void tst_Content::frozenBodyIsNotEncoded()
