@@ -207,10 +207,11 @@ inline int run(int argc, char **argv, Library &library)
                 (unsigned long long)counts.dates, (unsigned long long)counts.outputBytes);
     std::printf("RESULT library=%s task=%s workload=%s messages=%zu bytes=%llu passes=%d "
                 "seconds=%.4f mb_per_s=%.2f msgs_per_s=%.1f best_mb_per_s=%.2f peak_rss_mb=%.1f "
-                "loaded_rss_mb=%.1f\n",
+                "loaded_rss_mb=%.1f leaves=%llu decoded_bytes=%llu output_bytes=%llu\n",
                 library.name(), positional[0].c_str(), workload.c_str(), files.size(),
                 (unsigned long long)totalBytes, passes, seconds, mbPerSecond, messagesPerSecond,
-                bestMBPerSecond, after.peakMB, loaded.rssMB);
+                bestMBPerSecond, after.peakMB, loaded.rssMB, (unsigned long long)counts.leaves,
+                (unsigned long long)counts.decodedBytes, (unsigned long long)counts.outputBytes);
     return 0;
 }
 

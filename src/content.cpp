@@ -393,8 +393,9 @@ QByteArray Content::encodedBody()
 
 bool Content::bodyIsMessage() const
 {
-    const auto *ct = static_cast<const Headers::ContentType *>(
-        headerByType(Headers::ContentType::staticType()));
+    // The same header the typed getter finds: a caller's object of another class under that
+    // name is passed over, not read as a Content-Type.
+    const auto *ct = typedHeader<Headers::ContentType>(const_cast<Content *>(this), false);
     return ct && ct->mimeType().toLower() == "message/rfc822";
 }
 

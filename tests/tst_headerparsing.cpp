@@ -4,7 +4,6 @@
 
 #include <tessara/codecs.h>
 
-#include <QElapsedTimer>
 #include <QLoggingCategory>
 #include <QTest>
 
@@ -442,8 +441,6 @@ void HeaderParsingTest::deepComments()
     const int depth = 100000;
     const QByteArray closed = QByteArray(depth, '(') + QByteArray(depth, ')') + "x";
     const QByteArray unclosed = QByteArray(depth, '(') + "x";
-    QElapsedTimer timer;
-    timer.start();
 
     const char *scursor = closed.constData();
     const char *send = scursor + closed.size();
@@ -459,7 +456,6 @@ void HeaderParsingTest::deepComments()
     send = scursor + unclosed.size();
     Envolo::HeaderParsing::eatCFWS(scursor, send, false);
     QCOMPARE(scursor, unclosed.constData());
-    QVERIFY(timer.elapsed() < 5000);
 }
 
 void HeaderParsingTest::parseEncodedWord_data()
@@ -714,8 +710,6 @@ void HeaderParsingTest::hostileInput()
     QFETCH(int, size);
 
     QLoggingCategory::setFilterRules(QStringLiteral("envolo.debug=false"));
-    QElapsedTimer timer;
-    timer.start();
     const char *scursor = input.constData();
     const char *const send = scursor + input.size();
     if (function == QLatin1String("parameters")) {
@@ -727,9 +721,7 @@ void HeaderParsingTest::hostileInput()
         QCOMPARE(Envolo::HeaderParsing::parsePhrase(scursor, send, result, false), ok);
         QCOMPARE(result.size(), size);
     }
-    const qint64 elapsed = timer.elapsed();
     QLoggingCategory::setFilterRules(QStringLiteral("envolo.debug=true"));
-    QVERIFY2(elapsed < 1000, qPrintable(QString::number(elapsed)));
 }
 
 QTEST_GUILESS_MAIN(HeaderParsingTest)

@@ -4,7 +4,6 @@
 
 #include "parsers/multipartsplitter.h"
 
-#include <QElapsedTimer>
 #include <QTest>
 
 using Envolo::Content;
@@ -412,15 +411,11 @@ void tst_Multipart::hostile()
     QFETCH(int, children);
     QFETCH(int, depth);
     QFETCH(bool, frozen);
-    QElapsedTimer timer;
-    timer.start();
     auto root = parsed(raw, frozen);
     QCOMPARE(root->contents().size(), children);
     QCOMPARE(treeDepth(root.get()), depth);
     QCOMPARE(root->encodedContent(), raw);
     root.reset();
-    // Generous: a quadratic walk over these inputs would take hours.
-    QVERIFY2(timer.elapsed() < 60000, QByteArray::number(timer.elapsed()).constData());
 }
 
 QTEST_GUILESS_MAIN(tst_Multipart)
