@@ -148,8 +148,10 @@ inline int run(int argc, char **argv, Library &library)
     std::uint64_t totalBytes = 0;
     for (const auto &path : files) {
         std::ifstream in(path, std::ios::binary);
-        buffer.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-        if (!in.good() && !in.eof()) {
+        std::error_code ec;
+        buffer.resize(std::size_t(std::filesystem::file_size(path, ec)));
+        in.read(&buffer[0], std::streamsize(buffer.size()));
+        if (ec || !in || in.gcount() != std::streamsize(buffer.size())) {
             std::fprintf(stderr, "%s: cannot read %s\n", argv[0], path.c_str());
             return 1;
         }
@@ -205,10 +207,11 @@ inline int run(int argc, char **argv, Library &library)
                 (unsigned long long)counts.dates, (unsigned long long)counts.outputBytes);
     std::printf("RESULT library=%s task=%s workload=%s messages=%zu bytes=%llu passes=%d "
                 "seconds=%.4f mb_per_s=%.2f msgs_per_s=%.1f best_mb_per_s=%.2f peak_rss_mb=%.1f "
-                "loaded_rss_mb=%.1f\n",
+                "loaded_rss_mb=%.1f leaves=%llu decoded_bytes=%llu output_bytes=%llu\n",
                 library.name(), positional[0].c_str(), workload.c_str(), files.size(),
                 (unsigned long long)totalBytes, passes, seconds, mbPerSecond, messagesPerSecond,
-                bestMBPerSecond, after.peakMB, loaded.rssMB);
+                bestMBPerSecond, after.peakMB, loaded.rssMB, (unsigned long long)counts.leaves,
+                (unsigned long long)counts.decodedBytes, (unsigned long long)counts.outputBytes);
     return 0;
 }
 

@@ -30,12 +30,27 @@ inline void check(bool ok, const char *what)
     }
 }
 
+// @p bytes with everything but printable ASCII written as \n or \xNN, for a report.
+inline QByteArray printable(const QByteArray &bytes)
+{
+    QByteArray out;
+    for (const char c : bytes) {
+        if (c == '\n')
+            out += "\\n";
+        else if (c >= 0x20 && c < 0x7f && c != '\\')
+            out += c;
+        else
+            out += "\\x" + QByteArray::number(uchar(c), 16).rightJustified(2, '0');
+    }
+    return out;
+}
+
 inline void checkEqual(const QByteArray &got, const QByteArray &want, const char *what)
 {
     if (got != want) {
         std::fprintf(stderr, "fuzz check failed: %s\n  got  (%d bytes): %s\n  want (%d bytes): %s\n",
-                     what, int(got.size()), got.left(400).toPercentEncoding(" =?:\n").constData(),
-                     int(want.size()), want.left(400).toPercentEncoding(" =?:\n").constData());
+                     what, int(got.size()), printable(got.left(400)).constData(), int(want.size()),
+                     printable(want.left(400)).constData());
         std::abort();
     }
 }

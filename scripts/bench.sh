@@ -29,7 +29,7 @@ while [ $# -gt 0 ]; do
         --workloads) workloads=$2; shift 2 ;;
         --min-time) min_time=$2; shift 2 ;;
         --micro) micro=1; shift ;;
-        -h|--help) sed -n '3,16p' "$0"; exit 0 ;;
+        -h|--help) sed -n '3,15p' "$0"; exit 0 ;;
         *) echo "bench.sh: unknown argument $1" >&2; exit 2 ;;
     esac
 done
@@ -63,14 +63,8 @@ fi
 build_dir=${BUILD_DIR:-build-bench}
 cmake -S . -B "$build_dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DENVOLO_BUILD_BENCH=ON \
     -DENVOLO_BUILD_TESTS=OFF -DENVOLO_BUILD_TOOLS=OFF >/dev/null
-cmake --build "$build_dir" --parallel "${JOBS:-6}" --target gmime_bench
+cmake --build "$build_dir" --parallel "${JOBS:-6}" --target envolo_bench gmime_bench
 envolo=$build_dir/bench/envolo_bench
-if cmake --build "$build_dir" --parallel "${JOBS:-6}" --target envolo_bench >/dev/null 2>&1; then
-    :
-else
-    echo "bench.sh: envolo_bench is not buildable yet; measuring GMime only" >&2
-    envolo=
-fi
 gmime=$build_dir/bench/gmime_bench
 
 results=$(mktemp)
@@ -78,7 +72,7 @@ trap 'rm -f "$results"' EXIT
 for key in "${workload_keys[@]}"; do
     for task in "${task_names[@]}"; do
         for ((pair = 1; pair <= pairs; pair++)); do
-            for program in $envolo $gmime; do
+            for program in "$envolo" "$gmime"; do
                 line=$("$program" --min-time "$min_time" "$task" "$data/${dir_of[$key]}" | grep '^RESULT')
                 echo "$line" >> "$results"
                 echo "$line" | sed 's/^RESULT //' >&2
@@ -87,8 +81,8 @@ for key in "${workload_keys[@]}"; do
     done
 done
 
-python3 - "$results" <<'EOF'
-import statistics, sys
+python3 - "$results" "$data" <<'EOF'
+import json, os, statistics, sys
 runs = {}
 order = []
 for line in open(sys.argv[1]):
@@ -106,6 +100,12 @@ def cell(value, fmt):
     return fmt % value if value is not None else "-"
 
 print()
+for workload in sorted({row[0] for row in order}):
+    manifest = os.path.join(sys.argv[2], workload, "manifest.json")
+    if os.path.exists(manifest):
+        m = json.load(open(manifest))
+        print("%-16s %6d files %7.1f MB  seed %s scale %s  sha256 %s" % (
+            workload, m["files"], m["total_bytes"] / 1e6, m["seed"], m["scale"], m["sha256"][:16]))
 print("Medians of %d run(s) per cell; ratio = Envolo / GMime (above 1: Envolo faster, or"
       " for RSS: Envolo larger)." % max(len(v) for v in runs.values()))
 header = ("workload", "task", "Envolo MB/s", "GMime MB/s", "ratio", "Envolo msg/s",
@@ -133,12 +133,28 @@ for row in order:
     cells = (row[0], row[1], cell(e, "%.1f"), cell(g, "%.1f"),
              cell(e / g if e is not None and g else None, "%.2f"))
     print("  ".join(c.ljust(w) if i < 2 else c.rjust(w) for i, (c, w) in enumerate(zip(cells, widths))))
+
+# The work both did, so a fast row can be checked not to be one that skipped work.
+print()
+print("Work per pass (full: leaves and decoded MB; roundtrip: MB written):")
+for row in order:
+    if row[1] not in ("full", "roundtrip"):
+        continue
+    def work(library):
+        f = runs.get((row, library))
+        if not f:
+            return "-"
+        f = f[-1]
+        if row[1] == "full":
+            return "%s leaves, %.1f MB" % (f["leaves"], int(f["decoded_bytes"]) / 1e6)
+        return "%.1f MB" % (int(f["output_bytes"]) / 1e6)
+    print("%-16s %-10s Envolo %-24s GMime %s" % (row[0], row[1], work("envolo"), work("gmime")))
 EOF
 
 if [ "$micro" = 1 ]; then
     cmake --build "$build_dir" --parallel "${JOBS:-6}"
     for program in "$build_dir"/bench/bench_*; do
-        [ -x "$program" ] || continue
+        [ -f "$program" ] && [ -x "$program" ] || continue
         echo
         "$program" | grep -v -E '^(PASS   |Config:|\*{9}|Totals:)'
     done

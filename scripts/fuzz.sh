@@ -14,6 +14,8 @@
 # What a run adds to the corpus is kept in BUILD_DIR/fuzz-corpus/TARGET, so that the next run
 # goes on from there; inputs that fail are written to BUILD_DIR/fuzz-artifacts/.
 set -euo pipefail
+# Read as one block, so that editing this file while a long run goes on cannot derail it.
+{
 cd "$(dirname "$0")/.."
 project=$PWD
 
@@ -110,3 +112,4 @@ if [ $status -ne 0 ]; then
     echo "fuzz.sh: $target failed (exit $status); the failing input is in $artifacts/" >&2
 fi
 exit $status
+}

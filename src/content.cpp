@@ -157,12 +157,13 @@ void ContentPrivate::parseNestedMessage(Content *q, int depth)
 {
     nestedMessage = QSharedPointer<Message>::create();
     ContentPrivate *md = nestedMessage->d_func();
-    HeaderParsing::extractHeaderAndBody(body, md->head, md->body);
+    // The body goes before the message is parsed, so a chain of nested messages holds its
+    // bytes once and not once per level.
+    HeaderParsing::extractHeaderAndBody(std::exchange(body, QByteArray()), md->head, md->body);
     md->frozen = frozen;
     // Parsed before it is hung in, so it is one level deeper than its carrier.
     md->parse(nestedMessage.data(), depth + 1);
     md->parent = q;
-    body.clear();
 }
 
 void ContentPrivate::dropNestedMessage()
@@ -392,8 +393,9 @@ QByteArray Content::encodedBody()
 
 bool Content::bodyIsMessage() const
 {
-    const auto *ct = static_cast<const Headers::ContentType *>(
-        headerByType(Headers::ContentType::staticType()));
+    // The same header the typed getter finds: a caller's object of another class under that
+    // name is passed over, not read as a Content-Type.
+    const auto *ct = typedHeader<Headers::ContentType>(const_cast<Content *>(this), false);
     return ct && ct->mimeType().toLower() == "message/rfc822";
 }
 

@@ -58,7 +58,7 @@ public:
 
     // ---- Tree editing ----
 
-    /// Whether @p node is in the contents list.
+    /// Whether @p node is owned here: the nested message or one of the children.
     bool holds(const Content *node) const;
     /// Whether @p q may take @p node as a child: not null, not @p q or a node above it, and
     /// not owned through a shared pointer as some node's nested message.

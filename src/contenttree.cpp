@@ -19,8 +19,9 @@ namespace Envolo {
 
 bool ContentPrivate::holds(const Content *node) const
 {
-    if (nestedMessage)
-        return nestedMessage.data() == node;
+    // A retyped carrier may hold children beside its message; both are owned.
+    if (nestedMessage && nestedMessage.data() == node)
+        return true;
     // A node just added sits at one end; look there before scanning.
     if (children.isEmpty())
         return false;
@@ -92,9 +93,11 @@ void ContentPrivate::collapseIntoChild(Content *q)
         preamble = cd->preamble;
         epilogue = cd->epilogue;
     }
-    nestedMessage = std::exchange(cd->nestedMessage, QSharedPointer<Message>());
-    if (nestedMessage)
+    if (cd->nestedMessage) {
+        dropNestedMessage();
+        nestedMessage = std::exchange(cd->nestedMessage, QSharedPointer<Message>());
         nestedMessage->d_func()->parent = q;
+    }
     delete child;
     children = grandChildren;
 }

@@ -474,11 +474,11 @@ public:
     Generic();
     /// A header called by the first @p len characters of @p name (all of it when @p len is
     /// negative, up to a NUL at most); a null @p name leaves the name null.
-    Generic(const char *name, int len);
+    explicit Generic(const char *name, int len = -1);
     ~Generic() override;
 
     /// Replaces the name by the same rules as the constructor.
-    void setType(const char *name, int len);
+    void setType(const char *name, int len = -1);
     /// The stored name; null when there is none.
     const char *type() const override;
     /// Drops the name (it becomes null) and empties the text.

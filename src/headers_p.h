@@ -73,7 +73,7 @@ class ParametrizedPrivate : public StructuredPrivate
 {
 public:
     /// Writes the parameters sorted by name, "; "-separated. Non-ASCII values are encoded in
-    /// the stored charset, or in the default one when none is stored.
+    /// the stored charset (extended values of a header without one: in the locale's).
     QByteArray parametersAs7Bit() const;
 
     QMap<QString, QString> parameterHash; // names lower-case

@@ -37,7 +37,13 @@ QByteArray Message::assembleHeaders()
         appendHeader(new Headers::Date);
     if (!hasHeader(Headers::From::staticType()))
         appendHeader(new Headers::From);
-    typedHeader<Headers::MIMEVersion>(this, /*create=*/true)->from7BitString(QByteArrayLiteral("1.0"));
+    // Whatever object carries the name gets the value, so the head never has two of them.
+    Headers::Base *version = headerByType(Headers::MIMEVersion::staticType());
+    if (!version) {
+        version = new Headers::MIMEVersion;
+        appendHeader(version);
+    }
+    version->from7BitString(QByteArrayLiteral("1.0"));
     return Content::assembleHeaders();
 }
 

@@ -8,15 +8,17 @@
 
 namespace HostileShapes {
 
-/// @p depth multiparts, each the only part of the one around it, each with its own boundary.
+/// @p depth multiparts, each the only part of the one around it, each with its own boundary
+/// (none a prefix of another: "b1x", "b10x").
 inline QByteArray nestedMultipart(int depth)
 {
     QByteArray open, close;
     for (int i = 0; i < depth; ++i) {
-        const QByteArray boundary = "b" + QByteArray::number(i);
+        const QByteArray boundary = "b" + QByteArray::number(i) + "x";
         open += "Content-Type: multipart/mixed; boundary=" + boundary + "\n\n--" + boundary + "\n";
-        close.prepend("\n--" + boundary + "--\n");
     }
+    for (int i = depth - 1; i >= 0; --i)
+        close += "\n--b" + QByteArray::number(i) + "x--\n";
     return open + "Content-Type: text/plain\n\nleaf\n" + close;
 }
 

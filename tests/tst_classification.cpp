@@ -125,6 +125,9 @@ void tst_Classification::isAttachment_data()
                                           << 2 << false;
     QTest::newRow("part-without-content-type")
         << QByteArrayList({ "multipart/mixed", "text/plain", "" }) << 2 << false;
+    QTest::newRow("text-part-without-content-type")
+        << QByteArrayList({ "multipart/mixed", "|attachment|a.txt", "image/png|||b.png" }) << 1
+        << false;
     // Without a parent the text-part rule does not apply.
     QTest::newRow("text-root-with-filename")
         << QByteArrayList({ "text/plain|attachment|a.txt" }) << 0 << true;
@@ -137,7 +140,14 @@ void tst_Classification::isAttachment()
     QFETCH(int, node);
     QFETCH(bool, attachment);
     std::unique_ptr<Content> root(makeTree(tree));
+    QVector<int> headerCounts;
+    for (int n = 0; n < tree.size(); ++n)
+        headerCounts.append(nodeAt(root.get(), n)->headers().size());
     QCOMPARE(Envolo::isAttachment(nodeAt(root.get(), node)), attachment);
+    Envolo::hasAttachment(root.get());
+    // Classifying only reads: no node gets a Content-Type it did not have.
+    for (int n = 0; n < tree.size(); ++n)
+        QCOMPARE(nodeAt(root.get(), n)->headers().size(), headerCounts.at(n));
 }
 
 void tst_Classification::hasAttachment_data()

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
 #include <envolo/content.h>
 #include <envolo/headers.h>
+#include <tessara/codecs.h>
 
 #include <QTest>
 #include <QTextCodec>
@@ -29,6 +30,8 @@ private Q_SLOTS:
     void frozenNode();
     void clearKeepsPreambleAndEpilogue();
     void defaultCharset();
+    void deepTreeIsReleased_data();
+    void deepTreeIsReleased();
     // body decoding and encoding
     void decodedContent_data();
     void decodedContent();
@@ -40,6 +43,8 @@ private Q_SLOTS:
     void fromUnicodeString();
     void changeEncodingOfNonText();
     void changeEncodingOfText();
+    void changeEncoding_data();
+    void changeEncoding();
     void frozenBodyIsNotEncoded();
     void size();
 };
@@ -212,6 +217,13 @@ void tst_Content::typedGetterPassesOverForeignObject()
     QVERIFY(made);
     QCOMPARE(node.headers(), QVector<Headers::Base *>({ generic, made }));
     QCOMPARE(node.headerByType("content-description"), generic);
+
+    // The same holds where the node reads its own Content-Type.
+    auto *type = new Headers::Generic("Content-Type", -1);
+    type->from7BitString("message/rfc822");
+    node.appendHeader(type);
+    QVERIFY(!node.bodyIsMessage());
+    QVERIFY(!node.contentType(false));
 }
 
 void tst_Content::countingRootAndChild()
@@ -284,6 +296,39 @@ void tst_Content::defaultCharset()
     QCOMPARE(Content::defaultCharset(), QByteArray("ISO-8859-1"));
 }
 
+void tst_Content::deepTreeIsReleased_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("destructor") << QStringLiteral("destructor");
+    QTest::newRow("clear") << QStringLiteral("clear");
+    QTest::newRow("clearContents") << QStringLiteral("clearContents");
+    QTest::newRow("parse") << QStringLiteral("parse");
+}
+
+void tst_Content::deepTreeIsReleased()
+{
+    // Far deeper than the stack could take if releasing a node recursed into its children.
+    QFETCH(QString, how);
+    // Built from the leaf up, so every node is adopted by a root.
+    auto *node = new Content;
+    for (int i = 0; i < 100000; ++i) {
+        auto *parent = new Content;
+        parent->addContent(node, false);
+        node = parent;
+    }
+    std::unique_ptr<Content> root(node);
+    QVERIFY(!root->contents().isEmpty());
+    if (how == QLatin1String("clear"))
+        root->clear();
+    else if (how == QLatin1String("clearContents"))
+        root->clearContents(true);
+    else if (how == QLatin1String("parse"))
+        root->parse();
+    if (how != QLatin1String("destructor"))
+        QVERIFY(root->contents().isEmpty());
+    root.reset();
+}
+
 void tst_Content::decodedContent_data()
 {
     QTest::addColumn<QByteArray>("raw");
@@ -299,6 +344,9 @@ void tst_Content::decodedContent_data()
         << QByteArray("Content-Transfer-Encoding: base64\n\nYQo=\n") << false << QByteArray("a\n");
     QTest::newRow("base64-lines") << QByteArray("Content-Transfer-Encoding: base64\n\naGVs\nbG8=\n")
                                   << false << QByteArray("hello");
+    QTest::newRow("uuencode") << QByteArray(
+        "Content-Transfer-Encoding: x-uuencode\n\nbegin 644 a\n#86)C\n`\nend\n")
+                              << false << QByteArray("abc");
     QTest::newRow("7bit-held-decoded") << QByteArray("A: b\n\nx\n") << false << QByteArray("x\n");
     QTest::newRow("7bit-not-decoded") << QByteArray("A: b\n\nx\n") << true << QByteArray("x");
     QTest::newRow("8bit-not-decoded") << QByteArray("Content-Transfer-Encoding: 8bit\n\n\xe9\n\n")
@@ -437,6 +485,72 @@ void tst_Content::changeEncodingOfText()
     QCOMPARE(node->encodedBody(), QByteArray("a=b\n"));
 }
 
+void tst_Content::changeEncoding_data()
+{
+    QTest::addColumn<QByteArray>("type");
+    QTest::addColumn<QByteArray>("encoding");
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<int>("target");
+    QTest::addColumn<QByteArray>("stored");
+    QTest::addColumn<int>("encodingAfter");
+    QTest::addColumn<bool>("decodedAfter");
+    QTest::addColumn<QByteArray>("written");
+    const QByteArray text = "text/plain";
+    const QByteArray octets = "application/octet-stream";
+    const QByteArray uu = "begin 644 a\n$83UB\"@``\n`\nend\n"; // "a=b\n"
+    // A text node is decoded and relabelled; only quoted-printable and base64 get encoded.
+    QTest::newRow("text-uuencode-to-7bit") << text << QByteArray("x-uuencode") << uu
+                                           << int(Headers::Enc7Bit) << QByteArray("a=b\n")
+                                           << int(Headers::Enc7Bit) << true << QByteArray("a=b\n");
+    QTest::newRow("text-base64-to-qp")
+        << text << QByteArray("base64") << QByteArray("YT1iCg==\n")
+        << int(Headers::EncQuotedPrintable) << QByteArray("a=b\n")
+        << int(Headers::EncQuotedPrintable) << true << QByteArray("a=3Db\n");
+    QTest::newRow("text-binary-gets-lf")
+        << text << QByteArray("binary") << QByteArray("a=b") << int(Headers::Enc8Bit)
+        << QByteArray("a=b\n") << int(Headers::Enc8Bit) << true << QByteArray("a=b\n");
+    QTest::newRow("text-7bit-to-uuencode")
+        << text << QByteArray("7bit") << QByteArray("a=b\n") << int(Headers::EncUuencode)
+        << QByteArray("a=b\n") << int(Headers::EncUuencode) << true << QByteArray("a=b\n");
+    QTest::newRow("text-same-encoding")
+        << text << QByteArray("base64") << QByteArray("YT1iCg==\n") << int(Headers::EncBase64)
+        << QByteArray("YT1iCg==\n") << int(Headers::EncBase64) << false
+        << QByteArray("YT1iCg==\n");
+    // Any other node only moves to base64, from its decoded content.
+    QTest::newRow("octets-qp-to-base64")
+        << octets << QByteArray("quoted-printable") << QByteArray("a=3Db\n")
+        << int(Headers::EncBase64) << QByteArray("YT1i") << int(Headers::EncBase64) << false
+        << QByteArray("YT1i");
+    QTest::newRow("octets-uuencode-to-base64")
+        << octets << QByteArray("x-uuencode") << uu << int(Headers::EncBase64)
+        << QByteArray("YT1iCg==") << int(Headers::EncBase64) << false << QByteArray("YT1iCg==");
+    QTest::newRow("octets-7bit-keeps-lf")
+        << octets << QByteArray("7bit") << QByteArray("a=b\n") << int(Headers::EncBase64)
+        << QByteArray("YT1iCg==") << int(Headers::EncBase64) << false << QByteArray("YT1iCg==");
+    QTest::newRow("octets-uuencode-to-binary")
+        << octets << QByteArray("x-uuencode") << uu << int(Headers::EncBinary) << uu
+        << int(Headers::EncUuencode) << false << uu;
+}
+
+void tst_Content::changeEncoding()
+{
+    QFETCH(QByteArray, type);
+    QFETCH(QByteArray, encoding);
+    QFETCH(QByteArray, body);
+    QFETCH(int, target);
+    QFETCH(QByteArray, stored);
+    QFETCH(int, encodingAfter);
+    QFETCH(bool, decodedAfter);
+    QFETCH(QByteArray, written);
+    auto node = parsed("Content-Type: " + type + "\nContent-Transfer-Encoding: " + encoding
+        + "\n\n" + body);
+    node->changeEncoding(Headers::contentEncoding(target));
+    QCOMPARE(node->body(), stored);
+    QCOMPARE(int(node->contentTransferEncoding(false)->encoding()), encodingAfter);
+    QCOMPARE(node->contentTransferEncoding(false)->isDecoded(), decodedAfter);
+    QCOMPARE(node->encodedBody(), written);
+}
+
 void tst_Content::frozenBodyIsNotEncoded()
 {
     Content node;
@@ -452,10 +566,13 @@ void tst_Content::size()
 {
     auto plain = parsed("A: b\n\nhello\n");
     QCOMPARE(plain->size(), 6);
+    // A base64 node counts what the codec would need for its body as stored, encoded or not.
+    const Tessara::Codec *codec = Tessara::Codec::codecForName("base64");
     auto base64 = parsed("Content-Transfer-Encoding: base64\n\naGVsbG8K\n");
+    QCOMPARE(base64->size(), codec->maxEncodedSizeFor(9, Tessara::Codec::NewlineLF));
     base64->decodedText();
     QCOMPARE(base64->body().size(), 6);
-    // The encoded form of six bytes takes at least eight characters.
+    QCOMPARE(base64->size(), codec->maxEncodedSizeFor(6, Tessara::Codec::NewlineLF));
     QVERIFY(base64->size() >= 8);
 }
 

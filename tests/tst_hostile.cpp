@@ -6,9 +6,12 @@
 #include "parsers/nonmimeparser.h"
 
 #include <envolo/content.h>
+#include <envolo/contentindex.h>
 #include <envolo/headerparsing.h>
 #include <envolo/headers.h>
+#include <envolo/message.h>
 
+#include <QFile>
 #include <QLoggingCategory>
 #include <QTest>
 
@@ -19,12 +22,21 @@ class tst_Hostile : public QObject
     Q_OBJECT
 private Q_SLOTS:
     void initTestCase();
+    void nesting_data();
+    void nesting();
+    void nestedMessageMemory();
+    void manyParts_data();
+    void manyParts();
+    void uuencodedMessage();
+    void yencHugeSizeMessage();
     void nestedComment_data();
     void nestedComment();
     void rfc2231Sections();
     void manyHeaders();
     void longHeaderLine_data();
     void longHeaderLine();
+    void nulInHeaderName_data();
+    void nulInHeaderName();
     void splitterManyParts_data();
     void splitterManyParts();
     void uuencodedBackToBack();
@@ -36,6 +48,160 @@ void tst_Hostile::initTestCase()
 {
     // Malformed input by the megabyte would log by the megabyte.
     QLoggingCategory::setFilterRules(QStringLiteral("envolo.debug=false\nenvolo.warning=false"));
+}
+
+// The nodes from @p root down along the first entry of every contents list.
+static QVector<Content *> firstChain(Content *root)
+{
+    QVector<Content *> chain{root};
+    while (!chain.last()->contents().isEmpty())
+        chain.append(chain.last()->contents().first());
+    return chain;
+}
+
+void tst_Hostile::nesting_data()
+{
+    QTest::addColumn<QByteArray>("message");
+    QTest::addColumn<bool>("frozen");
+    QTest::addColumn<QByteArray>("deepestBody"); // how the unsplit body at the limit starts
+    QTest::addColumn<QByteArray>("tail"); // how the written message ends
+
+    const int depth = 100000;
+    for (const bool frozen : {false, true}) {
+        const QByteArray suffix = frozen ? "-frozen" : "";
+        QTest::newRow("multipart" + suffix)
+            << HostileShapes::nestedMultipart(depth) << frozen
+            << QByteArray("--b100x\nContent-Type: multipart") << QByteArray("\nleaf\n");
+        QTest::newRow("message" + suffix)
+            << HostileShapes::nestedMessage(depth) << frozen
+            << QByteArray("Content-Type: message/rfc822\n\n") << QByteArray("\nleaf\n");
+    }
+}
+
+void tst_Hostile::nesting()
+{
+    QFETCH(QByteArray, message);
+    QFETCH(bool, frozen);
+    QFETCH(QByteArray, deepestBody);
+    QFETCH(QByteArray, tail);
+
+    // Below depth 100 nothing is split: the node there keeps the rest of the input as body.
+    Message root;
+    root.setFrozen(frozen);
+    root.setContent(message);
+    root.parse();
+    const QVector<Content *> chain = firstChain(&root);
+    QCOMPARE(chain.size(), 101);
+    QVERIFY(chain.last()->body().startsWith(deepestBody));
+    QCOMPARE(chain.last()->index().toString().count(QLatin1Char('.')), 99);
+
+    if (frozen) {
+        QCOMPARE(root.encodedContent(/*useCrLf=*/false), message);
+        return;
+    }
+    // Heads are written anew, the structure down to the limit too, the rest as it was.
+    root.assemble();
+    const QByteArray written = root.encodedContent(/*useCrLf=*/false);
+    QVERIFY(written.contains(tail));
+    QVERIFY(written.size() > message.size() / 2);
+}
+
+// The peak resident size of the process in kB since the last resetPeakResident(); -1 where
+// the system does not tell (Linux does).
+static qint64 peakResidentKb()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').first().toLongLong();
+    }
+    return -1;
+}
+
+static bool resetPeakResident()
+{
+    QFile clearRefs(QStringLiteral("/proc/self/clear_refs"));
+    return clearRefs.open(QIODevice::WriteOnly) && clearRefs.write("5") == 1;
+}
+
+void tst_Hostile::nestedMessageMemory()
+{
+#if defined(__SANITIZE_ADDRESS__)
+    QSKIP("AddressSanitizer keeps freed memory resident");
+#endif
+    // Each level of a deep message/rfc822 chain once held its body while the levels below it
+    // were parsed: a hundred copies of the input at the bottom.
+    const QByteArray message = HostileShapes::nestedMessage(100000);
+    if (!resetPeakResident() || peakResidentKb() < 0)
+        QSKIP("no peak resident size on this system");
+    const qint64 before = peakResidentKb();
+    {
+        Message root;
+        root.setContent(message);
+        root.parse();
+    }
+    QVERIFY2(peakResidentKb() - before < 10 * message.size() / 1024,
+             QByteArray::number(peakResidentKb() - before) + " kB more");
+}
+
+void tst_Hostile::manyParts_data()
+{
+    QTest::addColumn<QByteArray>("message");
+    QTest::addColumn<QByteArray>("partBody");
+
+    QTest::newRow("100000-parts") << HostileShapes::manyParts(100000) << QByteArray("part");
+    QTest::newRow("one-char-boundary")
+        << HostileShapes::oneCharBoundary(100000) << QByteArray("x--a--a-a--a");
+}
+
+void tst_Hostile::manyParts()
+{
+    QFETCH(QByteArray, message);
+    QFETCH(QByteArray, partBody);
+
+    Message root;
+    root.setFrozen(true);
+    root.setContent(message);
+    root.parse();
+    const QVector<Content *> parts = root.contents();
+    QCOMPARE(parts.size(), 100000);
+    QCOMPARE(parts.first()->body(), partBody);
+    QCOMPARE(parts.last()->body(), partBody);
+    QCOMPARE(parts.last()->index().toString(), QStringLiteral("100000"));
+    QCOMPARE(root.content(ContentIndex(QStringLiteral("100000"))), parts.last());
+    QCOMPARE(root.encodedContent(/*useCrLf=*/false), message);
+}
+
+void tst_Hostile::uuencodedMessage()
+{
+    // Back-to-back blocks become one attachment each; every one holds its own file only.
+    const int count = 2000;
+    Message root;
+    root.setContent("Subject: files\n\n" + HostileShapes::uuencodedBlocks(count));
+    root.parse();
+    QVERIFY(root.contentType()->isMultipart());
+    const QVector<Content *> parts = root.contents();
+    QCOMPARE(parts.size(), count + 1);
+    QCOMPARE(parts.first()->body(), QByteArray());
+    for (const int i : {1, count}) {
+        QCOMPARE(parts.at(i)->contentDisposition()->filename(),
+                 QStringLiteral("f%1.bin").arg(i - 1));
+        QCOMPARE(parts.at(i)->decodedContent(), HostileShapes::uuencodedData());
+    }
+}
+
+void tst_Hostile::yencHugeSizeMessage()
+{
+    const QByteArray body = "=ybegin line=128 size=4000000000 name=big.bin\nabc\n"
+                            "=yend size=4000000000\n";
+    Message root;
+    root.setContent("Subject: big\n\n" + body);
+    root.parse();
+    QCOMPARE(root.contentType()->mimeType(), QByteArray("text/plain"));
+    QVERIFY(root.contents().isEmpty());
+    QCOMPARE(root.body(), body);
 }
 
 void tst_Hostile::nestedComment_data()
@@ -148,6 +314,35 @@ void tst_Hostile::longHeaderLine()
     else if (dynamic_cast<Headers::Generics::Unstructured *>(h))
         QCOMPARE(h->asUnicodeString().size(), items);
     QCOMPARE(node.body(), QByteArray("body\n"));
+}
+
+void tst_Hostile::nulInHeaderName_data()
+{
+    QTest::addColumn<QByteArray>("message");
+    QTest::addColumn<QByteArray>("mimeType");
+    QTest::addColumn<QString>("subject");
+
+    // A header name is kept up to a NUL; it must then be of the class of that name, or the
+    // typed getters would take a Generic for a Content-Type.
+    QTest::newRow("content-type") << QByteArray("Content-Type\0junk: text/html\n\nbody\n", 35)
+                                  << QByteArray("text/html") << QString();
+    QTest::newRow("subject") << QByteArray("Subject\0\0: hello\n\nbody\n", 23)
+                             << QByteArray("text/plain") << QStringLiteral("hello");
+}
+
+void tst_Hostile::nulInHeaderName()
+{
+    QFETCH(QByteArray, message);
+    QFETCH(QByteArray, mimeType);
+    QFETCH(QString, subject);
+
+    Message node;
+    node.setContent(message);
+    node.parse();
+    QCOMPARE(node.contentType()->mimeType(), mimeType);
+    QCOMPARE(node.subject() ? node.subject()->asUnicodeString() : QString(), subject);
+    QCOMPARE(node.headers().size(), subject.isEmpty() ? 1 : 2); // a Content-Type is added
+    QVERIFY(!node.bodyIsMessage());
 }
 
 void tst_Hostile::splitterManyParts_data()

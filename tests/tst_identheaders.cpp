@@ -5,7 +5,6 @@
 
 #include "testutil.h"
 
-#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -233,8 +232,6 @@ void IdentHeadersTest::manyIdentifiers()
         value += QByteArray::number(i);
         value += "@x> ";
     }
-    QElapsedTimer timer;
-    timer.start();
     Headers::References refs;
     refs.from7BitString(value);
     QCOMPARE(refs.identifiers().size(), n);
@@ -251,7 +248,6 @@ void IdentHeadersTest::manyIdentifiers()
     QCOMPARE(refs.identifiers().size(), n / 2);
     cid.from7BitString(QByteArray("(=?a?b?c) <a.x> ").repeated(n));
     QCOMPARE(cid.identifiers().size(), n);
-    QVERIFY2(timer.elapsed() < 10000, qPrintable(QString::number(timer.elapsed())));
 }
 
 // The identifier vectors of another parser, where its reading and ours agree.

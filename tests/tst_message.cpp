@@ -17,6 +17,7 @@ class tst_Message : public QObject
 private Q_SLOTS:
     void assembleCompletesHead_data();
     void assembleCompletesHead();
+    void assembleSetsVersionOnAnyObject();
     void newsArticleAddsNoLinesValue();
     void typedGettersFindOrCreate();
     void mainBodyPart_data();
@@ -55,6 +56,16 @@ void tst_Message::assembleCompletesHead()
     // The empty Date and From that assembling adds are there, but not written.
     QVERIFY(message.date());
     QVERIFY(message.from());
+}
+
+void tst_Message::assembleSetsVersionOnAnyObject()
+{
+    // A caller's own object under the name is the header that gets the value.
+    Message message;
+    message.appendHeader(new Headers::Generic("MIME-Version", 12));
+    message.headers().constLast()->from7BitString("3.0");
+    message.assemble();
+    QCOMPARE(message.head(), QByteArray("MIME-Version: 1.0\n"));
 }
 
 void tst_Message::newsArticleAddsNoLinesValue()

@@ -3,7 +3,6 @@
 #include <envolo/headerparsing.h>
 #include <envolo/headers.h>
 
-#include <QElapsedTimer>
 #include <QTest>
 
 #include <memory>
@@ -162,13 +161,10 @@ void tst_NewsHeaders::newsgroupsUnicode()
 void tst_NewsHeaders::manyGroups()
 {
     const int n = 100000;
-    QElapsedTimer timer;
-    timer.start();
     Headers::Newsgroups header;
     header.from7BitString(QByteArray("a.b (=?a?b?c), ").repeated(n));
     QCOMPARE(header.groups().size(), n);
     QCOMPARE(header.groups().last(), QByteArray("a.b"));
-    QVERIFY2(timer.elapsed() < 10000, qPrintable(QString::number(timer.elapsed())));
 }
 
 void tst_NewsHeaders::followUpTo()

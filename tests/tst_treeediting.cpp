@@ -77,6 +77,7 @@ private Q_SLOTS:
     void bodyAsMessageOutlivesNode();
     void addMovesNestedMessage();
     void removeCollapseKeepsNestedMessage();
+    void collapseKeepsCarriedMessage();
     void manyParts();
     void corpusIndexes();
 };
@@ -423,6 +424,24 @@ void tst_TreeEditing::removeCollapseKeepsNestedMessage()
     QCOMPARE(root->bodyAsMessage().data(), message);
     QCOMPARE(message->parent(), root.get());
     QCOMPARE(root->contents(), QVector<Content *>({ message }));
+}
+
+// A carrier retyped as multipart before parts were added still owns its message after a
+// collapse, and detaches it when it goes.
+void tst_TreeEditing::collapseKeepsCarriedMessage()
+{
+    std::unique_ptr<Content> node(nodeWithHead(
+        "Content-Type: message/rfc822\n", "Subject: inner\n\nhello\n"));
+    QSharedPointer<Message> message = node->bodyAsMessage();
+    QVERIFY(message);
+    node->contentType()->setMimeType("multipart/mixed");
+    auto *a = new Content;
+    node->addContent(a);
+    node->addContent(new Content);
+    node->removeContent(a, true);
+    QCOMPARE(node->contents(), QVector<Content *>({ message.data() }));
+    node.reset();
+    QCOMPARE(message->parent(), nullptr);
 }
 
 void tst_TreeEditing::manyParts()

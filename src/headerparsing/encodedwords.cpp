@@ -87,8 +87,11 @@ bool readEncodedWord(const char *&scursor, const char *const send, QString &resu
 {
     if (scursor == send || *scursor != '?')
         return false;
-    if (memo.encodedWordsFailFrom && scursor >= memo.encodedWordsFailFrom)
+    if (memo.encodedWordsFailFrom && scursor >= memo.encodedWordsFailFrom) {
+        // Known to run into the end, as a read would: say so without reading.
+        warnPrematureEnd();
         return false;
+    }
     // A word that runs into the end dooms every word starting behind it too.
     const char *const wordStart = scursor;
     const auto prematureEnd = [&memo, wordStart]() {

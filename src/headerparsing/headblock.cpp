@@ -37,7 +37,9 @@ Headers::Base *parseNextHeader(const QByteArray &head, int start, int &end)
     if (colon < 0)
         return nullptr;
     const char *const name = head.constData() + start;
-    const int nameLen = colon - start;
+    // A Generic keeps its name only up to a NUL: the class is looked up by that same name, so
+    // that no Generic carries the name of a class of the factory (typed getters rely on it).
+    const int nameLen = int(qstrnlen(name, uint(colon - start)));
 
     int dataBegin = colon + 1;
     if (dataBegin < head.size() - 1 && head.at(dataBegin) == ' ')

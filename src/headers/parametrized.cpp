@@ -38,12 +38,17 @@ QByteArray encodeRFC2231Value(const QString &value, const QByteArray &charset)
         return QByteArray();
 
     QByteArray bytes;
+    QByteArray label = charset;
     if (charset == "us-ascii") {
         bytes = value.toLatin1();
     } else if (QTextCodec *codec = QTextCodec::codecForName(charset)) {
         bytes = codec->fromUnicode(value);
     } else {
         bytes = value.toLocal8Bit();
+        // A header read from the wire has no charset of its own: name the bytes' charset
+        // rather than writing an empty one nobody can decode.
+        if (charset.isEmpty())
+            label = QTextCodec::codecForLocale()->name();
     }
 
     const int length = int(qstrnlen(bytes.constData(), uint(bytes.size())));
@@ -52,11 +57,12 @@ QByteArray encodeRFC2231Value(const QString &value, const QByteArray &charset)
         const auto c = static_cast<unsigned char>(bytes.at(i));
         plain = c >= 0x20 && c <= 0x7F;
     }
+    // Nothing behind a NUL is written, so that no line break behind it reaches the head.
     if (plain)
-        return bytes;
+        return bytes.left(length);
 
     static const char hex[] = "0123456789ABCDEF";
-    QByteArray result = charset + "''";
+    QByteArray result = label + "''";
     result.reserve(result.size() + 3 * length);
     for (int i = 0; i < length; ++i) {
         const auto c = static_cast<unsigned char>(bytes.at(i));
@@ -99,12 +105,13 @@ namespace Generics {
 
 QByteArray ParametrizedPrivate::parametersAs7Bit() const
 {
-    // A header read from the wire stores an empty charset unless an extended value named
-    // one; an empty charset would write values nobody can decode, in locale-dependent bytes.
-    const QByteArray charset = rfc2047Charset.isEmpty() ? defaultCharsetName() : rfc2047Charset;
+    const QByteArray &charset = rfc2047Charset;
     QByteArray result;
     for (auto it = parameterHash.constBegin(); it != parameterHash.constEnd(); ++it) {
-        if (it != parameterHash.constBegin())
+        // A name cannot be encoded: one holding a line break would end the header line.
+        if (holdsLineBreak(it.key()))
+            continue;
+        if (!result.isEmpty())
             result += "; ";
         result += it.key().toLatin1();
         const QString &value = it.value();
@@ -216,10 +223,9 @@ QByteArray ContentType::as7BitString(bool withName) const
     Q_D(const ContentType);
     QByteArray result = withName ? typeIntro() : QByteArray();
     result += d->mimeType;
-    if (!d->parameterHash.isEmpty()) {
-        result += "; ";
-        result += d->parametersAs7Bit();
-    }
+    const QByteArray parameters = d->parametersAs7Bit();
+    if (!parameters.isEmpty())
+        result += "; " + parameters;
     return result;
 }
 
@@ -455,10 +461,9 @@ QByteArray ContentDisposition::as7BitString(bool withName) const
         result += "attachment";
     else
         return QByteArray();
-    if (!d->parameterHash.isEmpty()) {
-        result += "; ";
-        result += d->parametersAs7Bit();
-    }
+    const QByteArray parameters = d->parametersAs7Bit();
+    if (!parameters.isEmpty())
+        result += "; " + parameters;
     return result;
 }
 

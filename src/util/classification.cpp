@@ -17,7 +17,18 @@ TopLevelTextPart::TopLevelTextPart(Content *node) : top(node->topLevel()) { }
 Content *TopLevelTextPart::get()
 {
     if (!known) {
-        part = top->textContent();
+        // The node textContent() finds, without the headers it creates on the way: a node
+        // without Content-Type counts as text, as the empty one made for it would.
+        QVector<Content *> pending { top };
+        while (!pending.isEmpty()) {
+            Content *node = pending.takeLast();
+            const Headers::ContentType *ct = node->contentType(/*create=*/false);
+            if (!ct || ct->isText()) {
+                part = node;
+                break;
+            }
+            pushInVisitOrder(pending, node->contents());
+        }
         known = true;
     }
     return part;

@@ -16,7 +16,8 @@
 
 namespace {
 
-struct Run {
+struct Run
+{
     int status = -1;
     bool crashed = false;
     QByteArray out;
@@ -48,12 +49,6 @@ QString fixture(const char *name)
 QString sample()
 {
     return QStringLiteral(ENVOLO_TOOL_DATA_DIR "/../../examples/sample.eml");
-}
-
-// TODO(cli): drop once message/rfc822 bodies are parsed into nested messages on main.
-bool nestedMessagesParsed()
-{
-    return runTool({QStringLiteral("tree"), sample()}).out.contains("\n3.1 ");
 }
 
 void writeFile(const QString &path, const QByteArray &data)
@@ -103,7 +98,8 @@ void TestTool::safeFileName_data()
     QTest::newRow("parent-dirs") << QStringLiteral("../../evil") << QStringLiteral("evil");
     QTest::newRow("absolute") << QStringLiteral("/etc/passwd") << QStringLiteral("passwd");
     QTest::newRow("backslashes") << QStringLiteral("..\\..\\win.ini") << QStringLiteral("win.ini");
-    QTest::newRow("drive-and-path") << QStringLiteral("C:\\Windows\\evil.bat") << QStringLiteral("evil.bat");
+    QTest::newRow("drive-and-path")
+        << QStringLiteral("C:\\Windows\\evil.bat") << QStringLiteral("evil.bat");
     QTest::newRow("drive-only") << QStringLiteral("c:evil.txt") << QStringLiteral("evil.txt");
     QTest::newRow("blanks-trimmed") << QStringLiteral("  a b.txt ") << QStringLiteral("a b.txt");
     QTest::newRow("hidden-kept") << QStringLiteral(".profile") << QStringLiteral(".profile");
@@ -117,9 +113,10 @@ void TestTool::safeFileName_data()
     QTest::newRow("newline") << QStringLiteral("a\nb.txt") << QStringLiteral("part-2.1");
     QTest::newRow("nul") << QString::fromLatin1("a\0.exe", 6) << QStringLiteral("part-2.1");
     QTest::newRow("escape") << QStringLiteral("\x1b[2Jx") << QStringLiteral("part-2.1");
-    QTest::newRow("c1-control") << QStringLiteral("a") + QChar(0x85) + QStringLiteral("x") << QStringLiteral("part-2.1");
-    QTest::newRow("right-to-left-override")
-        << QStringLiteral("invoice") + QChar(0x202e) + QStringLiteral("fdp.exe") << QStringLiteral("part-2.1");
+    QTest::newRow("c1-control") << QStringLiteral("a") + QChar(0x85) + QStringLiteral("x")
+                                << QStringLiteral("part-2.1");
+    QTest::newRow("right-to-left-override") << QStringLiteral("invoice") + QChar(0x202e)
+            + QStringLiteral("fdp.exe") << QStringLiteral("part-2.1");
 }
 
 void TestTool::safeFileName()
@@ -132,15 +129,18 @@ void TestTool::safeFileName()
 void TestTool::numberedFileName()
 {
     QCOMPARE(EnvoloTool::numberedFileName(QStringLiteral("a.txt"), 0), QStringLiteral("a.txt"));
-    QCOMPARE(EnvoloTool::numberedFileName(QStringLiteral("a.tar.gz"), 2), QStringLiteral("a.tar-2.gz"));
+    QCOMPARE(
+        EnvoloTool::numberedFileName(QStringLiteral("a.tar.gz"), 2), QStringLiteral("a.tar-2.gz"));
     QCOMPARE(EnvoloTool::numberedFileName(QStringLiteral("evil"), 1), QStringLiteral("evil-1"));
-    QCOMPARE(EnvoloTool::numberedFileName(QStringLiteral(".profile"), 1), QStringLiteral(".profile-1"));
+    QCOMPARE(
+        EnvoloTool::numberedFileName(QStringLiteral(".profile"), 1), QStringLiteral(".profile-1"));
     // A long name is cut so that it still fits a file system, keeping its extension.
-    const QString longName = EnvoloTool::safeFileName(QString(300, QLatin1Char('x')) + QStringLiteral(".pdf"),
-                                                      QStringLiteral("1"));
+    const QString longName = EnvoloTool::safeFileName(
+        QString(300, QLatin1Char('x')) + QStringLiteral(".pdf"), QStringLiteral("1"));
     QVERIFY(longName.toUtf8().size() <= 240);
     QVERIFY(longName.endsWith(QLatin1String("x.pdf")));
-    const QString longUnicode = EnvoloTool::safeFileName(QString(200, QChar(0x00e4)), QStringLiteral("1"));
+    const QString longUnicode
+        = EnvoloTool::safeFileName(QString(200, QChar(0x00e4)), QStringLiteral("1"));
     QVERIFY(longUnicode.toUtf8().size() <= 240);
     QVERIFY(longUnicode.size() >= 100);
 }
@@ -157,34 +157,37 @@ void TestTool::saveNewFileNeverOverwrites()
 
     QString error;
     QCOMPARE(EnvoloTool::saveNewFile(target, QStringLiteral("a.txt"), "new", &error),
-             target + QStringLiteral("/a-1.txt"));
+        target + QStringLiteral("/a-1.txt"));
     QCOMPARE(EnvoloTool::saveNewFile(target, QStringLiteral("a.txt"), "newer", &error),
-             target + QStringLiteral("/a-2.txt"));
+        target + QStringLiteral("/a-2.txt"));
     QCOMPARE(EnvoloTool::saveNewFile(target, QStringLiteral("b.txt"), "link", &error),
-             target + QStringLiteral("/b-1.txt"));
+        target + QStringLiteral("/b-1.txt"));
     QCOMPARE(TestUtil::readFile(target + QStringLiteral("/a.txt")), QByteArray("old"));
     QCOMPARE(TestUtil::readFile(target + QStringLiteral("/a-2.txt")), QByteArray("newer"));
     QVERIFY(!QFileInfo::exists(outside));
 
-    QVERIFY(EnvoloTool::saveNewFile(dir.filePath(QStringLiteral("missing")), QStringLiteral("x"), "x", &error)
+    QVERIFY(EnvoloTool::saveNewFile(
+        dir.filePath(QStringLiteral("missing")), QStringLiteral("x"), "x", &error)
                 .isNull());
     QVERIFY(error.contains(QLatin1String("missing/x")));
 }
 
 void TestTool::splitMbox()
 {
-    const QVector<QByteArray> messages = EnvoloTool::splitMbox(TestUtil::readFile(fixture("nested.mbox")));
+    const QVector<QByteArray> messages
+        = EnvoloTool::splitMbox(TestUtil::readFile(fixture("nested.mbox")));
     QCOMPARE(messages.size(), 2);
     QCOMPARE(messages.at(0),
-             QByteArray("From: alice@example.org\nSubject: first\n\nA line quoted by the mailbox:\n"
-                        "From here on it is mboxrd.\n>From twice quoted.\n"));
+        QByteArray("From: alice@example.org\nSubject: first\n\nA line quoted by the mailbox:\n"
+                   "From here on it is mboxrd.\n>From twice quoted.\n"));
     QVERIFY(messages.at(1).startsWith("From: bob@example.org\nSubject: second\n"));
     QVERIFY(messages.at(1).endsWith("two\n--x--\n"));
 
     // A byte-order mark before the first From_ line, a last message without line end, and
     // ">From" inside a line (not at its start) left alone.
-    const QVector<QByteArray> odd =
-        EnvoloTool::splitMbox("\xEF\xBB\xBF" "From a\nA: 1\n\nx >From y\n\nFrom b\nB: 2\n\nlast");
+    const QVector<QByteArray> odd
+        = EnvoloTool::splitMbox("\xEF\xBB\xBF"
+                                "From a\nA: 1\n\nx >From y\n\nFrom b\nB: 2\n\nlast");
     QCOMPARE(odd.size(), 2);
     QCOMPARE(odd.at(0), QByteArray("A: 1\n\nx >From y\n"));
     QCOMPARE(odd.at(1), QByteArray("B: 2\n\nlast"));
@@ -199,7 +202,9 @@ void TestTool::looksLikeMessage_data()
     QTest::newRow("header") << QByteArray("Subject: x\n\nbody") << true << false;
     QTest::newRow("blank-before-colon") << QByteArray("Subject : x\n") << true << false;
     QTest::newRow("blank-lines-first") << QByteArray(" \n\nFrom: a\n") << true << false;
-    QTest::newRow("bom") << QByteArray("\xEF\xBB\xBF" "To: a\n") << true << false;
+    QTest::newRow("bom") << QByteArray("\xEF\xBB\xBF"
+                                       "To: a\n")
+                         << true << false;
     QTest::newRow("mbox") << QByteArray("From a@b Tue Mar 17\nX: y\n") << true << true;
     QTest::newRow("json") << QByteArray("{\"a\": 1}\n") << false << false;
     QTest::newRow("xml") << QByteArray("<?xml version=\"1.0\"?>\n") << false << false;
@@ -219,35 +224,32 @@ void TestTool::looksLikeMessage()
 
 void TestTool::tree()
 {
-    if (!nestedMessagesParsed())
-        QSKIP("nested messages are not parsed yet");
-    const Run run = runTool({QStringLiteral("tree"), sample()});
+    const Run run = runTool({ QStringLiteral("tree"), sample() });
     QCOMPARE(run.err, QByteArray());
     QCOMPARE(run.status, 0);
     QCOMPARE(QString::fromUtf8(run.out),
-             QStringLiteral(
-                 "0    multipart/mixed          encoding=7bit size=521\n"
-                 "1      multipart/alternative  encoding=7bit size=310\n"
-                 "1.1      text/plain           charset=UTF-8 encoding=quoted-printable size=131\n"
-                 "1.2      text/html            charset=UTF-8 encoding=quoted-printable size=179\n"
-                 "2      application/pdf        encoding=base64 disposition=attachment "
-                 "filename=\"Protokoll März 2026.pdf\" name=\"Protokoll März 2026.pdf\" size=142\n"
-                 "3      message/rfc822         encoding=7bit disposition=inline size=69\n"
-                 "3.1      text/plain           charset=ISO-8859-1 encoding=8bit size=69\n"));
+        QStringLiteral(
+            "0    multipart/mixed          encoding=7bit size=521\n"
+            "1      multipart/alternative  encoding=7bit size=310\n"
+            "1.1      text/plain           charset=UTF-8 encoding=quoted-printable size=131\n"
+            "1.2      text/html            charset=UTF-8 encoding=quoted-printable size=179\n"
+            "2      application/pdf        encoding=base64 disposition=attachment "
+            "filename=\"Protokoll März 2026.pdf\" name=\"Protokoll März 2026.pdf\" size=142\n"
+            "3      message/rfc822         encoding=7bit disposition=inline size=69\n"
+            "3.1      text/plain           charset=ISO-8859-1 encoding=8bit size=69\n"));
 }
 
 void TestTool::treeJson()
 {
-    if (!nestedMessagesParsed())
-        QSKIP("nested messages are not parsed yet");
-    const Run run = runTool({QStringLiteral("tree"), QStringLiteral("--json"), sample()});
+    const Run run = runTool({ QStringLiteral("tree"), QStringLiteral("--json"), sample() });
     QCOMPARE(run.status, 0);
     QJsonParseError error;
     const QJsonObject root = QJsonDocument::fromJson(run.out, &error).object();
     QCOMPARE(error.error, QJsonParseError::NoError);
-    const QStringList keys{QStringLiteral("charset"), QStringLiteral("children"), QStringLiteral("disposition"),
-                           QStringLiteral("encoding"), QStringLiteral("filename"), QStringLiteral("index"),
-                           QStringLiteral("name"), QStringLiteral("size"), QStringLiteral("type")};
+    const QStringList keys { QStringLiteral("charset"), QStringLiteral("children"),
+        QStringLiteral("disposition"), QStringLiteral("encoding"), QStringLiteral("filename"),
+        QStringLiteral("index"), QStringLiteral("name"), QStringLiteral("size"),
+        QStringLiteral("type") };
     QCOMPARE(root.keys(), keys);
     QCOMPARE(root.value(QLatin1String("index")).toString(), QStringLiteral("0"));
     QCOMPARE(root.value(QLatin1String("size")).toInt(), 521);
@@ -259,14 +261,17 @@ void TestTool::treeJson()
     QCOMPARE(pdf.value(QLatin1String("type")).toString(), QStringLiteral("application/pdf"));
     QCOMPARE(pdf.value(QLatin1String("encoding")).toString(), QStringLiteral("base64"));
     QCOMPARE(pdf.value(QLatin1String("disposition")).toString(), QStringLiteral("attachment"));
-    QCOMPARE(pdf.value(QLatin1String("filename")).toString(), QStringLiteral("Protokoll März 2026.pdf"));
+    QCOMPARE(
+        pdf.value(QLatin1String("filename")).toString(), QStringLiteral("Protokoll März 2026.pdf"));
     QCOMPARE(pdf.value(QLatin1String("charset")).toString(), QString());
     QCOMPARE(pdf.value(QLatin1String("children")).toArray().size(), 0);
     // The forwarded message is the one child of its carrier.
     const QJsonArray carried = children.at(2).toObject().value(QLatin1String("children")).toArray();
     QCOMPARE(carried.size(), 1);
-    QCOMPARE(carried.at(0).toObject().value(QLatin1String("index")).toString(), QStringLiteral("3.1"));
-    QCOMPARE(carried.at(0).toObject().value(QLatin1String("charset")).toString(), QStringLiteral("ISO-8859-1"));
+    QCOMPARE(
+        carried.at(0).toObject().value(QLatin1String("index")).toString(), QStringLiteral("3.1"));
+    QCOMPARE(carried.at(0).toObject().value(QLatin1String("charset")).toString(),
+        QStringLiteral("ISO-8859-1"));
 }
 
 void TestTool::treeCrlfFromStdin()
@@ -274,51 +279,62 @@ void TestTool::treeCrlfFromStdin()
     const QByteArray lf = TestUtil::readFile(sample());
     QVERIFY(!lf.contains('\r'));
     const QByteArray crlf = QByteArray(lf).replace("\n", "\r\n");
-    const Run fromFile = runTool({QStringLiteral("tree"), sample()});
-    const Run fromStdin = runTool({QStringLiteral("tree"), QStringLiteral("-")}, crlf);
+    const Run fromFile = runTool({ QStringLiteral("tree"), sample() });
+    const Run fromStdin = runTool({ QStringLiteral("tree"), QStringLiteral("-") }, crlf);
     QCOMPARE(fromStdin.status, 0);
     QCOMPARE(fromStdin.out, fromFile.out);
-    const Run news = runTool({QStringLiteral("tree"), QStringLiteral("--news"), QStringLiteral("-")}, lf);
+    const Run news
+        = runTool({ QStringLiteral("tree"), QStringLiteral("--news"), QStringLiteral("-") }, lf);
     QCOMPARE(news.out, fromFile.out);
 }
 
 void TestTool::headers()
 {
-    if (!nestedMessagesParsed())
-        QSKIP("nested messages are not parsed yet");
-    const Run top = runTool({QStringLiteral("headers"), sample()});
+    const Run top = runTool({ QStringLiteral("headers"), sample() });
     QCOMPARE(top.status, 0);
     const QString text = QString::fromUtf8(top.out);
-    QVERIFY2(text.contains(QStringLiteral("\nSubject: Protokoll der Sitzung – Grüße aus Köln\n")), qPrintable(text));
+    QVERIFY2(text.contains(QStringLiteral("\nSubject: Protokoll der Sitzung – Grüße aus Köln\n")),
+        qPrintable(text));
     QVERIFY(text.startsWith(QLatin1String("From: ")));
 
-    const Run forwarded = runTool({QStringLiteral("headers"), QStringLiteral("3.1"), sample()});
+    const Run forwarded = runTool({ QStringLiteral("headers"), QStringLiteral("3.1"), sample() });
     QCOMPARE(forwarded.status, 0);
     const QString nested = QString::fromUtf8(forwarded.out);
-    QVERIFY2(nested.startsWith(QStringLiteral("From: Jörg Weiß <joerg.weiss@example.net>\n")), qPrintable(nested));
+    QVERIFY2(nested.startsWith(QStringLiteral("From: Jörg Weiß <joerg.weiss@example.net>\n")),
+        qPrintable(nested));
     QVERIFY(nested.contains(QLatin1String("\nSubject: Raumplanung ab April\n")));
 
-    const Run part = runTool({QStringLiteral("headers"), QStringLiteral("2"), sample()});
-    QVERIFY(part.out.startsWith("Content-Type: application/pdf"));
+    const Run part = runTool({ QStringLiteral("headers"), QStringLiteral("2"), sample() });
+    QCOMPARE(QString::fromUtf8(part.out),
+        QStringLiteral("Content-Type: application/pdf; name=\"Protokoll März 2026.pdf\"\n"
+                       "Content-Transfer-Encoding: base64\n"
+                       "Content-Disposition: attachment; filename=\"Protokoll März 2026.pdf\"\n"));
+
+    // Escape sequences from the sender never reach the terminal.
+    const Run hostile = runTool({ QStringLiteral("headers"), QStringLiteral("-") },
+        "Subject: a\x1b[2Jb =?UTF-8?Q?c=1B=07d?=\n\nx\n");
+    QCOMPARE(hostile.out, QByteArray("Subject: a\\x1b[2Jb c\\x1b\\x07d\n"));
 }
 
 void TestTool::text()
 {
-    const Run plain = runTool({QStringLiteral("text"), sample()});
+    const Run plain = runTool({ QStringLiteral("text"), sample() });
     QCOMPARE(plain.status, 0);
     QCOMPARE(QString::fromUtf8(plain.out),
-             QStringLiteral("Hallo Team,\n\nanbei das Protokoll der Sitzung vom Dienstag und Jörgs "
-                            "weitergeleitete Nachricht\nzur Raumplanung.\n\nViele Grüße\nAnna\n"));
-    const Run html = runTool({QStringLiteral("text"), QStringLiteral("--html"), sample()});
+        QStringLiteral("Hallo Team,\n\nanbei das Protokoll der Sitzung vom Dienstag und Jörgs "
+                       "weitergeleitete Nachricht\nzur Raumplanung.\n\nViele Grüße\nAnna\n"));
+    const Run html = runTool({ QStringLiteral("text"), QStringLiteral("--html"), sample() });
     QCOMPARE(html.status, 0);
     QCOMPARE(QString::fromUtf8(html.out),
-             QStringLiteral("<html><body><p>Hallo Team,</p>\n<p>anbei das Protokoll der Sitzung vom "
-                            "Dienstag und Jörgs weitergeleitete Nachricht zur Raumplanung.</p>\n"
-                            "<p>Viele Grüße<br>Anna</p></body></html>\n"));
+        QStringLiteral("<html><body><p>Hallo Team,</p>\n<p>anbei das Protokoll der Sitzung vom "
+                       "Dienstag und Jörgs weitergeleitete Nachricht zur Raumplanung.</p>\n"
+                       "<p>Viele Grüße<br>Anna</p></body></html>\n"));
     // A Latin-1 body comes out as UTF-8.
     const QByteArray latin1("Content-Type: text/plain; charset=ISO-8859-1\n\nK\xf6ln\n");
-    QCOMPARE(runTool({QStringLiteral("text"), QStringLiteral("-")}, latin1).out, QByteArray("K\xc3\xb6ln\n"));
-    const Run noHtml = runTool({QStringLiteral("text"), QStringLiteral("--html"), QStringLiteral("-")}, latin1);
+    QCOMPARE(runTool({ QStringLiteral("text"), QStringLiteral("-") }, latin1).out,
+        QByteArray("K\xc3\xb6ln\n"));
+    const Run noHtml = runTool(
+        { QStringLiteral("text"), QStringLiteral("--html"), QStringLiteral("-") }, latin1);
     QCOMPARE(noHtml.status, 1);
     QCOMPARE(noHtml.out, QByteArray());
 }
@@ -329,29 +345,33 @@ void TestTool::extract()
         "JVBERi0xLjQKMSAwIG9iaiA8PCAvVHlwZSAvQ2F0YWxvZyAvUGFnZXMgMiAwIFIgPj4gZW5kb2Jq"
         "CjIgMCBvYmogPDwgL1R5cGUgL1BhZ2VzIC9LaWRzIFtdIC9Db3VudCAwID4+IGVuZG9iagp0cmFp"
         "bGVyIDw8IC9Sb290IDEgMCBSID4+CiUlRU9GCg==");
-    const Run toStdout = runTool({QStringLiteral("extract"), QStringLiteral("2"), sample()});
+    const Run toStdout = runTool({ QStringLiteral("extract"), QStringLiteral("2"), sample() });
     QCOMPARE(toStdout.status, 0);
     QCOMPARE(toStdout.out, pdf);
 
     QTemporaryDir dir;
     const QString out = dir.filePath(QStringLiteral("p.pdf"));
-    const Run toFile = runTool({QStringLiteral("extract"), QStringLiteral("2"), sample(), QStringLiteral("-o"), out});
+    const Run toFile = runTool(
+        { QStringLiteral("extract"), QStringLiteral("2"), sample(), QStringLiteral("-o"), out });
     QCOMPARE(toFile.status, 0);
     QCOMPARE(toFile.out, QByteArray());
     QCOMPARE(TestUtil::readFile(out), pdf);
 
     // A carrier gives the carried message as it stands in the file.
-    const Run carried = runTool({QStringLiteral("extract"), QStringLiteral("3"), sample()});
+    const Run carried = runTool({ QStringLiteral("extract"), QStringLiteral("3"), sample() });
     QCOMPARE(carried.status, 0);
-    QVERIFY(carried.out.startsWith("From: =?UTF-8?B?SsO2cmcgV2Vpw58=?= <joerg.weiss@example.net>\n"));
-    QVERIFY(carried.out.endsWith("\n\nHallo Anna,\n\nab April tagen wir im gro\xdf" "en Saal im Erdgeschoss.\n\nJ\xf6rg\n"));
+    QVERIFY(
+        carried.out.startsWith("From: =?UTF-8?B?SsO2cmcgV2Vpw58=?= <joerg.weiss@example.net>\n"));
+    QVERIFY(carried.out.endsWith("\n\nHallo Anna,\n\nab April tagen wir im gro\xdf"
+                                 "en Saal im Erdgeschoss.\n\nJ\xf6rg\n"));
     QCOMPARE(carried.out.size(), 378);
-    QCOMPARE(runTool({QStringLiteral("extract"), QStringLiteral("0"), sample()}).out, TestUtil::readFile(sample()));
+    QCOMPARE(runTool({ QStringLiteral("extract"), QStringLiteral("0"), sample() }).out,
+        TestUtil::readFile(sample()));
 }
 
 void TestTool::attachments()
 {
-    const Run run = runTool({QStringLiteral("attachments"), sample()});
+    const Run run = runTool({ QStringLiteral("attachments"), sample() });
     QCOMPARE(run.status, 0);
     const QList<QByteArray> lines = run.out.split('\n');
     QCOMPARE(lines.size(), 3);
@@ -365,44 +385,54 @@ void TestTool::saveUnsafeNames()
     QVERIFY(dir.isValid());
     // Deep enough that "../../evil" would land inside the temporary directory if followed.
     const QString target = dir.filePath(QStringLiteral("a/b/out"));
-    const QStringList arguments{QStringLiteral("attachments"), QStringLiteral("--save"), target,
-                                fixture("unsafe-names.eml")};
+    const QStringList arguments { QStringLiteral("attachments"), QStringLiteral("--save"), target,
+        fixture("unsafe-names.eml") };
     const Run first = runTool(arguments);
     QCOMPARE(first.err, QByteArray());
     QCOMPARE(first.status, 0);
     QCOMPARE(QDir(target).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name),
-             QStringList({QStringLiteral("evil"), QStringLiteral("evil.bat"), QStringLiteral("part-4"),
-                          QStringLiteral("passwd")}));
+        QStringList({ QStringLiteral("evil"), QStringLiteral("evil.bat"), QStringLiteral("part-4"),
+            QStringLiteral("passwd") }));
     QCOMPARE(TestUtil::readFile(target + QStringLiteral("/evil")), QByteArray("evil\n"));
-    QCOMPARE(TestUtil::readFile(target + QStringLiteral("/passwd")), QByteArray("root::0:0::/:/bin/sh\n"));
+    QCOMPARE(TestUtil::readFile(target + QStringLiteral("/passwd")),
+        QByteArray("root::0:0::/:/bin/sh\n"));
     QCOMPARE(TestUtil::readFile(target + QStringLiteral("/part-4")), QByteArray("dots\n"));
     QCOMPARE(TestUtil::readFile(target + QStringLiteral("/evil.bat")), QByteArray("bat\n"));
-    QVERIFY(first.out.startsWith("2\tapplication/octet-stream\t5\t../../evil\t-> " + target.toUtf8() + "/evil\n"));
+    QVERIFY(first.out.startsWith(
+        "2\tapplication/octet-stream\t5\t../../evil\t-> " + target.toUtf8() + "/evil\n"));
     // Nothing was written outside the target directory.
-    QCOMPARE(QDir(dir.filePath(QStringLiteral("a/b"))).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
-             QStringList{QStringLiteral("out")});
-    QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{QStringLiteral("a")});
+    QCOMPARE(QDir(dir.filePath(QStringLiteral("a/b")))
+                 .entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+        QStringList { QStringLiteral("out") });
+    QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+        QStringList { QStringLiteral("a") });
 
     // A second run adds numbered files and leaves the first ones alone.
     writeFile(target + QStringLiteral("/evil"), "mine");
     const Run second = runTool(arguments);
     QCOMPARE(second.status, 0);
     QCOMPARE(QDir(target).entryList(QDir::Files, QDir::Name),
-             QStringList({QStringLiteral("evil"), QStringLiteral("evil-1"), QStringLiteral("evil-1.bat"),
-                          QStringLiteral("evil.bat"), QStringLiteral("part-4"), QStringLiteral("part-4-1"),
-                          QStringLiteral("passwd"), QStringLiteral("passwd-1")}));
+        QStringList({ QStringLiteral("evil"), QStringLiteral("evil-1"),
+            QStringLiteral("evil-1.bat"), QStringLiteral("evil.bat"), QStringLiteral("part-4"),
+            QStringLiteral("part-4-1"), QStringLiteral("passwd"), QStringLiteral("passwd-1") }));
     QCOMPARE(TestUtil::readFile(target + QStringLiteral("/evil")), QByteArray("mine"));
     QCOMPARE(TestUtil::readFile(target + QStringLiteral("/evil-1")), QByteArray("evil\n"));
 }
 
 void TestTool::roundtrip()
 {
-    const Run good = runTool({QStringLiteral("roundtrip"), sample()});
+    const Run good = runTool({ QStringLiteral("roundtrip"), sample() });
     QCOMPARE(good.status, 0);
     QCOMPARE(good.out, QByteArray("frozen write-back: ok\nparse, assemble, parse: ok\n"));
-    const Run fromStdin = runTool({QStringLiteral("roundtrip"), QStringLiteral("-")},
-                                  TestUtil::readFile(fixture("unsafe-names.eml")).replace("\n", "\r\n"));
+    const Run fromStdin = runTool({ QStringLiteral("roundtrip"), QStringLiteral("-") },
+        TestUtil::readFile(fixture("unsafe-names.eml")).replace("\n", "\r\n"));
     QCOMPARE(fromStdin.status, 0);
+    // A head without the empty line after it is written with one; that is no failure.
+    const Run headOnly
+        = runTool({ QStringLiteral("roundtrip"), QStringLiteral("-") }, "Subject: x\n");
+    QCOMPARE(headOnly.status, 0);
+    QVERIFY(
+        headOnly.out.startsWith("frozen write-back: ok (the head was not ended by an empty line"));
 }
 
 void TestTool::scan()
@@ -417,17 +447,21 @@ void TestTool::scan()
     writeFile(root + QStringLiteral("/notes.json"), "{\"not\": \"mail\"}\n");
     writeFile(root + QStringLiteral("/.hidden"), "Subject: hidden\n\nx\n");
 
-    const Run run = runTool({QStringLiteral("scan"), root});
+    const Run run = runTool({ QStringLiteral("scan"), root });
     QCOMPARE(run.err, QByteArray());
     QCOMPARE(run.status, 0);
     const QString text = QString::fromUtf8(run.out);
-    QVERIFY2(text.startsWith(QLatin1String("messages:    4\nparts:       6\nattachments: 0\n")), qPrintable(text));
-    QVERIFY(text.contains(QLatin1String("\nskipped:     1 files that do not look like messages\n")));
+    QVERIFY2(text.startsWith(QLatin1String("messages:    4\nparts:       6\nattachments: 0\n")),
+        qPrintable(text));
+    QVERIFY(
+        text.contains(QLatin1String("\nskipped:     1 files that do not look like messages\n")));
     QVERIFY(text.contains(QLatin1String("\nbroken:      0 messages\n")));
 
     // The maildir alone, then a message on standard input.
-    QVERIFY(runTool({QStringLiteral("scan"), root + QStringLiteral("/Maildir")}).out.startsWith("messages:    2\n"));
-    QVERIFY(runTool({QStringLiteral("scan"), QStringLiteral("-")}, "Subject: x\n\ny\n").out.startsWith("messages:    1\n"));
+    QVERIFY(runTool({ QStringLiteral("scan"), root + QStringLiteral("/Maildir") })
+                .out.startsWith("messages:    2\n"));
+    QVERIFY(runTool({ QStringLiteral("scan"), QStringLiteral("-") }, "Subject: x\n\ny\n")
+                .out.startsWith("messages:    1\n"));
 }
 
 void TestTool::errors_data()
@@ -436,26 +470,32 @@ void TestTool::errors_data()
     QTest::addColumn<QString>("problem"); // a piece of the error line
     const QString file = sample();
     QTest::newRow("no-command") << QStringList() << QStringLiteral("missing command");
-    QTest::newRow("unknown-command") << QStringList{QStringLiteral("frobnicate")} << QStringLiteral("frobnicate");
-    QTest::newRow("unknown-option") << QStringList{QStringLiteral("tree"), QStringLiteral("--bogus"), file}
-                                    << QStringLiteral("bogus");
-    QTest::newRow("missing-file") << QStringList{QStringLiteral("tree"), QStringLiteral("/nonexistent/m.eml")}
+    QTest::newRow("unknown-command")
+        << QStringList { QStringLiteral("frobnicate") } << QStringLiteral("frobnicate");
+    QTest::newRow("unknown-option")
+        << QStringList { QStringLiteral("tree"), QStringLiteral("--bogus"), file }
+        << QStringLiteral("bogus");
+    QTest::newRow("missing-file") << QStringList { QStringLiteral("tree"),
+        QStringLiteral("/nonexistent/m.eml") }
                                   << QStringLiteral("/nonexistent/m.eml");
-    QTest::newRow("directory") << QStringList{QStringLiteral("text"), QStringLiteral(ENVOLO_TOOL_DATA_DIR)}
+    QTest::newRow("directory") << QStringList { QStringLiteral("text"),
+        QStringLiteral(ENVOLO_TOOL_DATA_DIR) }
                                << QStringLiteral("is a directory");
-    QTest::newRow("no-file") << QStringList{QStringLiteral("text")} << QStringLiteral("usage: envolo text");
-    QTest::newRow("too-many") << QStringList{QStringLiteral("tree"), file, file} << QStringLiteral("too many");
-    QTest::newRow("bad-index") << QStringList{QStringLiteral("extract"), QStringLiteral("1..2"), file}
-                               << QStringLiteral("bad index \"1..2\"");
-    QTest::newRow("index-out-of-range") << QStringList{QStringLiteral("headers"), QStringLiteral("4"), file}
-                                        << QStringLiteral("no part at index 4");
-    QTest::newRow("index-past-leaf") << QStringList{QStringLiteral("extract"), QStringLiteral("2.1"), file}
-                                     << QStringLiteral("no part at index 2.1");
-    QTest::newRow("unwritable-output")
-        << QStringList{QStringLiteral("extract"), QStringLiteral("2"), file, QStringLiteral("-o"),
-                       QStringLiteral("/nonexistent/out.pdf")}
-        << QStringLiteral("/nonexistent/out.pdf");
-    QTest::newRow("scan-missing") << QStringList{QStringLiteral("scan"), QStringLiteral("/nonexistent")}
+    QTest::newRow("no-file") << QStringList { QStringLiteral("text") }
+                             << QStringLiteral("usage: envolo text");
+    QTest::newRow("too-many") << QStringList { QStringLiteral("tree"), file, file }
+                              << QStringLiteral("too many");
+    QTest::newRow("bad-index") << QStringList { QStringLiteral("extract"), QStringLiteral("1..2"),
+        file } << QStringLiteral("bad index \"1..2\"");
+    QTest::newRow("index-out-of-range") << QStringList { QStringLiteral("headers"),
+        QStringLiteral("4"), file } << QStringLiteral("no part at index 4");
+    QTest::newRow("index-past-leaf") << QStringList { QStringLiteral("extract"),
+        QStringLiteral("2.1"), file } << QStringLiteral("no part at index 2.1");
+    QTest::newRow("unwritable-output") << QStringList { QStringLiteral("extract"),
+        QStringLiteral("2"), file, QStringLiteral("-o"), QStringLiteral("/nonexistent/out.pdf") }
+                                       << QStringLiteral("/nonexistent/out.pdf");
+    QTest::newRow("scan-missing") << QStringList { QStringLiteral("scan"),
+        QStringLiteral("/nonexistent") }
                                   << QStringLiteral("/nonexistent");
 }
 
@@ -472,12 +512,13 @@ void TestTool::errors()
 
 void TestTool::help()
 {
-    const Run top = runTool({QStringLiteral("--help")});
+    const Run top = runTool({ QStringLiteral("--help") });
     QCOMPARE(top.status, 0);
     QVERIFY(top.out.startsWith("Usage: envolo COMMAND"));
-    for (const char *command : {"tree", "headers", "text", "extract", "attachments", "roundtrip", "scan"}) {
+    for (const char *command :
+        { "tree", "headers", "text", "extract", "attachments", "roundtrip", "scan" }) {
         QVERIFY(top.out.contains(QByteArray("\n  ") + command + ' '));
-        const Run run = runTool({QLatin1String(command), QStringLiteral("--help")});
+        const Run run = runTool({ QLatin1String(command), QStringLiteral("--help") });
         QCOMPARE(run.status, 0);
         QVERIFY2(run.out.startsWith(QByteArray("Usage: envolo ") + command), run.out.constData());
         QCOMPARE(run.err, QByteArray());
@@ -490,7 +531,7 @@ void TestTool::scanCorpus()
     if (messages.isEmpty())
         QSKIP("the shared message corpus is not there");
     // Broken checks are the library's to fix and show up in the report; a crash is the tool's.
-    const Run run = runTool(QStringList{QStringLiteral("scan")} + messages);
+    const Run run = runTool(QStringList { QStringLiteral("scan") } + messages);
     QVERIFY(!run.crashed);
     QVERIFY2(run.status == 0 || run.status == 1, run.err.constData());
     // A message file that starts with a From_ line is read as a mailbox and may hold several.

@@ -21,7 +21,8 @@ QString describeDifference(const QByteArray &input, const QByteArray &output)
     while (at < common && input.at(at) == output.at(at))
         ++at;
     const int line = input.left(at).count('\n') + 1;
-    return QStringLiteral("differs at byte %1 (line %2): input %3, output %4 (input %5 bytes, output %6)")
+    return QStringLiteral(
+        "differs at byte %1 (line %2): input %3, output %4 (input %5 bytes, output %6)")
         .arg(at)
         .arg(line)
         .arg(at < input.size() ? snippet(input, at) : QStringLiteral("ends"))
@@ -48,19 +49,22 @@ QString quoted(const QString &value)
 // The first field that differs between two descriptions of the same node.
 QString fieldDifference(const EnvoloTool::NodeInfo &a, const EnvoloTool::NodeInfo &b)
 {
-    const struct {
+    const struct
+    {
         const char *name;
         QString before;
         QString after;
     } fields[] = {
-        {"type", a.type, b.type},
-        {"charset", a.charset, b.charset},
-        {"encoding", a.encoding, b.encoding},
-        {"disposition", a.disposition, b.disposition},
-        {"filename", a.filename, b.filename},
-        {"name", a.name, b.name},
-        {"size", QString::number(a.size), QString::number(b.size)},
-        {"parts", QString::number(a.children), QString::number(b.children)},
+        { "type", a.type, b.type },
+        { "charset", a.charset, b.charset },
+        { "encoding", a.encoding, b.encoding },
+        { "disposition", a.disposition, b.disposition },
+        { "filename", a.filename, b.filename },
+        { "name", a.name, b.name },
+        // A parent's size is the sum below it: a changed leaf says more.
+        { "size", QString::number(a.children ? 0 : a.size),
+            QString::number(b.children ? 0 : b.size) },
+        { "parts", QString::number(a.children), QString::number(b.children) },
     };
     for (const auto &field : fields) {
         if (field.before != field.after) {
@@ -71,12 +75,13 @@ QString fieldDifference(const EnvoloTool::NodeInfo &a, const EnvoloTool::NodeInf
     return QString();
 }
 
-QString describeTreeDifference(const QVector<EnvoloTool::NodeInfo> &before,
-                               const QVector<EnvoloTool::NodeInfo> &after)
+QString describeTreeDifference(
+    const QVector<EnvoloTool::NodeInfo> &before, const QVector<EnvoloTool::NodeInfo> &after)
 {
     for (int i = 0; i < qMin(before.size(), after.size()); ++i) {
         if (before.at(i).index != after.at(i).index)
-            return QStringLiteral("node %1 became node %2").arg(before.at(i).index, after.at(i).index);
+            return QStringLiteral("node %1 became node %2")
+                .arg(before.at(i).index, after.at(i).index);
         const QString difference = fieldDifference(before.at(i), after.at(i));
         if (!difference.isEmpty())
             return difference;

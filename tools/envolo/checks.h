@@ -9,7 +9,8 @@
 
 namespace EnvoloTool {
 
-struct CheckOutcome {
+struct CheckOutcome
+{
     QString frozen; ///< what differs in the frozen write-back; empty when it matched
     QString tree; ///< what differs after parse, assemble, parse; empty when it matched
     QString note; ///< a harmless difference of the write-back

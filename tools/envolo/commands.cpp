@@ -11,6 +11,7 @@
 #include <envolo/headers.h>
 #include <envolo/message.h>
 #include <envolo/newsarticle.h>
+#include <envolo/util.h>
 
 #include <QCommandLineParser>
 #include <QDir>
@@ -51,9 +52,8 @@ int fail(const QStringList &arguments, const QString &message, int status = Usag
 
 // Parses a command's options. False when the command is over: help was shown (status 0) or
 // the arguments are wrong (status 2, after the error line).
-bool parseArguments(QCommandLineParser &parser, const QStringList &arguments,
-                    const QString &usage, const QString &description, int minPositional,
-                    int maxPositional, int *status)
+bool parseArguments(QCommandLineParser &parser, const QStringList &arguments, const QString &usage,
+    const QString &description, int minPositional, int maxPositional, int *status)
 {
     parser.setApplicationDescription(description);
     const QCommandLineOption help = parser.addHelpOption();
@@ -83,8 +83,8 @@ bool parseArguments(QCommandLineParser &parser, const QStringList &arguments,
 }
 
 // Reads FILE, converts it to LF and parses it into @p message; false after the error line.
-bool loadMessage(const QStringList &arguments, const QString &path, Content *message,
-                 bool frozen, int *status)
+bool loadMessage(
+    const QStringList &arguments, const QString &path, Content *message, bool frozen, int *status)
 {
     QByteArray data;
     QString error;
@@ -104,7 +104,8 @@ Content *partAt(const QStringList &arguments, Content *root, const QString &inde
     bool valid = false;
     Content *node = EnvoloTool::nodeAt(root, index, &valid);
     if (!valid)
-        *status = fail(arguments, QStringLiteral("bad index \"%1\" (expected a dotted index such as 1.2)").arg(index));
+        *status = fail(arguments,
+            QStringLiteral("bad index \"%1\" (expected a dotted index such as 1.2)").arg(index));
     else if (!node)
         *status = fail(arguments, QStringLiteral("no part at index %1").arg(index));
     return node;
@@ -124,7 +125,7 @@ bool isHtml(Content *node)
 
 Content *firstHtmlNode(Content *root)
 {
-    QVector<Content *> stack{root};
+    QVector<Content *> stack { root };
     while (!stack.isEmpty()) {
         Content *node = stack.takeLast();
         if (isHtml(node))
@@ -191,7 +192,8 @@ QStringList parameterNames(const QByteArray &wire)
 // every other header as its Unicode form.
 QString headerValue(const Envolo::Headers::Base *header)
 {
-    const auto *parametrized = dynamic_cast<const Envolo::Headers::Generics::Parametrized *>(header);
+    const auto *parametrized
+        = dynamic_cast<const Envolo::Headers::Generics::Parametrized *>(header);
     if (!parametrized)
         return header->asUnicodeString();
     const QByteArray wire = header->as7BitString(false);
@@ -218,18 +220,22 @@ namespace EnvoloTool {
 int runTree(const QStringList &arguments)
 {
     QCommandLineParser parser;
-    const QCommandLineOption json(QStringLiteral("json"), QStringLiteral("Write the tree as JSON."));
-    const QCommandLineOption news(QStringLiteral("news"), QStringLiteral("Read FILE as a news article."));
-    parser.addOptions({json, news});
-    parser.addPositionalArgument(QStringLiteral("FILE"), QStringLiteral("The message, or - for standard input."));
+    const QCommandLineOption json(
+        QStringLiteral("json"), QStringLiteral("Write the tree as JSON."));
+    const QCommandLineOption news(
+        QStringLiteral("news"), QStringLiteral("Read FILE as a news article."));
+    parser.addOptions({ json, news });
+    parser.addPositionalArgument(
+        QStringLiteral("FILE"), QStringLiteral("The message, or - for standard input."));
     int status = Done;
     if (!parseArguments(parser, arguments, QStringLiteral("tree [--json] [--news] FILE"),
-                        QStringLiteral("Shows the MIME tree of a message: index, type, charset, "
-                                       "transfer encoding, disposition, file name, decoded size."),
-                        1, 1, &status))
+            QStringLiteral("Shows the MIME tree of a message: index, type, charset, "
+                           "transfer encoding, disposition, file name, decoded size."),
+            1, 1, &status))
         return status;
     std::unique_ptr<Message> message(parser.isSet(news) ? new Envolo::NewsArticle : new Message);
-    if (!loadMessage(arguments, parser.positionalArguments().constFirst(), message.get(), false, &status))
+    if (!loadMessage(
+            arguments, parser.positionalArguments().constFirst(), message.get(), false, &status))
         return status;
     const QVector<NodeInfo> nodes = describeTree(message.get());
     if (parser.isSet(json))
@@ -242,24 +248,32 @@ int runTree(const QStringList &arguments)
 int runHeaders(const QStringList &arguments)
 {
     QCommandLineParser parser;
-    parser.addPositionalArgument(QStringLiteral("INDEX"), QStringLiteral("The part, as shown by tree (default: the message)."), QStringLiteral("[INDEX]"));
-    parser.addPositionalArgument(QStringLiteral("FILE"), QStringLiteral("The message, or - for standard input."));
+    parser.addPositionalArgument(QStringLiteral("INDEX"),
+        QStringLiteral("The part, as shown by tree (default: the message)."),
+        QStringLiteral("[INDEX]"));
+    parser.addPositionalArgument(
+        QStringLiteral("FILE"), QStringLiteral("The message, or - for standard input."));
     int status = Done;
     if (!parseArguments(parser, arguments, QStringLiteral("headers [INDEX] FILE"),
-                        QStringLiteral("Shows the headers of a message or of one of its parts, "
-                                       "names and values decoded."),
-                        1, 2, &status))
+            QStringLiteral("Shows the headers of a message or of one of its parts, "
+                           "names and values decoded."),
+            1, 2, &status))
         return status;
     const QStringList positional = parser.positionalArguments();
     Message message;
     if (!loadMessage(arguments, positional.constLast(), &message, false, &status))
         return status;
-    Content *node = positional.size() == 2 ? partAt(arguments, &message, positional.constFirst(), &status)
-                                           : &message;
+    Content *node = positional.size() == 2
+        ? partAt(arguments, &message, positional.constFirst(), &status)
+        : &message;
     if (!node)
         return status;
+    // Parsing gives every node a Content-Type; show it only when the head has one.
+    const bool headHasType = !Envolo::extractHeader(node->head(), "Content-Type").isNull();
     QString text;
     for (const Envolo::Headers::Base *header : node->headers()) {
+        if (!headHasType && header->is("Content-Type"))
+            continue;
         text += visible(QString::fromLatin1(header->type())) + QStringLiteral(": ")
             + visible(headerValue(header)) + QLatin1Char('\n');
     }
@@ -270,16 +284,19 @@ int runHeaders(const QStringList &arguments)
 int runText(const QStringList &arguments)
 {
     QCommandLineParser parser;
-    const QCommandLineOption html(QStringLiteral("html"), QStringLiteral("Show the HTML body instead of the plain one."));
+    const QCommandLineOption html(
+        QStringLiteral("html"), QStringLiteral("Show the HTML body instead of the plain one."));
     parser.addOption(html);
-    parser.addPositionalArgument(QStringLiteral("FILE"), QStringLiteral("The message, or - for standard input."));
+    parser.addPositionalArgument(
+        QStringLiteral("FILE"), QStringLiteral("The message, or - for standard input."));
     int status = Done;
     if (!parseArguments(parser, arguments, QStringLiteral("text [--html] FILE"),
-                        QStringLiteral("Writes the main text body of a message, decoded, in UTF-8."),
-                        1, 1, &status))
+            QStringLiteral("Writes the main text body of a message, decoded, in UTF-8."), 1, 1,
+            &status))
         return status;
     Message message;
-    if (!loadMessage(arguments, parser.positionalArguments().constFirst(), &message, false, &status))
+    if (!loadMessage(
+            arguments, parser.positionalArguments().constFirst(), &message, false, &status))
         return status;
     Content *part = nullptr;
     if (parser.isSet(html)) {
@@ -308,18 +325,19 @@ int runText(const QStringList &arguments)
 int runExtract(const QStringList &arguments)
 {
     QCommandLineParser parser;
-    const QCommandLineOption output({QStringLiteral("o"), QStringLiteral("output")},
-                                    QStringLiteral("Write to OUT instead of standard output."),
-                                    QStringLiteral("OUT"));
+    const QCommandLineOption output({ QStringLiteral("o"), QStringLiteral("output") },
+        QStringLiteral("Write to OUT instead of standard output."), QStringLiteral("OUT"));
     parser.addOption(output);
-    parser.addPositionalArgument(QStringLiteral("INDEX"), QStringLiteral("The part, as shown by tree; 0 is the whole message."));
-    parser.addPositionalArgument(QStringLiteral("FILE"), QStringLiteral("The message, or - for standard input."));
+    parser.addPositionalArgument(QStringLiteral("INDEX"),
+        QStringLiteral("The part, as shown by tree; 0 is the whole message."));
+    parser.addPositionalArgument(
+        QStringLiteral("FILE"), QStringLiteral("The message, or - for standard input."));
     int status = Done;
     if (!parseArguments(parser, arguments, QStringLiteral("extract INDEX FILE [-o OUT]"),
-                        QStringLiteral("Writes the decoded bytes of one part; for a part with "
-                                       "parts or a carried message, its body as written; for "
-                                       "index 0 the whole message (with LF line ends)."),
-                        2, 2, &status))
+            QStringLiteral("Writes the decoded bytes of one part; for a part with "
+                           "parts or a carried message, its body as written; for "
+                           "index 0 the whole message (with LF line ends)."),
+            2, 2, &status))
         return status;
     const QStringList positional = parser.positionalArguments();
     // Frozen, so a container gives back exactly the bytes it was read from.
@@ -345,19 +363,21 @@ int runExtract(const QStringList &arguments)
 int runAttachments(const QStringList &arguments)
 {
     QCommandLineParser parser;
-    const QCommandLineOption save(QStringLiteral("save"), QStringLiteral("Save the attachments into DIR."),
-                                  QStringLiteral("DIR"));
+    const QCommandLineOption save(QStringLiteral("save"),
+        QStringLiteral("Save the attachments into DIR."), QStringLiteral("DIR"));
     parser.addOption(save);
-    parser.addPositionalArgument(QStringLiteral("FILE"), QStringLiteral("The message, or - for standard input."));
+    parser.addPositionalArgument(
+        QStringLiteral("FILE"), QStringLiteral("The message, or - for standard input."));
     int status = Done;
     if (!parseArguments(parser, arguments, QStringLiteral("attachments [--save DIR] FILE"),
-                        QStringLiteral("Lists the attachments of a message (index, type, size, "
-                                       "file name); with --save, writes them into DIR under "
-                                       "safe names, never overwriting a file."),
-                        1, 1, &status))
+            QStringLiteral("Lists the attachments of a message (index, type, size, "
+                           "file name); with --save, writes them into DIR under "
+                           "safe names, never overwriting a file."),
+            1, 1, &status))
         return status;
     Message message;
-    if (!loadMessage(arguments, parser.positionalArguments().constFirst(), &message, false, &status))
+    if (!loadMessage(
+            arguments, parser.positionalArguments().constFirst(), &message, false, &status))
         return status;
     const QString dir = parser.value(save);
     if (parser.isSet(save)) {
@@ -370,8 +390,9 @@ int runAttachments(const QStringList &arguments)
         const auto *type = node->contentType(/*create=*/false);
         const QByteArray data = partBytes(node);
         const QString fileName = attachmentFileName(node);
-        text += index + QLatin1Char('\t') + (type ? QString::fromLatin1(type->mimeType()) : QString())
-            + QLatin1Char('\t') + QString::number(data.size()) + QLatin1Char('\t') + visible(fileName);
+        text += index + QLatin1Char('\t')
+            + (type ? QString::fromLatin1(type->mimeType()) : QString()) + QLatin1Char('\t')
+            + QString::number(data.size()) + QLatin1Char('\t') + visible(fileName);
         if (parser.isSet(save)) {
             QString error;
             const QString path = saveNewFile(dir, safeFileName(fileName, index), data, &error);
@@ -388,13 +409,14 @@ int runAttachments(const QStringList &arguments)
 int runRoundtrip(const QStringList &arguments)
 {
     QCommandLineParser parser;
-    parser.addPositionalArgument(QStringLiteral("FILE"), QStringLiteral("The message, or - for standard input."));
+    parser.addPositionalArgument(
+        QStringLiteral("FILE"), QStringLiteral("The message, or - for standard input."));
     int status = Done;
     if (!parseArguments(parser, arguments, QStringLiteral("roundtrip FILE"),
-                        QStringLiteral("Checks that a frozen parse writes the message back "
-                                       "exactly, and that parse, assemble, parse keeps the tree. "
-                                       "Exit status 1 when a check fails."),
-                        1, 1, &status))
+            QStringLiteral("Checks that a frozen parse writes the message back "
+                           "exactly, and that parse, assemble, parse keeps the tree. "
+                           "Exit status 1 when a check fails."),
+            1, 1, &status))
         return status;
     QByteArray data;
     QString error;
@@ -403,7 +425,8 @@ int runRoundtrip(const QStringList &arguments)
     const CheckOutcome outcome = checkMessage(toLf(data));
     QString frozen = outcome.frozen;
     if (frozen.isEmpty())
-        frozen = outcome.note.isEmpty() ? QStringLiteral("ok") : QStringLiteral("ok (") + outcome.note + QLatin1Char(')');
+        frozen = outcome.note.isEmpty() ? QStringLiteral("ok")
+                                        : QStringLiteral("ok (") + outcome.note + QLatin1Char(')');
     QString text = QStringLiteral("frozen write-back: ") + frozen + QLatin1Char('\n');
     text += QStringLiteral("parse, assemble, parse: ")
         + (outcome.tree.isEmpty() ? QStringLiteral("ok") : outcome.tree) + QLatin1Char('\n');
@@ -414,16 +437,17 @@ int runRoundtrip(const QStringList &arguments)
 int runScan(const QStringList &arguments)
 {
     QCommandLineParser parser;
-    parser.addPositionalArgument(QStringLiteral("PATH"), QStringLiteral("An mbox file, a maildir, a directory of messages or a message file."),
-                                 QStringLiteral("PATH..."));
+    parser.addPositionalArgument(QStringLiteral("PATH"),
+        QStringLiteral("An mbox file, a maildir, a directory of messages or a message file."),
+        QStringLiteral("PATH..."));
     int status = Done;
     if (!parseArguments(parser, arguments, QStringLiteral("scan PATH..."),
-                        QStringLiteral("Parses every message of mbox files (mboxrd), maildirs and "
-                                       "directories, runs the round-trip checks on each and "
-                                       "prints a summary. Files in directories that do not look "
-                                       "like messages are skipped. Exit status 1 when a message "
-                                       "broke a check."),
-                        1, -1, &status))
+            QStringLiteral("Parses every message of mbox files (mboxrd), maildirs and "
+                           "directories, runs the round-trip checks on each and "
+                           "prints a summary. Files in directories that do not look "
+                           "like messages are skipped. Exit status 1 when a message "
+                           "broke a check."),
+            1, -1, &status))
         return status;
     QStringList files;
     QStringList fromDirectories;
@@ -478,7 +502,8 @@ int runScan(const QStringList &arguments)
                 .arg(seconds, 0, 'f', 2)
                 .arg(double(bytes) / 1e6 / seconds, 0, 'f', 1);
     if (report.skippedFiles > 0)
-        text += QStringLiteral("skipped:     %1 files that do not look like messages\n").arg(report.skippedFiles);
+        text += QStringLiteral("skipped:     %1 files that do not look like messages\n")
+                    .arg(report.skippedFiles);
     text += QStringLiteral("broken:      %1 messages\n").arg(brokenMessages);
     for (const QString &line : qAsConst(broken))
         text += QStringLiteral("  ") + visible(line) + QLatin1Char('\n');

@@ -27,8 +27,8 @@ bool isFieldLine(const QByteArray &data, int from)
 {
     int i = from;
     const auto isNameChar = [](char c) {
-        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-'
-            || c == '_' || c == '.';
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')
+            || c == '-' || c == '_' || c == '.';
     };
     while (i < data.size() && isNameChar(data.at(i)))
         ++i;
@@ -151,8 +151,8 @@ QVector<QByteArray> splitMbox(const QByteArray &data)
             int quotes = 0;
             while (quotes < length && line[quotes] == '>')
                 ++quotes;
-            const bool quotedFrom = quotes > 0 && length - quotes >= 5
-                && qstrncmp(line + quotes, "From ", 5) == 0;
+            const bool quotedFrom
+                = quotes > 0 && length - quotes >= 5 && qstrncmp(line + quotes, "From ", 5) == 0;
             current.append(quotedFrom ? line + 1 : line, quotedFrom ? length - 1 : length);
             inMessage = true;
         }
@@ -166,8 +166,8 @@ QVector<QByteArray> splitMbox(const QByteArray &data)
     return messages;
 }
 
-bool collectFiles(const QStringList &paths, QStringList *files, QStringList *fromDirectories,
-                  QString *error)
+bool collectFiles(
+    const QStringList &paths, QStringList *files, QStringList *fromDirectories, QString *error)
 {
     for (const QString &path : paths) {
         if (path == QLatin1String("-")) {
@@ -198,7 +198,7 @@ bool collectFiles(const QStringList &paths, QStringList *files, QStringList *fro
 }
 
 void forEachMessage(const QStringList &files, const QStringList &fromDirectories,
-                    const std::function<void(const FoundMessage &)> &visit, WalkReport *report)
+    const std::function<void(const FoundMessage &)> &visit, WalkReport *report)
 {
     const QSet<QString> guarded(fromDirectories.constBegin(), fromDirectories.constEnd());
     for (const QString &path : files) {
@@ -213,7 +213,7 @@ void forEachMessage(const QStringList &files, const QStringList &fromDirectories
             const QVector<QByteArray> messages = splitMbox(toLf(data));
             for (int i = 0; i < messages.size(); ++i) {
                 const QString label = where + QLatin1Char('#') + QString::number(i + 1);
-                visit(FoundMessage{label, messages.at(i), messages.at(i)});
+                visit(FoundMessage { label, messages.at(i), messages.at(i) });
             }
             continue;
         }
@@ -221,7 +221,7 @@ void forEachMessage(const QStringList &files, const QStringList &fromDirectories
             ++report->skippedFiles;
             continue;
         }
-        visit(FoundMessage{where, data, toLf(data)});
+        visit(FoundMessage { where, data, toLf(data) });
     }
 }
 

@@ -31,14 +31,16 @@ QVector<QByteArray> splitMbox(const QByteArray &data);
 
 /// One message found by forEachMessage(): where it came from ("box.mbox#3" for the third
 /// message of an mbox file), its bytes as stored and converted to LF.
-struct FoundMessage {
+struct FoundMessage
+{
     QString where;
     QByteArray raw;
     QByteArray lf;
 };
 
 /// What forEachMessage() met besides messages.
-struct WalkReport {
+struct WalkReport
+{
     int skippedFiles = 0; ///< files in directories that did not look like messages
     QStringList errors; ///< unreadable files and directories
 };
@@ -46,14 +48,14 @@ struct WalkReport {
 /// The files scan reads for @p paths, in order: a file as given, the cur/ and new/ folders of a
 /// maildir, every file below any other directory (sorted, hidden names and maildir tmp/
 /// folders skipped). False with @p error set when a path does not exist.
-bool collectFiles(const QStringList &paths, QStringList *files, QStringList *fromDirectories,
-                  QString *error);
+bool collectFiles(
+    const QStringList &paths, QStringList *files, QStringList *fromDirectories, QString *error);
 
 /// Calls @p visit for every message of @p files: an mbox file gives each of its messages, any
 /// other file one message. Files listed in @p fromDirectories are read only when they look
 /// like a message or an mbox file.
 void forEachMessage(const QStringList &files, const QStringList &fromDirectories,
-                    const std::function<void(const FoundMessage &)> &visit, WalkReport *report);
+    const std::function<void(const FoundMessage &)> &visit, WalkReport *report);
 
 } // namespace EnvoloTool
 

@@ -9,34 +9,39 @@
 
 namespace {
 
-struct Command {
+struct Command
+{
     const char *name;
     const char *summary;
     int (*run)(const QStringList &arguments);
 };
 
 const Command commands[] = {
-    {"tree", "the MIME tree of a message", EnvoloTool::runTree},
-    {"headers", "the decoded headers of a message or part", EnvoloTool::runHeaders},
-    {"text", "the main text body, in UTF-8", EnvoloTool::runText},
-    {"extract", "the decoded bytes of one part", EnvoloTool::runExtract},
-    {"attachments", "list or save the attachments", EnvoloTool::runAttachments},
-    {"roundtrip", "check that the message is written back unchanged", EnvoloTool::runRoundtrip},
-    {"scan", "parse and check every message of mailboxes and directories", EnvoloTool::runScan},
+    { "tree", "the MIME tree of a message", EnvoloTool::runTree },
+    { "headers", "the decoded headers of a message or part", EnvoloTool::runHeaders },
+    { "text", "the main text body, in UTF-8", EnvoloTool::runText },
+    { "extract", "the decoded bytes of one part", EnvoloTool::runExtract },
+    { "attachments", "list or save the attachments", EnvoloTool::runAttachments },
+    { "roundtrip", "check that the message is written back unchanged", EnvoloTool::runRoundtrip },
+    { "scan", "parse and check every message of mailboxes and directories", EnvoloTool::runScan },
 };
 
 QString commandList()
 {
     QString text = QStringLiteral("\nCommands:\n");
     for (const Command &command : commands)
-        text += QStringLiteral("  %1%2\n").arg(QLatin1String(command.name), -13).arg(QLatin1String(command.summary));
-    text += QStringLiteral("\nFILE may be - for standard input. \"envolo COMMAND --help\" describes a command.\n");
+        text += QStringLiteral("  %1%2\n")
+                    .arg(QLatin1String(command.name), -13)
+                    .arg(QLatin1String(command.summary));
+    text += QStringLiteral(
+        "\nFILE may be - for standard input. \"envolo COMMAND --help\" describes a command.\n");
     return text;
 }
 
 void printError(const QString &message)
 {
-    std::fputs((QStringLiteral("envolo: ") + message + QLatin1Char('\n')).toUtf8().constData(), stderr);
+    std::fputs(
+        (QStringLiteral("envolo: ") + message + QLatin1Char('\n')).toUtf8().constData(), stderr);
 }
 
 } // namespace
@@ -48,10 +53,12 @@ int main(int argc, char **argv)
     QCoreApplication::setApplicationVersion(QStringLiteral(ENVOLO_TOOL_VERSION));
 
     QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral("Looks inside mail messages and news articles."));
+    parser.setApplicationDescription(
+        QStringLiteral("Looks inside mail messages and news articles."));
     const QCommandLineOption help = parser.addHelpOption();
     const QCommandLineOption version = parser.addVersionOption();
-    parser.addPositionalArgument(QStringLiteral("COMMAND"), QStringLiteral("One of the commands below."));
+    parser.addPositionalArgument(
+        QStringLiteral("COMMAND"), QStringLiteral("One of the commands below."));
     // Everything after the command belongs to the command.
     parser.setOptionsAfterPositionalArgumentsMode(QCommandLineParser::ParseAsPositionalArguments);
     const QStringList arguments = app.arguments();

@@ -41,7 +41,8 @@ EnvoloTool::NodeInfo describeNode(Content *node, const QString &index, int depth
         info.name = type->name();
     }
     const auto *encoding = node->contentTransferEncoding(/*create=*/false);
-    info.encoding = Envolo::nameForEncoding(encoding ? encoding->encoding() : Envolo::Headers::Enc7Bit);
+    info.encoding
+        = Envolo::nameForEncoding(encoding ? encoding->encoding() : Envolo::Headers::Enc7Bit);
     if (const auto *disposition = node->contentDisposition(/*create=*/false)) {
         info.disposition = dispositionName(disposition->disposition());
         info.filename = disposition->filename();
@@ -98,14 +99,15 @@ QString childIndex(const QString &parentIndex, int position)
 QVector<NodeInfo> describeTree(Content *root)
 {
     // An explicit stack: the library allows deep trees, and so must the tool.
-    struct Pending {
+    struct Pending
+    {
         Content *node;
         QString index;
         int depth;
         int slot; // position of the node's entry in the result
     };
     QVector<NodeInfo> result;
-    QVector<Pending> stack{{root, QStringLiteral("0"), 0, -1}};
+    QVector<Pending> stack { { root, QStringLiteral("0"), 0, -1 } };
     QVector<int> parentSlots; // for each entry of the result, the slot of its parent
     while (!stack.isEmpty()) {
         const Pending pending = stack.takeLast();
@@ -116,7 +118,8 @@ QVector<NodeInfo> describeTree(Content *root)
         if (contents.isEmpty())
             result[slot].size = pending.node->decodedContent().size();
         for (int i = contents.size() - 1; i >= 0; --i)
-            stack << Pending{contents.at(i), childIndex(pending.index, i + 1), pending.depth + 1, slot};
+            stack << Pending { contents.at(i), childIndex(pending.index, i + 1), pending.depth + 1,
+                slot };
     }
     // Children come after their parents, so one backward pass sums the sizes upwards.
     for (int i = result.size() - 1; i > 0; --i)
@@ -148,7 +151,8 @@ QByteArray treeText(const QVector<NodeInfo> &nodes)
     QString text;
     for (const NodeInfo &info : nodes) {
         QString line = info.index.leftJustified(indexWidth + 2);
-        line += QString(QString(2 * info.depth, QLatin1Char(' ')) + visible(info.type)).leftJustified(typeWidth + 2);
+        line += QString(QString(2 * info.depth, QLatin1Char(' ')) + visible(info.type))
+                    .leftJustified(typeWidth + 2);
         if (!info.charset.isEmpty())
             line += QStringLiteral("charset=") + visible(info.charset) + QLatin1Char(' ');
         line += QStringLiteral("encoding=") + info.encoding + QLatin1Char(' ');

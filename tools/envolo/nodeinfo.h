@@ -15,7 +15,8 @@ class Content;
 namespace EnvoloTool {
 
 /// One node as `envolo tree` lists it. The root's index is "0".
-struct NodeInfo {
+struct NodeInfo
+{
     QString index;
     int depth = 0;
     QString type; ///< the MIME type as stored

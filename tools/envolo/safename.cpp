@@ -69,8 +69,7 @@ QString numberedFileName(const QString &name, int number)
     return name.left(at) + QLatin1Char('-') + QString::number(number) + name.mid(at);
 }
 
-QString saveNewFile(const QString &dir, const QString &name, const QByteArray &data,
-                    QString *error)
+QString saveNewFile(const QString &dir, const QString &name, const QByteArray &data, QString *error)
 {
     const QDir target(dir);
     for (int number = 0; number < 10000; ++number) {

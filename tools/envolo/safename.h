@@ -20,8 +20,8 @@ QString numberedFileName(const QString &name, int number);
 /// Writes @p data into a new file in @p dir named @p name, or name-1, name-2, … when that
 /// exists: an existing file (or symbolic link) is never opened. Gives the path written, or a
 /// null string with @p error set.
-QString saveNewFile(const QString &dir, const QString &name, const QByteArray &data,
-                    QString *error);
+QString saveNewFile(
+    const QString &dir, const QString &name, const QByteArray &data, QString *error);
 
 } // namespace EnvoloTool
 
