@@ -1174,10 +1174,36 @@ void appendDecodedWord(QByteArray &bytes, const EncodedWord &word)
     bytes.truncate(int(d - bytes.constData()));
 }
 
+// QTextCodec::codecForName, remembered per thread for names that were found: Qt resolves
+// every name through ICU on each call, and a codec it found stays for good.
+QTextCodec *cachedCodecForName(const QByteArray &name)
+{
+    struct Entry {
+        QByteArray name;
+        QTextCodec *codec = nullptr;
+    };
+    constexpr int size = 8;
+    static thread_local Entry entries[size];
+    static thread_local int next = 0;
+    for (const Entry &entry : entries) {
+        if (entry.codec && entry.name == name)
+            return entry.codec;
+    }
+    // A terminated deep copy: the name may be a view, and Qt reads up to a NUL.
+    const QByteArray key(name.constData(), name.size());
+    QTextCodec *const codec = QTextCodec::codecForName(key);
+    // Names not found are not remembered: a codec made later may answer to them.
+    if (codec) {
+        entries[next] = Entry { key, codec };
+        next = (next + 1) % size;
+    }
+    return codec;
+}
+
 QTextCodec *textCodecFor(const QByteArray &charset)
 {
-    QTextCodec *codec = charset.isEmpty() ? nullptr : QTextCodec::codecForName(charset);
-    return codec ? codec : QTextCodec::codecForName("ISO-8859-1");
+    QTextCodec *codec = charset.isEmpty() ? nullptr : cachedCodecForName(charset);
+    return codec ? codec : cachedCodecForName(QByteArrayLiteral("ISO-8859-1"));
 }
 
 // Collects the decoded text; adjacent words of one charset are converted together, so that
@@ -1269,7 +1295,7 @@ QString decodeRFC2047String(const QByteArray &src, QByteArray *usedCharset,
             continue;
         }
         const bool useFallback = option == ForceDefaultCharset || word.charset.isEmpty();
-        QTextCodec *const codec = useFallback ? fallback : QTextCodec::codecForName(word.charset);
+        QTextCodec *const codec = useFallback ? fallback : cachedCodecForName(word.charset);
         if (!codec) {
             scan = word.end; // unknown charset: the word stays as written
             continue;

@@ -4,6 +4,7 @@
 // senders put inside quoted values.
 #include <envolo/headerparsing.h>
 
+#include "charsets_p.h"
 #include "envolo_debug.h"
 #include "grammar_p.h"
 
@@ -167,7 +168,7 @@ void decodeExtendedSection(const QPair<const char *, int> &bytes, bool continuat
         } else {
             textStart = second + 1; // the language tag is dropped
         }
-        state.textCodec = QTextCodec::codecForName(charsetName);
+        state.textCodec = Envolo::codecForCharset(charsetName);
         if (!state.textCodec) {
             qCDebug(ENVOLO_LOG) << "Tokenizer Warning:"
                                 << "unknown Charset: \"" << charsetName << "\"";

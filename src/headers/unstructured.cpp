@@ -71,8 +71,7 @@ QByteArray qEncode(const char *data, int len)
 // gets the charset name to write into the encoded word.
 QByteArray convertText(const QString &text, const QByteArray &charset, QByteArray &label)
 {
-    // A terminated copy: Qt's codec lookup reads the name up to a NUL.
-    QTextCodec *codec = QTextCodec::codecForName(QByteArray(charset.constData(), charset.size()));
+    QTextCodec *codec = Envolo::codecForCharset(charset);
     if (codec) {
         label = charset;
     } else {
@@ -84,7 +83,7 @@ QByteArray convertText(const QString &text, const QByteArray &charset, QByteArra
     if (state.invalidChars == 0)
         return converted;
     label = QByteArrayLiteral("utf-8");
-    return QTextCodec::codecForName("utf-8")->fromUnicode(text);
+    return Envolo::codecForCharset("utf-8")->fromUnicode(text);
 }
 
 } // namespace
