@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
 // Growth of the cost with the size of hostile input: every shape of tests/hostileshapes.h
 // (and a few more) is timed at the sizes n, 2n, 4n and 8n, and the time ratio of each doubling
-// is printed. A ratio near 2 is linear; clearly above it (a scan per item, a copy per level)
-// is a finding.
+// is printed with their mean. A ratio near 2 is linear; clearly above it (a scan per item, a
+// copy per level) is a finding. Exits with 1 when a mean is above 2.3.
 //
 // Usage: scaling [--scale F] [SHAPE...]   (--scale multiplies every base size; default 1)
 #include "hostileshapes.h"
@@ -11,6 +11,7 @@
 
 #include <envolo/headerparsing.h>
 #include <envolo/message.h>
+#include <envolo/util.h>
 #include <tessara/codecs.h>
 
 #include <QByteArray>
@@ -21,6 +22,10 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <cmath>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 #include <cstdio>
 #include <functional>
 #include <vector>
@@ -53,6 +58,22 @@ void frozenRoundTrip(const QByteArray &input)
     message.setContent(input);
     message.parse();
     message.encodedContent(/*useCrLf=*/false);
+}
+
+// Reading every node's body as a mail program shows it.
+void decodeEveryNode(const QByteArray &input)
+{
+    Message message;
+    message.setContent(input);
+    message.parse();
+    QVector<Content *> nodes{&message};
+    for (int i = 0; i < nodes.size(); ++i) {
+        nodes += nodes.at(i)->contents();
+        nodes.at(i)->decodedContent();
+        nodes.at(i)->decodedText(/*trimText=*/false, /*removeTrailingNewlines=*/false);
+    }
+    message.attachments();
+    message.mainBodyPart(QByteArray());
 }
 
 void comment(const QByteArray &input)
@@ -134,6 +155,57 @@ std::vector<Shape> shapes()
              return list + "\n\nbody\n";
          },
          messageRoundTrip},
+        {"keywords", 20000,
+         [](int n) { return header("Keywords", "word, \"quoted word\", ", n); },
+         messageRoundTrip},
+        {"empty-groups", 20000, [](int n) { return header("To", "g:;, ", n); }, messageRoundTrip},
+        {"bidi-in-name", 20000,
+         [](int n) {
+             return "From: =?utf-8?q?" + QByteArray("=E2=80=AEa").repeated(n) + "?= <a@b.c>\n\nx\n";
+         },
+         messageRoundTrip},
+        {"bidi-text", 100000,
+         [](int n) { return QByteArray("\xe2\x80\xae" "a\xe2\x80\xac").repeated(n); },
+         [](const QByteArray &in) {
+             const QString text = QString::fromUtf8(in);
+             removeBidiControlChars(text);
+             balanceBidiState(text);
+         }},
+        {"qp-body", 100000,
+         [](int n) {
+             return "Content-Transfer-Encoding: quoted-printable\n\n"
+                 + QByteArray("abc=3D=\ndef =\n").repeated(n);
+         },
+         decodeEveryNode},
+        {"base64-parts", 2000,
+         [](int n) {
+             return "Content-Type: multipart/mixed; boundary=b\n\n"
+                 + QByteArray("--b\nContent-Type: application/octet-stream\n"
+                              "Content-Transfer-Encoding: base64\n"
+                              "Content-Disposition: attachment; filename=a.bin\n\nQUJD\n")
+                       .repeated(n)
+                 + "--b--\n";
+         },
+         decodeEveryNode},
+        {"message-parts", 2000,
+         [](int n) {
+             return "Content-Type: multipart/digest; boundary=b\n\n"
+                 + QByteArray("--b\nContent-Type: message/rfc822\n\nSubject: s\n\nx\n")
+                       .repeated(n)
+                 + "--b--\n";
+         },
+         decodeEveryNode},
+        {"head-only", 100000, [](int n) { return QByteArray("X-A: b\n").repeated(n); },
+         messageRoundTrip},
+        {"huge-preamble", 40000,
+         [](int n) {
+             return "Content-Type: multipart/mixed; boundary=b\n\n"
+                 + QByteArray("-- b --b- text\n").repeated(n) + "--b\n\nx\n--b--\n"
+                 + QByteArray("epilogue\n").repeated(n);
+         },
+         messageRoundTrip},
+        {"long-line-no-blanks", 200000,
+         [](int n) { return header("X-Long", "abcd", n); }, messageRoundTrip},
         {"rfc2231-sections", 2500, rfc2231Sections, parameters},
         {"rfc2231-in-content-type", 2500,
          [](int n) { return "Content-Type: text/plain" + rfc2231Sections(n) + "\n\nx\n"; },
@@ -163,9 +235,9 @@ std::vector<Shape> shapes()
                  + "\n";
          },
          [](const QByteArray &in) { Parser::YENCEncoded(in).parse(); }},
-        {"base64-decode", 1000000, repeat("QUJD"),
+        {"base64-decode", 250000, repeat("QUJD"),
          [](const QByteArray &in) { Tessara::base64Decode(in); }},
-        {"qp-decode", 1000000, repeat("=41="),
+        {"qp-decode", 250000, repeat("=41="),
          [](const QByteArray &in) { Tessara::quotedPrintableDecode(in); }},
         {"rfc2047-decode", 50000, repeat("=?utf-8?b?w6Q=?= "),
          [](const QByteArray &in) {
@@ -174,18 +246,23 @@ std::vector<Shape> shapes()
     };
 }
 
-// The fastest of a few runs, in seconds: the least disturbed by other load on the machine.
-double timeOf(const Shape &shape, int n)
+// The fastest of several runs at each size, in seconds: the least disturbed by other load on
+// the machine. The sizes take turns, so that a slow spell hits all of them alike.
+std::vector<double> timesOf(const Shape &shape, int n, int sizes)
 {
-    const QByteArray input = shape.make(n);
-    double best = 1e9;
+    std::vector<QByteArray> inputs;
+    for (int k = 0; k < sizes; ++k)
+        inputs.push_back(shape.make(n << k));
+    std::vector<double> best(size_t(sizes), 1e9);
     QElapsedTimer total;
     total.start();
-    for (int round = 0; round < 7 && (round < 2 || total.elapsed() < 300); ++round) {
-        QElapsedTimer timer;
-        timer.start();
-        shape.run(input);
-        best = std::min(best, timer.nsecsElapsed() / 1e9);
+    for (int round = 0; round < 9 && (round < 3 || total.elapsed() < 2000); ++round) {
+        for (int k = 0; k < sizes; ++k) {
+            QElapsedTimer timer;
+            timer.start();
+            shape.run(inputs[size_t(k)]);
+            best[size_t(k)] = std::min(best[size_t(k)], timer.nsecsElapsed() / 1e9);
+        }
     }
     return best;
 }
@@ -194,6 +271,12 @@ double timeOf(const Shape &shape, int n)
 
 int main(int argc, char **argv)
 {
+#if defined(__GLIBC__)
+    // Keep freed memory for the next run instead of handing it back to the system: otherwise
+    // the page faults of every fresh large buffer, not the code, decide the larger sizes.
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    mallopt(M_TRIM_THRESHOLD, 1 << 30);
+#endif
     QLoggingCategory::setFilterRules(QStringLiteral("envolo.debug=false\nenvolo.warning=false"));
     double scale = 1;
     QStringList only;
@@ -205,28 +288,25 @@ int main(int argc, char **argv)
             only << QString::fromLocal8Bit(arg);
     }
 
-    std::printf("%-26s %9s %10s %10s %10s %10s   %-20s %s\n", "shape", "n", "t(n) ms",
-                "t(2n) ms", "t(4n) ms", "t(8n) ms", "factor per doubling", "max");
+    std::printf("%-26s %9s %10s %10s %10s %10s   %-17s %s\n", "shape", "n", "t(n) ms",
+                "t(2n) ms", "t(4n) ms", "t(8n) ms", "factor per doubling", "mean");
     double worst = 0;
     for (const Shape &shape : shapes()) {
         if (!only.isEmpty() && !only.contains(QLatin1String(shape.name)))
             continue;
         const int n = std::max(1, int(shape.base * scale));
-        double t[4];
-        for (int k = 0; k < 4; ++k)
-            t[k] = timeOf(shape, n << k);
-        double factors[3], top = 0;
-        for (int k = 0; k < 3; ++k) {
-            factors[k] = t[k + 1] / std::max(t[k], 1e-7);
-            top = std::max(top, factors[k]);
-        }
-        // Times below a millisecond are mostly noise; the last doubling says the most.
-        worst = std::max(worst, factors[2]);
-        std::printf("%-26s %9d %10.2f %10.2f %10.2f %10.2f   %5.2f %5.2f %5.2f    %5.2f%s\n",
+        const std::vector<double> t = timesOf(shape, n, 4);
+        double factors[3];
+        for (int k = 0; k < 3; ++k)
+            factors[k] = t[size_t(k) + 1] / std::max(t[size_t(k)], 1e-7);
+        // The mean over the three doublings evens out single noisy steps.
+        const double mean = std::cbrt(t[3] / std::max(t[0], 1e-7));
+        worst = std::max(worst, mean);
+        std::printf("%-26s %9d %10.2f %10.2f %10.2f %10.2f   %5.2f %5.2f %5.2f   %5.2f%s\n",
                     shape.name, n, t[0] * 1e3, t[1] * 1e3, t[2] * 1e3, t[3] * 1e3, factors[0],
-                    factors[1], factors[2], top, factors[2] > 2.3 ? "  <-- superlinear" : "");
+                    factors[1], factors[2], mean, mean > 2.3 ? "  <-- superlinear" : "");
         std::fflush(stdout);
     }
-    std::printf("worst last-doubling factor: %.2f\n", worst);
+    std::printf("worst mean factor per doubling: %.2f\n", worst);
     return worst > 2.3 ? 1 : 0;
 }

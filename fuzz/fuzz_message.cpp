@@ -48,6 +48,31 @@ void readEveryNode(Message &message)
     message.mainBodyPart(QByteArray("text/plain"));
 }
 
+// Edits a mail program makes: each leaf moved to another transfer encoding and then to base64,
+// text set again from what was read; then the whole is written out once more.
+void editEveryLeaf(Message &message, uint8_t choice)
+{
+    static const Headers::contentEncoding encodings[] = {
+        Headers::Enc7Bit, Headers::Enc8Bit, Headers::EncQuotedPrintable, Headers::EncBase64,
+        Headers::EncUuencode, Headers::EncBinary};
+    for (Content *node : allNodes(&message)) {
+        if (!node->contents().isEmpty())
+            continue;
+        const QString text = node->decodedText(/*trimText=*/false,
+                                               /*removeTrailingNewlines=*/false);
+        if (!text.isNull() && (choice & 1))
+            node->fromUnicodeString(text);
+        node->changeEncoding(encodings[choice % 6]);
+        node->size();
+        node->encodedContent(/*useCrLf=*/false);
+        node->changeEncoding(Headers::EncBase64);
+        node->decodedContent();
+        choice = uint8_t(choice / 3 + 1);
+    }
+    message.assemble();
+    message.encodedContent(/*useCrLf=*/true);
+}
+
 // Whether the input has a head that an empty line ends. (Without a head, a body that starts
 // with two empty lines comes back with one of them less: the separator rule of encodedContent
 // takes them for the empty line after the head.)
@@ -79,6 +104,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         message.encodedContent(/*useCrLf=*/false);
         message.encodedContent(/*useCrLf=*/true);
         readEveryNode(message);
+        editEveryLeaf(message, size ? data[size - 1] : 0);
     }
 
     Message frozen;

@@ -2,6 +2,7 @@
 #include <tessara/codecs.h>
 
 #include <QTextCodec>
+#include <QVector>
 
 #include <cstring>
 #include <limits>
@@ -87,6 +88,41 @@ struct Base64Table
 };
 constexpr Base64Table base64Table;
 
+// The fast path of the decoder: one table per place in a group of four, holding the character's
+// bits already where they land in the three bytes (first byte lowest), so a group is four
+// lookups ORed together; a character outside the alphabet sets a bit of the fourth byte.
+constexpr quint32 base64Bad = 0x01000000;
+
+struct Base64PlaceTables
+{
+    quint32 place[4][256];
+    constexpr Base64PlaceTables() : place()
+    {
+        for (int c = 0; c < 256; ++c) {
+            const quint32 v = base64Table.value[c];
+            const bool bad = (v & (padBit | skipBit)) != 0;
+            place[0][c] = bad ? base64Bad : v << 2;
+            place[1][c] = bad ? base64Bad : (v >> 4) | (v & 15) << 12;
+            place[2][c] = bad ? base64Bad : (v >> 2) << 8 | (v & 3) << 22;
+            place[3][c] = bad ? base64Bad : v << 16;
+        }
+    }
+};
+constexpr Base64PlaceTables base64PlaceTables;
+
+inline quint32 base64Group(const uchar *s)
+{
+    return base64PlaceTables.place[0][s[0]] | base64PlaceTables.place[1][s[1]]
+        | base64PlaceTables.place[2][s[2]] | base64PlaceTables.place[3][s[3]];
+}
+
+inline void putBase64Group(char *d, quint32 x)
+{
+    d[0] = char(x);
+    d[1] = char(x >> 8);
+    d[2] = char(x >> 16);
+}
+
 // Bytes are written as soon as their last bit is read, so the state never holds a whole byte:
 // nothing has to be flushed, and input may be split anywhere between calls.
 struct Base64DecodeCore
@@ -104,6 +140,16 @@ struct Base64DecodeCore
         const uchar *const table = base64Table.value;
         while (s < se) {
             if (count == 0) {
+                while (se - s >= 8 && dend - d >= 6) {
+                    const quint32 x = base64Group(s);
+                    const quint32 y = base64Group(s + 4);
+                    if ((x | y) & base64Bad)
+                        break;
+                    putBase64Group(d, x);
+                    putBase64Group(d + 3, y);
+                    s += 8;
+                    d += 6;
+                }
                 while (se - s >= 4 && dend - d >= 3) {
                     const quint32 a = table[s[0]], b = table[s[1]], c = table[s[2]],
                                   e = table[s[3]];
@@ -161,6 +207,27 @@ struct Base64DecodeCore
     }
 };
 
+// Two alphabet characters for every 12 bits, so a group of three bytes takes two lookups.
+struct Base64PairTable
+{
+    char pair[4096][2];
+    constexpr Base64PairTable() : pair()
+    {
+        for (int v = 0; v < 4096; ++v) {
+            pair[v][0] = base64Alphabet[v >> 6];
+            pair[v][1] = base64Alphabet[v & 63];
+        }
+    }
+};
+constexpr Base64PairTable base64PairTable;
+
+// Four characters for the group of three bytes in the low 24 bits of @p v.
+inline void putBase64Chars(char *d, quint32 v)
+{
+    std::memcpy(d, base64PairTable.pair[v >> 12 & 4095], 2);
+    std::memcpy(d + 2, base64PairTable.pair[v & 4095], 2);
+}
+
 struct Base64EncodeCore
 {
     bool lines = true; // 76 characters a line
@@ -210,12 +277,15 @@ struct Base64EncodeCore
             if (lines)
                 groups = qMin<qint64>(groups, (76 - column) / 4);
             column += int(groups * 4);
-            for (const uchar *const stop = s + groups * 3; s < stop; s += 3, d += 4) {
-                const quint32 v = quint32(s[0]) << 16 | quint32(s[1]) << 8 | s[2];
-                d[0] = base64Alphabet[v >> 18];
-                d[1] = base64Alphabet[v >> 12 & 63];
-                d[2] = base64Alphabet[v >> 6 & 63];
-                d[3] = base64Alphabet[v & 63];
+            const uchar *const stop = s + groups * 3;
+            for (; stop - s >= 6; s += 6, d += 8) {
+                putBase64Chars(d, quint32(s[0]) << 16 | quint32(s[1]) << 8 | s[2]);
+                putBase64Chars(d + 4, quint32(s[3]) << 16 | quint32(s[4]) << 8 | s[5]);
+            }
+            if (s < stop) {
+                putBase64Chars(d, quint32(s[0]) << 16 | quint32(s[1]) << 8 | s[2]);
+                s += 3;
+                d += 4;
             }
         }
         for (; s < se; ++heldCount)
@@ -630,7 +700,20 @@ char *uuDecodeLine(const UULine &line, int from, int to, char *d)
     const uchar *const p = reinterpret_cast<const uchar *>(line.begin) + 1;
     const qint64 available = line.end - line.begin - 1;
     auto at = [p, available](qint64 i) { return quint32(i < available ? uuValue(p[i]) : 0); };
-    for (int k = from; k < to;) {
+    int k = from;
+    if (k % 3 == 0) {
+        // Whole groups whose four characters are all on the line.
+        const uchar *q = p + qint64(k / 3) * 4;
+        const uchar *const qend = p + available;
+        for (; to - k >= 3 && qend - q >= 4; k += 3, q += 4, d += 3) {
+            const quint32 v = quint32(uuValue(q[0])) << 18 | quint32(uuValue(q[1])) << 12
+                | quint32(uuValue(q[2])) << 6 | quint32(uuValue(q[3]));
+            d[0] = char(v >> 16);
+            d[1] = char(v >> 8);
+            d[2] = char(v);
+        }
+    }
+    while (k < to) {
         const qint64 i = qint64(k / 3) * 4;
         const quint32 v = at(i) << 18 | at(i + 1) << 12 | at(i + 2) << 6 | at(i + 3);
         for (int shift = 16 - 8 * (k % 3); shift >= 0 && k < to; shift -= 8, ++k)
@@ -1098,8 +1181,16 @@ QTextCodec *textCodecFor(const QByteArray &charset)
     return codec ? codec : QTextCodec::codecForName("ISO-8859-1");
 }
 
+int replacementCount(const QString &text)
+{
+    return int(text.count(QChar(QChar::ReplacementCharacter)));
+}
+
 // Collects the decoded text; adjacent words of one charset are converted together, so that
-// a character split between two words comes out whole.
+// a character split between two words comes out whole. Stateful charsets such as ISO-2022-JP
+// close every word with a shift back to ASCII, and a converter can choke on that shift meeting
+// the next word's opening one: when converting word by word gives fewer replacement characters,
+// that conversion is taken instead.
 class HeaderTextBuilder
 {
 public:
@@ -1117,6 +1208,7 @@ public:
             flushWords();
         wordCodec = codec;
         appendDecodedWord(wordBytes, word);
+        wordEnds.append(wordBytes.size());
     }
     QString take()
     {
@@ -1127,15 +1219,29 @@ public:
 private:
     void flushWords()
     {
-        if (wordCodec && !wordBytes.isEmpty())
-            result += wordCodec->toUnicode(wordBytes);
+        if (wordCodec && !wordBytes.isEmpty()) {
+            QString joined = wordCodec->toUnicode(wordBytes);
+            if (wordEnds.size() > 1 && joined.contains(QChar(QChar::ReplacementCharacter))) {
+                QString separate;
+                int from = 0;
+                for (const int end : qAsConst(wordEnds)) {
+                    separate += wordCodec->toUnicode(wordBytes.constData() + from, end - from);
+                    from = end;
+                }
+                if (replacementCount(separate) < replacementCount(joined))
+                    joined = separate;
+            }
+            result += joined;
+        }
         wordBytes.clear();
+        wordEnds.clear();
         wordCodec = nullptr;
     }
 
     QTextCodec *const fallback;
     QTextCodec *wordCodec = nullptr;
     QByteArray wordBytes;
+    QVector<int> wordEnds; // where each word's bytes end in wordBytes
     QString result;
 };
 

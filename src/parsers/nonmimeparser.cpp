@@ -1,11 +1,18 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
 #include "parsers/nonmimeparser.h"
 
+#include "bytescan_p.h"
+
 #include <QRegularExpression>
 #include <QString>
+#include <QtAlgorithms>
 
 #include <climits>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -25,30 +32,38 @@ bool hasAt(const QByteArray &source, int pos, const char *literal)
 // The first "begin", blank, three digits at or after @p from; -1 when there is none.
 int findBeginLine(const QByteArray &source, int from)
 {
-    int pos = source.indexOf("begin ", from);
+    int pos = Envolo::indexOfBytes(source, "begin ", from);
     while (pos >= 0) {
         if (pos + 9 <= source.size() && isDigit(source.at(pos + 6)) && isDigit(source.at(pos + 7))
             && isDigit(source.at(pos + 8)))
             return pos;
         // "begin " cannot overlap itself, so the next candidate starts behind this one.
-        pos = source.indexOf("begin ", pos + 6);
+        pos = Envolo::indexOfBytes(source, "begin ", pos + 6);
     }
     return -1;
 }
 
 // The line breaks of [from, to) and how many of them are followed, before @p to, by "M".
-void countDataLines(const QByteArray &source, int from, int to, int &lines, int &mLines)
+// Counting stops once more than @p maxOthers breaks are not followed by "M": that difference
+// only grows, so the caller's verdict is already known then.
+void countDataLines(const QByteArray &source, int from, int to, int maxOthers, int &lines,
+    int &mLines)
 {
     lines = 0;
     mLines = 0;
-    const char *s = source.constData();
-    for (int i = from; i < to; ++i) {
-        if (s[i] != '\n')
-            continue;
+    const char *s = source.constData() + from;
+    const char *const end = source.constData() + to;
+    while (s < end) {
+        const char *lf = static_cast<const char *>(std::memchr(s, '\n', size_t(end - s)));
+        if (!lf)
+            break;
         ++lines;
-        if (i + 1 < to && s[i + 1] == 'M') {
+        s = lf + 1;
+        if (s < end && *s == 'M') {
             ++mLines;
-            ++i;
+            ++s;
+        } else if (lines - mLines > maxOthers) {
+            break;
         }
     }
 }
@@ -82,6 +97,31 @@ bool decodeYencData(const QByteArray &source, int pos, int expected, int lineLen
     int lineBytes = 0;
     bool lineStart = true;
     while (pos < size) {
+#if defined(__SSE2__)
+        // Plain data bytes sixteen at a time, while both sides have room for sixteen: the
+        // vector is shifted and stored whole, and the cursors move up to its first LF, CR or "=".
+        while (size - pos >= 16 && expected - decoded >= 16) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(s + pos));
+            const __m128i special = _mm_or_si128(
+                _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\n')),
+                    _mm_cmpeq_epi8(v, _mm_set1_epi8('\r'))),
+                _mm_cmpeq_epi8(v, _mm_set1_epi8('=')));
+            const uint mask = uint(_mm_movemask_epi8(special));
+            _mm_storeu_si128(
+                reinterpret_cast<__m128i *>(d + decoded), _mm_sub_epi8(v, _mm_set1_epi8(42)));
+            const int run = mask ? int(qCountTrailingZeroBits(mask)) : 16;
+            if (run > 0) {
+                pos += run;
+                decoded += run;
+                lineBytes += run;
+                lineStart = false;
+            }
+            if (mask)
+                break;
+        }
+        if (pos >= size)
+            break;
+#endif
         const char c = s[pos];
         if (c == '\n') {
             lineBytes = 0;
@@ -234,7 +274,7 @@ bool UUEncoded::parse()
             beginPos = blockStart = cur;
         }
 
-        int blockEnd = source.indexOf("\nend", qMax(0, blockStart - 1));
+        int blockEnd = Envolo::indexOfBytes(source, "\nend", qMax(0, blockStart - 1));
         const bool hasEnd = blockEnd >= 0;
         if (!hasEnd)
             blockEnd = source.size();
@@ -247,7 +287,7 @@ bool UUEncoded::parse()
 
         int lines;
         int mLines;
-        countDataLines(source, blockStart, blockEnd, lines, mLines);
+        countDataLines(source, blockStart, blockEnd, /*maxOthers=*/10, lines, mLines);
         if (mLines == 0 || lines - mLines > 10)
             break;
         if (!complete && mLines <= 14)
@@ -291,7 +331,7 @@ bool YENCEncoded::parse()
 {
     int cur = 0;
     for (;;) {
-        const int beginPos = source.indexOf("=ybegin ", cur);
+        const int beginPos = Envolo::indexOfBytes(source, "=ybegin ", cur);
         if (beginPos < 0 || (beginPos > 0 && source.at(beginPos - 1) != '\n'))
             break;
         int lineEnd = source.indexOf('\n', beginPos);
