@@ -2,6 +2,7 @@
 #include <tessara/codecs.h>
 
 #include <QTextCodec>
+#include <QVector>
 
 #include <cstring>
 #include <limits>
@@ -1206,8 +1207,16 @@ QTextCodec *textCodecFor(const QByteArray &charset)
     return codec ? codec : cachedCodecForName(QByteArrayLiteral("ISO-8859-1"));
 }
 
+int replacementCount(const QString &text)
+{
+    return int(text.count(QChar(QChar::ReplacementCharacter)));
+}
+
 // Collects the decoded text; adjacent words of one charset are converted together, so that
-// a character split between two words comes out whole.
+// a character split between two words comes out whole. Stateful charsets such as ISO-2022-JP
+// close every word with a shift back to ASCII, and a converter can choke on that shift meeting
+// the next word's opening one: when converting word by word gives fewer replacement characters,
+// that conversion is taken instead.
 class HeaderTextBuilder
 {
 public:
@@ -1225,6 +1234,7 @@ public:
             flushWords();
         wordCodec = codec;
         appendDecodedWord(wordBytes, word);
+        wordEnds.append(wordBytes.size());
     }
     QString take()
     {
@@ -1235,15 +1245,29 @@ public:
 private:
     void flushWords()
     {
-        if (wordCodec && !wordBytes.isEmpty())
-            result += wordCodec->toUnicode(wordBytes);
+        if (wordCodec && !wordBytes.isEmpty()) {
+            QString joined = wordCodec->toUnicode(wordBytes);
+            if (wordEnds.size() > 1 && joined.contains(QChar(QChar::ReplacementCharacter))) {
+                QString separate;
+                int from = 0;
+                for (const int end : qAsConst(wordEnds)) {
+                    separate += wordCodec->toUnicode(wordBytes.constData() + from, end - from);
+                    from = end;
+                }
+                if (replacementCount(separate) < replacementCount(joined))
+                    joined = separate;
+            }
+            result += joined;
+        }
         wordBytes.clear();
+        wordEnds.clear();
         wordCodec = nullptr;
     }
 
     QTextCodec *const fallback;
     QTextCodec *wordCodec = nullptr;
     QByteArray wordBytes;
+    QVector<int> wordEnds; // where each word's bytes end in wordBytes
     QString result;
 };
 

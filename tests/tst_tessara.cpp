@@ -497,6 +497,10 @@ void TestTessara::decodeRFC2047String_data()
     QTest::newRow("character-split-over-words")
         << QByteArray("=?utf-8?b?ww==?= =?utf-8?b?qQ==?=") << latin1 << false << QStringLiteral("é")
         << QByteArray("UTF-8");
+    QTest::newRow("stateful-charset-words") // each word shifts back to ASCII at its end
+        << QByteArray("=?ISO-2022-JP?B?GyRCJUYlOSVIGyhC?=\n  =?ISO-2022-JP?B?GyRCJUYlOSVIGyhC?=")
+        << latin1 << false << QStringLiteral("\u30C6\u30B9\u30C8\u30C6\u30B9\u30C8")
+        << QByteArray("ISO-2022-JP");
     QTest::newRow("first-word-charset-reported")
         << QByteArray("=?iso-8859-15?q?=A4?= =?utf-8?q?=C3=A9?=") << latin1 << false
         << QStringLiteral("€é") << QByteArray("ISO-8859-15");
