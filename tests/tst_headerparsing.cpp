@@ -626,13 +626,6 @@ void HeaderParsingTest::parseParameterList_data()
     QTest::newRow("continuation-keeps-charset")
         << QByteArray("a*0*=utf-8''%C3%A4; a*1*=%C3%B6; a*2=%41") << true
         << ParameterMap{{"a", "\u00e4\u00f6%41"}} << QByteArray("utf-8") << QStringList();
-    QTest::newRow("character-split-over-sections")
-        << QByteArray("a*0*=utf-8''caf%C3; a*1*=%A9; b*0*=utf-8''%E6%97%A5%E6%9C; b*1*=%AC.txt")
-        << true << ParameterMap{{"a", "caf\u00e9"}, {"b", "\u65e5\u672c.txt"}}
-        << QByteArray("utf-8") << QStringList();
-    QTest::newRow("stateful-charset-sections") // each section shifts back to ASCII at its end
-        << QByteArray("a*0*=iso-2022-jp''%1B$B%25F%1B%28B; a*1*=%1B$B%259%1B%28B") << true
-        << ParameterMap{{"a", "\u30c6\u30b9"}} << QByteArray("iso-2022-jp") << QStringList();
     QTest::newRow("section-without-initial") << QByteArray("title*1*=%41") << true
                                              << ParameterMap{{"title*1", "%41"}} << keep
                                              << QStringList{noCharset};

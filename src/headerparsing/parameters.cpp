@@ -39,41 +39,7 @@ struct AssemblyState {
     QTextCodec *textCodec = nullptr; // of the most recent initial extended section
     const Tessara::Codec *rfc2231Codec = nullptr;
     bool rfc2231CodecLookedUp = false;
-    // Decoded bytes of the extended sections of one value not yet converted: senders split
-    // values at any byte, also inside a multi-byte character.
-    QByteArray pending;
-    QVector<int> pendingEnds; // where each section's bytes end in pending
-    QTextCodec *pendingCodec = nullptr;
 };
-
-int replacementCount(const QString &text)
-{
-    return int(text.count(QChar(QChar::ReplacementCharacter)));
-}
-
-// Converts the pending sections together; when converting them one by one gives fewer
-// replacement characters (a stateful charset shifting back at every section end), that is used.
-void flushPending(AssemblyState &state, QString &value)
-{
-    if (state.pending.isEmpty()) {
-        state.pendingEnds.clear();
-        return;
-    }
-    QString joined = state.pendingCodec->toUnicode(state.pending);
-    if (state.pendingEnds.size() > 1 && replacementCount(joined) > 0) {
-        QString separate;
-        int from = 0;
-        for (const int end : qAsConst(state.pendingEnds)) {
-            separate += state.pendingCodec->toUnicode(state.pending.constData() + from, end - from);
-            from = end;
-        }
-        if (replacementCount(separate) < replacementCount(joined))
-            joined = separate;
-    }
-    value += joined;
-    state.pending.clear();
-    state.pendingEnds.clear();
-}
 
 void warn(const char *text)
 {
@@ -183,7 +149,6 @@ void decodeExtendedSection(const QPair<const char *, int> &bytes, bool continuat
     const char *const textEnd = bytes.first + bytes.second;
 
     if (!continuation) {
-        flushPending(state, value);
         const auto *apostrophe
             = static_cast<const char *>(memchr(textStart, '\'', size_t(bytes.second)));
         if (!apostrophe) {
@@ -216,7 +181,6 @@ void decodeExtendedSection(const QPair<const char *, int> &bytes, bool continuat
 
     const int length = int(textEnd - textStart);
     if (!state.textCodec || !state.rfc2231Codec) {
-        flushPending(state, value);
         value += QString::fromLatin1(textStart, length);
         return;
     }
@@ -232,11 +196,7 @@ void decodeExtendedSection(const QPair<const char *, int> &bytes, bool continuat
                             << "codec lies about its maxDecodedSizeFor()" << "\n"
                             << "result may be truncated";
     }
-    if (state.pendingCodec != state.textCodec)
-        flushPending(state, value);
-    state.pendingCodec = state.textCodec;
-    state.pending.append(buffer.constData(), int(dcursor - buffer.constData()));
-    state.pendingEnds.append(state.pending.size());
+    value += state.textCodec->toUnicode(buffer.constData(), int(dcursor - buffer.constData()));
     delete decoder;
 }
 
@@ -341,13 +301,11 @@ void assembleParameters(RawMap &raw, QMap<QString, QString> &result, QByteArray 
                             decodeExtendedSection(part.bytes, /*continuation=*/true, state,
                                                   charset, value);
                     } else {
-                        flushPending(state, value);
                         appendPlain(part, value);
                     }
                 }
             }
         }
-        flushPending(state, value);
         result.insert(name, value);
     }
 }
