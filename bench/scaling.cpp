@@ -11,6 +11,7 @@
 
 #include <envolo/headerparsing.h>
 #include <envolo/message.h>
+#include <envolo/util.h>
 #include <tessara/codecs.h>
 
 #include <QByteArray>
@@ -22,6 +23,9 @@
 
 #include <algorithm>
 #include <cmath>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 #include <cstdio>
 #include <functional>
 #include <vector>
@@ -54,6 +58,22 @@ void frozenRoundTrip(const QByteArray &input)
     message.setContent(input);
     message.parse();
     message.encodedContent(/*useCrLf=*/false);
+}
+
+// Reading every node's body as a mail program shows it.
+void decodeEveryNode(const QByteArray &input)
+{
+    Message message;
+    message.setContent(input);
+    message.parse();
+    QVector<Content *> nodes{&message};
+    for (int i = 0; i < nodes.size(); ++i) {
+        nodes += nodes.at(i)->contents();
+        nodes.at(i)->decodedContent();
+        nodes.at(i)->decodedText(/*trimText=*/false, /*removeTrailingNewlines=*/false);
+    }
+    message.attachments();
+    message.mainBodyPart(QByteArray());
 }
 
 void comment(const QByteArray &input)
@@ -135,6 +155,57 @@ std::vector<Shape> shapes()
              return list + "\n\nbody\n";
          },
          messageRoundTrip},
+        {"keywords", 20000,
+         [](int n) { return header("Keywords", "word, \"quoted word\", ", n); },
+         messageRoundTrip},
+        {"empty-groups", 20000, [](int n) { return header("To", "g:;, ", n); }, messageRoundTrip},
+        {"bidi-in-name", 20000,
+         [](int n) {
+             return "From: =?utf-8?q?" + QByteArray("=E2=80=AEa").repeated(n) + "?= <a@b.c>\n\nx\n";
+         },
+         messageRoundTrip},
+        {"bidi-text", 100000,
+         [](int n) { return QByteArray("\xe2\x80\xae" "a\xe2\x80\xac").repeated(n); },
+         [](const QByteArray &in) {
+             const QString text = QString::fromUtf8(in);
+             removeBidiControlChars(text);
+             balanceBidiState(text);
+         }},
+        {"qp-body", 100000,
+         [](int n) {
+             return "Content-Transfer-Encoding: quoted-printable\n\n"
+                 + QByteArray("abc=3D=\ndef =\n").repeated(n);
+         },
+         decodeEveryNode},
+        {"base64-parts", 2000,
+         [](int n) {
+             return "Content-Type: multipart/mixed; boundary=b\n\n"
+                 + QByteArray("--b\nContent-Type: application/octet-stream\n"
+                              "Content-Transfer-Encoding: base64\n"
+                              "Content-Disposition: attachment; filename=a.bin\n\nQUJD\n")
+                       .repeated(n)
+                 + "--b--\n";
+         },
+         decodeEveryNode},
+        {"message-parts", 2000,
+         [](int n) {
+             return "Content-Type: multipart/digest; boundary=b\n\n"
+                 + QByteArray("--b\nContent-Type: message/rfc822\n\nSubject: s\n\nx\n")
+                       .repeated(n)
+                 + "--b--\n";
+         },
+         decodeEveryNode},
+        {"head-only", 100000, [](int n) { return QByteArray("X-A: b\n").repeated(n); },
+         messageRoundTrip},
+        {"huge-preamble", 40000,
+         [](int n) {
+             return "Content-Type: multipart/mixed; boundary=b\n\n"
+                 + QByteArray("-- b --b- text\n").repeated(n) + "--b\n\nx\n--b--\n"
+                 + QByteArray("epilogue\n").repeated(n);
+         },
+         messageRoundTrip},
+        {"long-line-no-blanks", 200000,
+         [](int n) { return header("X-Long", "abcd", n); }, messageRoundTrip},
         {"rfc2231-sections", 2500, rfc2231Sections, parameters},
         {"rfc2231-in-content-type", 2500,
          [](int n) { return "Content-Type: text/plain" + rfc2231Sections(n) + "\n\nx\n"; },
@@ -200,6 +271,12 @@ std::vector<double> timesOf(const Shape &shape, int n, int sizes)
 
 int main(int argc, char **argv)
 {
+#if defined(__GLIBC__)
+    // Keep freed memory for the next run instead of handing it back to the system: otherwise
+    // the page faults of every fresh large buffer, not the code, decide the larger sizes.
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    mallopt(M_TRIM_THRESHOLD, 1 << 30);
+#endif
     QLoggingCategory::setFilterRules(QStringLiteral("envolo.debug=false\nenvolo.warning=false"));
     double scale = 1;
     QStringList only;

@@ -50,12 +50,12 @@ void addresses(const Text &text, bool crlf)
     scursor = text.begin;
     HeaderParsing::parseMailbox(scursor, text.end, mailbox, crlf);
     checkCursor(text, scursor, "parseMailbox");
-    Types::AddrSpec spec;
+    Types::AddrSpec addr;
     scursor = text.begin;
-    HeaderParsing::parseAddrSpec(scursor, text.end, spec, crlf);
+    HeaderParsing::parseAddrSpec(scursor, text.end, addr, crlf);
     checkCursor(text, scursor, "parseAddrSpec");
     scursor = text.begin;
-    HeaderParsing::parseAngleAddr(scursor, text.end, spec, crlf);
+    HeaderParsing::parseAngleAddr(scursor, text.end, addr, crlf);
     checkCursor(text, scursor, "parseAngleAddr");
     QStringList route;
     scursor = text.begin;

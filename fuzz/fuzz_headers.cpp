@@ -24,8 +24,74 @@ std::unique_ptr<Base> makeHeader(const QByteArray &name)
     return std::make_unique<Envolo::Headers::Generic>(name.constData(), name.size());
 }
 
+// The typed readers each family adds; their results are derived from the parsed value.
+void readTyped(Base *header)
+{
+    using namespace Envolo::Headers;
+    if (auto list = dynamic_cast<Generics::AddressList *>(header)) {
+        list->mailboxes();
+        list->addresses();
+        list->displayNames();
+        list->displayString();
+    }
+    if (auto list = dynamic_cast<Generics::MailboxList *>(header)) {
+        for (const Envolo::Types::Mailbox &mailbox : list->mailboxes())
+            mailbox.prettyAddress(Envolo::Types::Mailbox::QuotingAlways);
+        list->displayNames();
+        list->displayString();
+    }
+    if (auto ids = dynamic_cast<Generics::Ident *>(header))
+        ids->identifiers();
+    if (auto type = dynamic_cast<ContentType *>(header)) {
+        type->mimeType();
+        type->mediaType();
+        type->subType();
+        type->charset();
+        type->boundary();
+        type->name();
+        type->isText();
+        type->isMultipart();
+        type->isPartial();
+        type->partialCount();
+        type->partialNumber();
+        type->id();
+    }
+    if (auto params = dynamic_cast<Generics::Parametrized *>(header))
+        params->parameter(QStringLiteral("name"));
+    if (auto disposition = dynamic_cast<ContentDisposition *>(header)) {
+        disposition->disposition();
+        disposition->filename();
+    }
+    if (auto encoding = dynamic_cast<ContentTransferEncoding *>(header)) {
+        encoding->encoding();
+        encoding->needToEncode();
+    }
+    if (auto date = dynamic_cast<Date *>(header)) {
+        date->dateTime();
+        date->ageInDays();
+    }
+    if (auto groups = dynamic_cast<Newsgroups *>(header)) {
+        groups->groups();
+        groups->isCrossposted();
+    }
+    if (auto lines = dynamic_cast<Lines *>(header))
+        lines->numberOfLines();
+    if (auto control = dynamic_cast<Control *>(header)) {
+        control->controlType();
+        control->parameter();
+        control->isCancel();
+    }
+    if (auto copies = dynamic_cast<MailCopiesTo *>(header)) {
+        copies->alwaysCopy();
+        copies->neverCopy();
+    }
+    if (auto keywords = dynamic_cast<Keywords *>(header))
+        keywords->phrases();
+}
+
 void exercise(Base *header)
 {
+    readTyped(header);
     header->as7BitString(true);
     header->asUnicodeString();
     header->isEmpty();

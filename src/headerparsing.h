@@ -106,10 +106,10 @@ ENVOLO_EXPORT bool parseObsRoute(const char *&scursor, const char *const send,
 /// local-part "@" domain, obsolete local parts included.
 ENVOLO_EXPORT bool parseAddrSpec(const char *&scursor, const char *const send,
                                  Types::AddrSpec &result, bool crlf = false);
-/// "<" addr-spec ">", an obsolete source route skipped; "<>" is not an address.
+/// "<" address ">", an obsolete source route skipped; "<>" is not an address.
 ENVOLO_EXPORT bool parseAngleAddr(const char *&scursor, const char *const send,
                                   Types::AddrSpec &result, bool crlf = false);
-/// An addr-spec with an optional comment as name, or an optional phrase and an angle address.
+/// A bare address with an optional comment as name, or an optional phrase and an angle address.
 /// The address may be set even when false is returned.
 ENVOLO_EXPORT bool parseMailbox(const char *&scursor, const char *const send,
                                 Types::Mailbox &result, bool crlf = false);

@@ -322,7 +322,7 @@ public:
 
     /// Appends @p mbox.
     void addAddress(const Types::Mailbox &mbox);
-    /// Appends the mailbox read from @p address (angle address or addr-spec) named
+    /// Appends the mailbox read from @p address (angle address or bare address) named
     /// @p displayName; nothing is appended, and a warning logged, when it does not parse.
     void addAddress(const QByteArray &address, const QString &displayName = QString());
     /// The address of every mailbox.
@@ -879,7 +879,7 @@ public:
     static const char *staticType();
     const char *type() const override;
 
-    /// Reads identifiers, falling back to "<dot-atom>" ones when they are not addr-specs.
+    /// Reads identifiers, falling back to "<dot-atom>" ones when they are not bare addresses.
     bool parse(const char *&scursor, const char *const send, bool crlf = false) override;
 
 protected:

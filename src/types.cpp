@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
-// Address values: how addr-specs and mailboxes are read and written.
+// Address values: how bare addresses and mailboxes are read and written.
 #include <envolo/types.h>
 
 #include <envolo/headerparsing.h>
@@ -62,14 +62,14 @@ QString domainText(QString domain)
 
 // An address is written into heads: a line break in it (which no escape can hide) becomes
 // the space a reader would see after unfolding, so it cannot start a header line of its own.
-QString addrSpecText(const AddrSpec &spec, bool pretty)
+QString addrSpecText(const AddrSpec &addr, bool pretty)
 {
-    if (spec.isEmpty())
+    if (addr.isEmpty())
         return QString();
     QString local;
-    local.reserve(spec.localPart.size() + 2);
+    local.reserve(addr.localPart.size() + 2);
     bool needsQuotes = false;
-    for (const QChar c : spec.localPart) {
+    for (const QChar c : addr.localPart) {
         const ushort u = c.unicode();
         if (u == '.' || (u < 0x80 && isAText(char(u)))) {
             local += c;
@@ -83,7 +83,7 @@ QString addrSpecText(const AddrSpec &spec, bool pretty)
     if (needsQuotes)
         local = QLatin1Char('"') + local + QLatin1Char('"');
 
-    QString domain = spec.domain;
+    QString domain = addr.domain;
     if (holdsLineBreak(domain))
         std::replace_if(domain.begin(), domain.end(), isLineBreak, QChar(QLatin1Char(' ')));
     if (pretty && domain.contains(QLatin1String("xn--")))
@@ -112,28 +112,28 @@ bool AddrSpec::isEmpty() const
 
 AddrSpec Mailbox::addrSpec() const
 {
-    return addressSpec;
+    return mailboxAddress;
 }
 
 QByteArray Mailbox::address() const
 {
-    const QString text = addressSpec.asString();
+    const QString text = mailboxAddress.asString();
     return text.isEmpty() ? QByteArray() : text.toLatin1();
 }
 
 void Mailbox::setAddress(const AddrSpec &addr)
 {
-    addressSpec.localPart = addr.localPart;
-    addressSpec.domain = addr.domain;
+    mailboxAddress.localPart = addr.localPart;
+    mailboxAddress.domain = addr.domain;
 }
 
 void Mailbox::setAddress(const QByteArray &addr)
 {
     const char *scursor = addr.constData();
     const char *const send = scursor + addr.size();
-    if (HeaderParsing::parseAngleAddr(scursor, send, addressSpec, /*crlf=*/false))
+    if (HeaderParsing::parseAngleAddr(scursor, send, mailboxAddress, /*crlf=*/false))
         return;
-    if (HeaderParsing::parseAddrSpec(scursor, send, addressSpec, /*crlf=*/false))
+    if (HeaderParsing::parseAddrSpec(scursor, send, mailboxAddress, /*crlf=*/false))
         return;
     qCWarning(ENVOLO_LOG) << "Mailbox: Invalid address";
 }
@@ -162,7 +162,7 @@ bool Mailbox::hasName() const
 
 bool Mailbox::hasAddress() const
 {
-    return !addressSpec.isEmpty();
+    return !mailboxAddress.isEmpty();
 }
 
 QString Mailbox::prettyAddress(Quoting quoting) const

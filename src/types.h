@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
-// Address values: addr-specs, mailboxes and groups.
+// Address values: bare addresses, mailboxes and groups.
 #ifndef ENVOLO_TYPES_H
 #define ENVOLO_TYPES_H
 
@@ -13,7 +13,7 @@
 namespace Envolo {
 namespace Types {
 
-/// An address specification: local part "@" domain.
+/// An address: local part "@" domain.
 struct ENVOLO_EXPORT AddrSpec {
     /// The address as text, the local part quoted where it needs it; null when both fields
     /// are empty.
@@ -27,7 +27,7 @@ struct ENVOLO_EXPORT AddrSpec {
     QString domain;    ///< a domain literal without its brackets
 };
 
-/// A mailbox: an optional display name and an address specification.
+/// A mailbox: an optional display name and an address.
 class ENVOLO_EXPORT Mailbox
 {
 public:
@@ -38,13 +38,13 @@ public:
         QuotingAlways = 2,   ///< always quoted
     };
 
-    /// A copy of the address specification.
+    /// A copy of the address.
     AddrSpec addrSpec() const;
     /// The address as ISO-8859-1 bytes; null when there is none.
     QByteArray address() const;
-    /// Sets the address specification.
+    /// Sets the address.
     void setAddress(const AddrSpec &addr);
-    /// Reads @p addr as an angle address or an addr-spec; on failure the address stays as it
+    /// Reads @p addr as an angle address or a bare address; on failure the address stays as it
     /// was and a warning is logged.
     void setAddress(const QByteArray &addr);
 
@@ -58,7 +58,7 @@ public:
 
     /// Whether the display name is not empty.
     bool hasName() const;
-    /// Whether the address specification is not empty.
+    /// Whether the address is not empty.
     bool hasAddress() const;
 
     /// The display form "Name <address>" (or the address alone without a name).
@@ -81,7 +81,7 @@ public:
 
 private:
     QString displayName;
-    AddrSpec addressSpec;
+    AddrSpec mailboxAddress;
 };
 
 /// A single mailbox (empty group name) or a named group of mailboxes.

@@ -158,12 +158,12 @@ void AddressesTest::addrSpec()
     QFETCH(QString, local);
     QFETCH(QString, domain);
     QFETCH(QByteArray, rest);
-    AddrSpec spec;
+    AddrSpec addr;
     const char *scursor = input.constData();
     const char *const send = scursor + input.size();
-    QCOMPARE(HeaderParsing::parseAddrSpec(scursor, send, spec), ok);
-    QCOMPARE(spec.localPart, local);
-    QCOMPARE(spec.domain, domain);
+    QCOMPARE(HeaderParsing::parseAddrSpec(scursor, send, addr), ok);
+    QCOMPARE(addr.localPart, local);
+    QCOMPARE(addr.domain, domain);
     QCOMPARE(::rest(scursor, send), rest);
 }
 
@@ -191,14 +191,14 @@ void AddressesTest::angleAddr()
     QFETCH(bool, ok);
     QFETCH(QString, address);
     QFETCH(QByteArray, rest);
-    AddrSpec spec;
+    AddrSpec addr;
     const char *scursor = input.constData();
     const char *const send = scursor + input.size();
     if (input.startsWith("<@"))
         QTest::ignoreMessage(
             QtDebugMsg, "Tokenizer Warning: obsolete source route found! ignoring.");
-    QCOMPARE(HeaderParsing::parseAngleAddr(scursor, send, spec), ok);
-    QCOMPARE(spec.asString(), address);
+    QCOMPARE(HeaderParsing::parseAngleAddr(scursor, send, addr), ok);
+    QCOMPARE(addr.asString(), address);
     QCOMPARE(::rest(scursor, send), rest);
 }
 
@@ -206,10 +206,10 @@ void AddressesTest::obsRouteLogged()
 {
     const QByteArray input("<@relay.example,,@b.example:john@example.com>");
     QTest::ignoreMessage(QtDebugMsg, "Tokenizer Warning: obsolete source route found! ignoring.");
-    AddrSpec spec;
+    AddrSpec addr;
     const char *scursor = input.constData();
-    QVERIFY(HeaderParsing::parseAngleAddr(scursor, scursor + input.size(), spec));
-    QCOMPARE(spec.asString(), QStringLiteral("john@example.com"));
+    QVERIFY(HeaderParsing::parseAngleAddr(scursor, scursor + input.size(), addr));
+    QCOMPARE(addr.asString(), QStringLiteral("john@example.com"));
 }
 
 void AddressesTest::obsRouteSaved()

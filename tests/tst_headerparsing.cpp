@@ -626,6 +626,12 @@ void HeaderParsingTest::parseParameterList_data()
     QTest::newRow("continuation-keeps-charset")
         << QByteArray("a*0*=utf-8''%C3%A4; a*1*=%C3%B6; a*2=%41") << true
         << ParameterMap{{"a", "\u00e4\u00f6%41"}} << QByteArray("utf-8") << QStringList();
+    QTest::newRow("multibyte-split-across-sections")
+        << QByteArray("a*0*=utf-8''x%C3; a*1*=%A4%E2%82; a*2*=%AC") << true
+        << ParameterMap{{"a", "x\u00e4\u20ac"}} << QByteArray("utf-8") << QStringList();
+    QTest::newRow("split-sequence-ends-at-plain-section")
+        << QByteArray("a*0*=utf-8''%C3%A4; a*1=%41; a*2*=%C3%B6") << true
+        << ParameterMap{{"a", "\u00e4%41\u00f6"}} << QByteArray("utf-8") << QStringList();
     QTest::newRow("section-without-initial") << QByteArray("title*1*=%41") << true
                                              << ParameterMap{{"title*1", "%41"}} << keep
                                              << QStringList{noCharset};

@@ -481,6 +481,9 @@ void StructuredHeadersTest::parameterWriter_data()
                               << QByteArray("name*=UTF-8''Gr%C3%BC%C3%9Fe%2Etxt");
     QTest::newRow("outlook") << gruesse << QByteArray("UTF-8") << true
                              << QByteArray("name=\"=?UTF-8?B?R3LDvMOfZS50eHQ=?=\"");
+    QTest::newRow("outlook-plain-words-escaped")
+        << QStringLiteral("a\"b \u00e4 c\\d") << QByteArray("UTF-8") << true
+        << QByteArray("name=\"a\\\"b =?UTF-8?B?w6Q=?= c\\\\d\"");
     QTest::newRow("us-ascii-latin1-bytes") << QStringLiteral("\u00e4") << QByteArray("us-ascii")
                                            << false << QByteArray("name*=us-ascii''%E4");
     QTest::newRow("replaced-by-codec") << QStringLiteral("\u20ac") << QByteArray("ISO-8859-1")

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
-// Address values: addr-specs and mailboxes as text, as header bytes, and read back.
+// Address values: bare addresses and mailboxes as text, as header bytes, and read back.
 #include <envolo/types.h>
 
 #include "types_p.h"
@@ -141,10 +141,10 @@ void TypesTest::addrSpecText()
     QFETCH(QString, domain);
     QFETCH(QString, text);
     QFETCH(QString, pretty);
-    const AddrSpec spec { local, domain };
-    QCOMPARE(spec.asString(), text);
-    QCOMPARE(spec.asPrettyString(), pretty);
-    QVERIFY(!spec.isEmpty());
+    const AddrSpec addr { local, domain };
+    QCOMPARE(addr.asString(), text);
+    QCOMPARE(addr.asPrettyString(), pretty);
+    QVERIFY(!addr.isEmpty());
 }
 
 void TypesTest::prettyAddress_data()

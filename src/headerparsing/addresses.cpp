@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
-// The address grammar: domains, addr-specs, angle addresses, mailboxes, groups and lists,
+// The address grammar: domains, bare addresses, angle addresses, mailboxes, groups and lists,
 // with the obsolete forms real mail still carries.
 #include <envolo/headerparsing.h>
 
@@ -204,14 +204,14 @@ bool readAngleAddr(const char *&scursor, const char *const send, Types::AddrSpec
         if (!readObsRoute(scursor, send, route, crlf, /*save=*/false, memo) || atEnd(scursor, send))
             return false;
     }
-    Types::AddrSpec spec;
-    if (!readAddrSpec(scursor, send, spec, crlf, memo))
+    Types::AddrSpec addr;
+    if (!readAddrSpec(scursor, send, addr, crlf, memo))
         return false;
     skipCFWS(scursor, send, crlf, memo);
     if (!isAt(scursor, send, '>'))
         return false;
     ++scursor;
-    result = spec;
+    result = addr;
     return true;
 }
 
@@ -223,10 +223,10 @@ static bool readMailbox(const char *&scursor, const char *const send, Types::Mai
         return false;
     const char *const start = scursor;
 
-    // addr-spec, optionally followed by "(Name)".
-    Types::AddrSpec spec;
-    if (readAddrSpec(scursor, send, spec, crlf, memo)) {
-        result.setAddress(spec);
+    // A bare address, optionally followed by "(Name)".
+    Types::AddrSpec addr;
+    if (readAddrSpec(scursor, send, addr, crlf, memo)) {
+        result.setAddress(addr);
         QString name;
         if (!parseTrailingComment(scursor, send, name, crlf, memo))
             return false;
@@ -247,13 +247,13 @@ static bool readMailbox(const char *&scursor, const char *const send, Types::Mai
         name = QString();
         scursor = start;
     }
-    if (!readAngleAddr(scursor, send, spec, crlf, memo))
+    if (!readAngleAddr(scursor, send, addr, crlf, memo))
         return false;
     if (!hasPhrase && !parseTrailingComment(scursor, send, name, crlf, memo))
         return false;
     stripEnclosingQuotes(name);
     result.setName(name);
-    result.setAddress(spec);
+    result.setAddress(addr);
     return true;
 }
 

@@ -39,7 +39,18 @@ struct AssemblyState {
     QTextCodec *textCodec = nullptr; // of the most recent initial extended section
     const Tessara::Codec *rfc2231Codec = nullptr;
     bool rfc2231CodecLookedUp = false;
+    // Decoded bytes of the current value not yet converted: sections may split a multibyte
+    // character, so consecutive extended sections are converted together.
+    QByteArray pendingBytes;
 };
+
+void flushPending(AssemblyState &state, QString &value)
+{
+    if (state.pendingBytes.isEmpty())
+        return;
+    value += state.textCodec->toUnicode(state.pendingBytes);
+    state.pendingBytes.clear();
+}
 
 void warn(const char *text)
 {
@@ -181,6 +192,7 @@ void decodeExtendedSection(const QPair<const char *, int> &bytes, bool continuat
 
     const int length = int(textEnd - textStart);
     if (!state.textCodec || !state.rfc2231Codec) {
+        flushPending(state, value);
         value += QString::fromLatin1(textStart, length);
         return;
     }
@@ -196,7 +208,7 @@ void decodeExtendedSection(const QPair<const char *, int> &bytes, bool continuat
                             << "codec lies about its maxDecodedSizeFor()" << "\n"
                             << "result may be truncated";
     }
-    value += state.textCodec->toUnicode(buffer.constData(), int(dcursor - buffer.constData()));
+    state.pendingBytes.append(buffer.constData(), int(dcursor - buffer.constData()));
     delete decoder;
 }
 
@@ -301,11 +313,13 @@ void assembleParameters(RawMap &raw, QMap<QString, QString> &result, QByteArray 
                             decodeExtendedSection(part.bytes, /*continuation=*/true, state,
                                                   charset, value);
                     } else {
+                        flushPending(state, value);
                         appendPlain(part, value);
                     }
                 }
             }
         }
+        flushPending(state, value);
         result.insert(name, value);
     }
 }

@@ -15,21 +15,21 @@ namespace Headers {
 
 namespace {
 
-// A mailbox from address bytes (angle address or addr-spec) and a name; false when the bytes
+// A mailbox from address bytes (angle address or bare address) and a name; false when the bytes
 // are no address.
 bool stringToMailbox(const QByteArray &address, const QString &displayName,
                      Types::Mailbox &mailbox)
 {
-    Types::AddrSpec spec;
+    Types::AddrSpec addr;
     const char *scursor = address.constData();
     const char *const send = scursor + address.size();
-    if (!HeaderParsing::parseAngleAddr(scursor, send, spec, /*crlf=*/false)
-        && !HeaderParsing::parseAddrSpec(scursor, send, spec, /*crlf=*/false)) {
+    if (!HeaderParsing::parseAngleAddr(scursor, send, addr, /*crlf=*/false)
+        && !HeaderParsing::parseAddrSpec(scursor, send, addr, /*crlf=*/false)) {
         qCWarning(ENVOLO_LOG) << "stringToMailbox: Invalid address";
         return false;
     }
     mailbox.setName(removeBidiControlChars(displayName));
-    mailbox.setAddress(spec);
+    mailbox.setAddress(addr);
     return true;
 }
 

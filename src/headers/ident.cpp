@@ -156,11 +156,11 @@ void Ident::appendIdentifier(const QByteArray &id)
         bracketed.prepend('<');
     if (!bracketed.endsWith('>'))
         bracketed.append('>');
-    Types::AddrSpec spec;
+    Types::AddrSpec addr;
     const char *scursor = bracketed.constData();
-    if (HeaderParsing::parseAngleAddr(scursor, scursor + bracketed.size(), spec,
+    if (HeaderParsing::parseAngleAddr(scursor, scursor + bracketed.size(), addr,
                                       /*crlf=*/false))
-        d->msgIdList.append(spec);
+        d->msgIdList.append(addr);
     else
         qCWarning(ENVOLO_LOG) << "Unable to parse address spec!";
 }
@@ -174,10 +174,10 @@ bool Ident::parse(const char *&scursor, const char *const send, bool crlf)
     while (scursor != send) {
         if (!skipSeparators(scursor, send, crlf, memo))
             return true;
-        Types::AddrSpec spec;
-        if (!HeaderParsing::readAngleAddr(scursor, send, spec, crlf, memo))
+        Types::AddrSpec addr;
+        if (!HeaderParsing::readAngleAddr(scursor, send, addr, crlf, memo))
             return false;
-        d->msgIdList.append(spec);
+        d->msgIdList.append(addr);
         if (!skipAfterIdentifier(scursor, send, crlf, memo))
             return true;
     }
@@ -297,10 +297,10 @@ bool ContentID::parse(const char *&scursor, const char *const send, bool crlf)
     while (scursor != send) {
         if (!skipSeparators(scursor, send, crlf, memo))
             return true;
-        Types::AddrSpec spec;
-        if (!parseDotAtomIdent(scursor, send, spec, crlf, memo))
+        Types::AddrSpec addr;
+        if (!parseDotAtomIdent(scursor, send, addr, crlf, memo))
             return false;
-        d->msgIdList.append(spec);
+        d->msgIdList.append(addr);
         if (!skipAfterIdentifier(scursor, send, crlf, memo))
             return true;
     }

@@ -126,8 +126,13 @@ QByteArray ParametrizedPrivate::parametersAs7Bit() const
             result += quoted;
         } else if (useOutlookAttachmentEncoding()) {
             qCDebug(ENVOLO_LOG) << "doing:" << value << charset;
+            // The plain words around the encoded word keep their double quotes and
+            // backslashes, which would end or bend the quoted string unless escaped.
+            QByteArray text = encodeRFC2047Text(value, charset, /*addressMode=*/false);
+            text.replace('\\', "\\\\");
+            text.replace('"', "\\\"");
             result += "=\"";
-            result += encodeRFC2047Text(value, charset, /*addressMode=*/false);
+            result += text;
             result += '"';
         } else {
             result += "*=";
