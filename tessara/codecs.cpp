@@ -1006,9 +1006,11 @@ public:
     const char *name() const override { return "quoted-printable"; }
 };
 
-class QCodec : public Codec
+// A codec that writes each byte as itself or as a three-character escape.
+template<typename EncodeCore, typename DecodeCore> class EscapeCodec : public Codec
 {
 public:
+    explicit EscapeCodec(const char *name) : codecName(name) { }
     int maxEncodedSizeFor(int insize, NewlineType) const override
     {
         return clampSize(nonNegative(insize) * 3);
@@ -1019,32 +1021,13 @@ public:
     }
     Encoder *createEncoder(NewlineType) const override
     {
-        return new CoreEncoder<QEncodeCore>(QEncodeCore());
+        return new CoreEncoder<EncodeCore>(EncodeCore());
     }
-    Decoder *createDecoder(NewlineType) const override { return new CoreDecoder<QDecodeCore>; }
-    const char *name() const override { return "q"; }
-};
+    Decoder *createDecoder(NewlineType) const override { return new CoreDecoder<DecodeCore>; }
+    const char *name() const override { return codecName; }
 
-class PercentCodec : public Codec
-{
-public:
-    int maxEncodedSizeFor(int insize, NewlineType) const override
-    {
-        return clampSize(nonNegative(insize) * 3);
-    }
-    int maxDecodedSizeFor(int insize, NewlineType) const override
-    {
-        return int(nonNegative(insize));
-    }
-    Encoder *createEncoder(NewlineType) const override
-    {
-        return new CoreEncoder<PercentEncodeCore>(PercentEncodeCore());
-    }
-    Decoder *createDecoder(NewlineType) const override
-    {
-        return new CoreDecoder<PercentDecodeCore>;
-    }
-    const char *name() const override { return "x-envolo-rfc2231"; }
+private:
+    const char *const codecName;
 };
 
 class UUCodec : public Codec
@@ -1073,9 +1056,9 @@ Codec *findCodec(const char *name, int length)
     static Base64Codec base64(/*lines=*/true);
     static QuotedPrintableCodec quotedPrintable;
     static Base64Codec b(/*lines=*/false);
-    static QCodec q;
+    static EscapeCodec<QEncodeCore, QDecodeCore> q("q");
     static UUCodec uuencode;
-    static PercentCodec percent;
+    static EscapeCodec<PercentEncodeCore, PercentDecodeCore> percent("x-envolo-rfc2231");
     static Codec *const codecs[] = { &base64, &quotedPrintable, &b, &q, &uuencode, &percent };
     for (Codec *codec : codecs) {
         const char *const codecName = codec->name();
