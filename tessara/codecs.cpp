@@ -1068,17 +1068,24 @@ Codec *findCodec(const char *name, int length)
     return nullptr;
 }
 
+// Runs a decoder core over [s, send) and appends what it writes, given @p bound bytes of room.
+template<typename Core>
+void appendDecoded(QByteArray &out, const char *s, const char *const send, qint64 bound)
+{
+    const int old = out.size();
+    out.resize(old + clampSize(bound));
+    char *d = out.data() + old;
+    Core core;
+    core.decode(s, send, d, out.constData() + out.size());
+    out.truncate(int(d - out.constData()));
+}
+
 // Runs a decoder core over all of @p in into a buffer of @p bound bytes.
 template<typename Core> QByteArray decodeAll(const QByteArray &in, qint64 bound)
 {
-    if (in.isEmpty())
-        return QByteArray();
-    QByteArray out(clampSize(bound), Qt::Uninitialized);
-    const char *s = in.constData();
-    char *d = out.data();
-    Core core;
-    core.decode(s, in.constData() + in.size(), d, out.constData() + out.size());
-    out.truncate(int(d - out.constData()));
+    QByteArray out;
+    if (!in.isEmpty())
+        appendDecoded<Core>(out, in.constData(), in.constData() + in.size(), bound);
     return out;
 }
 
@@ -1144,18 +1151,10 @@ bool readEncodedWord(const char *p, const char *const send, EncodedWord &word,
 void appendDecodedWord(QByteArray &bytes, const EncodedWord &word)
 {
     const qint64 length = word.textEnd - word.text;
-    const int old = bytes.size();
-    bytes.resize(old + clampSize(word.encoding == 'b' ? (length + 3) / 4 * 3 : length));
-    const char *s = word.text;
-    char *d = bytes.data() + old;
-    if (word.encoding == 'b') {
-        Base64DecodeCore core;
-        core.decode(s, word.textEnd, d, bytes.constData() + bytes.size());
-    } else {
-        QDecodeCore core;
-        core.decode(s, word.textEnd, d, bytes.constData() + bytes.size());
-    }
-    bytes.truncate(int(d - bytes.constData()));
+    if (word.encoding == 'b')
+        appendDecoded<Base64DecodeCore>(bytes, word.text, word.textEnd, (length + 3) / 4 * 3);
+    else
+        appendDecoded<QDecodeCore>(bytes, word.text, word.textEnd, length);
 }
 
 // QTextCodec::codecForName, remembered per thread for names that were found: Qt resolves
