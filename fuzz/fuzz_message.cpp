@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
 // A whole message: parsed, assembled and written out (also as a news article), every node's
-// body decoded and addressed by its index. A frozen parse must write back exactly the input whenever the head is ended
-// by an empty line.
+// body decoded and addressed by its index. A frozen parse must write back exactly the input
+// whenever the head is ended by an empty line.
 #include "fuzzutil.h"
 
 #include <envolo/contentindex.h>
