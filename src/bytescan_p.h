@@ -6,7 +6,13 @@
 
 #include <QByteArray>
 
+#include <QtAlgorithms>
+
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace Envolo {
 
@@ -18,6 +24,35 @@ inline const char *findBytes(const char *haystack, size_t size, const char *need
         return haystack;
     if (size < length)
         return nullptr;
+#if defined(__SSE2__)
+    // Sixteen candidate places at a time: those where the first and the last byte of the
+    // needle both match are compared in full. Fast on text and encoded data alike, where
+    // memmem's shift table moves only a few bytes per step for short needles.
+    if (length >= 2) {
+        const __m128i first = _mm_set1_epi8(needle[0]);
+        const __m128i last = _mm_set1_epi8(needle[length - 1]);
+        const size_t places = size - length + 1;
+        size_t i = 0;
+        for (; places - i >= 16; i += 16) {
+            const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i *>(haystack + i));
+            const __m128i b = _mm_loadu_si128(
+                reinterpret_cast<const __m128i *>(haystack + i + length - 1));
+            uint mask = uint(_mm_movemask_epi8(
+                _mm_and_si128(_mm_cmpeq_epi8(a, first), _mm_cmpeq_epi8(b, last))));
+            while (mask) {
+                const size_t at = i + qCountTrailingZeroBits(mask);
+                if (std::memcmp(haystack + at + 1, needle + 1, length - 2) == 0)
+                    return haystack + at;
+                mask &= mask - 1;
+            }
+        }
+        for (; i < places; ++i) {
+            if (haystack[i] == needle[0] && std::memcmp(haystack + i, needle, length) == 0)
+                return haystack + i;
+        }
+        return nullptr;
+    }
+#endif
 #if defined(__GLIBC__)
     return static_cast<const char *>(memmem(haystack, size, needle, length));
 #else

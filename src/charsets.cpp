@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
 #include "charsets_p.h"
 
+#include <QTextCodec>
 #include <QVector>
+
+#include <cstring>
 
 namespace {
 
@@ -29,6 +32,36 @@ QByteArray internCharsetName(const QByteArray &name)
     // and the table outlives any caller's buffer.
     table.append(QByteArray(name.constData(), name.size()).toUpper());
     return table.constLast();
+}
+
+QTextCodec *codecForCharset(const QByteArray &name)
+{
+    struct Entry {
+        QByteArray name;
+        QTextCodec *codec = nullptr;
+    };
+    constexpr int size = 8;
+    static thread_local Entry entries[size];
+    static thread_local int next = 0;
+    for (const Entry &entry : entries) {
+        if (entry.codec && entry.name == name)
+            return entry.codec;
+    }
+    // A terminated deep copy: name may be a view into a header, and Qt reads up to a NUL.
+    const QByteArray key(name.constData(), name.size());
+    QTextCodec *const codec = QTextCodec::codecForName(key);
+    // Names not found are not remembered: a codec made later may answer to them.
+    if (codec) {
+        entries[next] = Entry { key, codec };
+        next = (next + 1) % size;
+    }
+    return codec;
+}
+
+QTextCodec *codecForCharset(const char *name)
+{
+    return name ? codecForCharset(QByteArray::fromRawData(name, int(std::strlen(name))))
+                : nullptr;
 }
 
 QByteArray defaultCharsetName()

@@ -5,12 +5,18 @@
 
 #include <QByteArray>
 
+class QTextCodec;
+
 namespace Envolo {
 
 /// The one shared, upper-case copy of the charset @p name (compared without regard to case).
 QByteArray internCharsetName(const QByteArray &name);
 /// The charset assumed wherever none is given: "ISO-8859-1".
 QByteArray defaultCharsetName();
+/// QTextCodec::codecForName(@p name), remembered per thread for names that were found: Qt
+/// resolves every name through ICU on each call, and a codec it found stays for good.
+QTextCodec *codecForCharset(const QByteArray &name);
+QTextCodec *codecForCharset(const char *name);
 
 } // namespace Envolo
 

@@ -1006,9 +1006,11 @@ public:
     const char *name() const override { return "quoted-printable"; }
 };
 
-class QCodec : public Codec
+// A codec that writes each byte as itself or as a three-character escape.
+template<typename EncodeCore, typename DecodeCore> class EscapeCodec : public Codec
 {
 public:
+    explicit EscapeCodec(const char *name) : codecName(name) { }
     int maxEncodedSizeFor(int insize, NewlineType) const override
     {
         return clampSize(nonNegative(insize) * 3);
@@ -1019,32 +1021,13 @@ public:
     }
     Encoder *createEncoder(NewlineType) const override
     {
-        return new CoreEncoder<QEncodeCore>(QEncodeCore());
+        return new CoreEncoder<EncodeCore>(EncodeCore());
     }
-    Decoder *createDecoder(NewlineType) const override { return new CoreDecoder<QDecodeCore>; }
-    const char *name() const override { return "q"; }
-};
+    Decoder *createDecoder(NewlineType) const override { return new CoreDecoder<DecodeCore>; }
+    const char *name() const override { return codecName; }
 
-class PercentCodec : public Codec
-{
-public:
-    int maxEncodedSizeFor(int insize, NewlineType) const override
-    {
-        return clampSize(nonNegative(insize) * 3);
-    }
-    int maxDecodedSizeFor(int insize, NewlineType) const override
-    {
-        return int(nonNegative(insize));
-    }
-    Encoder *createEncoder(NewlineType) const override
-    {
-        return new CoreEncoder<PercentEncodeCore>(PercentEncodeCore());
-    }
-    Decoder *createDecoder(NewlineType) const override
-    {
-        return new CoreDecoder<PercentDecodeCore>;
-    }
-    const char *name() const override { return "x-envolo-rfc2231"; }
+private:
+    const char *const codecName;
 };
 
 class UUCodec : public Codec
@@ -1073,9 +1056,9 @@ Codec *findCodec(const char *name, int length)
     static Base64Codec base64(/*lines=*/true);
     static QuotedPrintableCodec quotedPrintable;
     static Base64Codec b(/*lines=*/false);
-    static QCodec q;
+    static EscapeCodec<QEncodeCore, QDecodeCore> q("q");
     static UUCodec uuencode;
-    static PercentCodec percent;
+    static EscapeCodec<PercentEncodeCore, PercentDecodeCore> percent("x-envolo-rfc2231");
     static Codec *const codecs[] = { &base64, &quotedPrintable, &b, &q, &uuencode, &percent };
     for (Codec *codec : codecs) {
         const char *const codecName = codec->name();
@@ -1085,17 +1068,24 @@ Codec *findCodec(const char *name, int length)
     return nullptr;
 }
 
+// Runs a decoder core over [s, send) and appends what it writes, given @p bound bytes of room.
+template<typename Core>
+void appendDecoded(QByteArray &out, const char *s, const char *const send, qint64 bound)
+{
+    const int old = out.size();
+    out.resize(old + clampSize(bound));
+    char *d = out.data() + old;
+    Core core;
+    core.decode(s, send, d, out.constData() + out.size());
+    out.truncate(int(d - out.constData()));
+}
+
 // Runs a decoder core over all of @p in into a buffer of @p bound bytes.
 template<typename Core> QByteArray decodeAll(const QByteArray &in, qint64 bound)
 {
-    if (in.isEmpty())
-        return QByteArray();
-    QByteArray out(clampSize(bound), Qt::Uninitialized);
-    const char *s = in.constData();
-    char *d = out.data();
-    Core core;
-    core.decode(s, in.constData() + in.size(), d, out.constData() + out.size());
-    out.truncate(int(d - out.constData()));
+    QByteArray out;
+    if (!in.isEmpty())
+        appendDecoded<Core>(out, in.constData(), in.constData() + in.size(), bound);
     return out;
 }
 
@@ -1161,24 +1151,42 @@ bool readEncodedWord(const char *p, const char *const send, EncodedWord &word,
 void appendDecodedWord(QByteArray &bytes, const EncodedWord &word)
 {
     const qint64 length = word.textEnd - word.text;
-    const int old = bytes.size();
-    bytes.resize(old + clampSize(word.encoding == 'b' ? (length + 3) / 4 * 3 : length));
-    const char *s = word.text;
-    char *d = bytes.data() + old;
-    if (word.encoding == 'b') {
-        Base64DecodeCore core;
-        core.decode(s, word.textEnd, d, bytes.constData() + bytes.size());
-    } else {
-        QDecodeCore core;
-        core.decode(s, word.textEnd, d, bytes.constData() + bytes.size());
+    if (word.encoding == 'b')
+        appendDecoded<Base64DecodeCore>(bytes, word.text, word.textEnd, (length + 3) / 4 * 3);
+    else
+        appendDecoded<QDecodeCore>(bytes, word.text, word.textEnd, length);
+}
+
+// QTextCodec::codecForName, remembered per thread for names that were found: Qt resolves
+// every name through ICU on each call, and a codec it found stays for good.
+QTextCodec *cachedCodecForName(const QByteArray &name)
+{
+    struct Entry {
+        QByteArray name;
+        QTextCodec *codec = nullptr;
+    };
+    constexpr int size = 8;
+    static thread_local Entry entries[size];
+    static thread_local int next = 0;
+    for (const Entry &entry : entries) {
+        if (entry.codec && entry.name == name)
+            return entry.codec;
     }
-    bytes.truncate(int(d - bytes.constData()));
+    // A terminated deep copy: the name may be a view, and Qt reads up to a NUL.
+    const QByteArray key(name.constData(), name.size());
+    QTextCodec *const codec = QTextCodec::codecForName(key);
+    // Names not found are not remembered: a codec made later may answer to them.
+    if (codec) {
+        entries[next] = Entry { key, codec };
+        next = (next + 1) % size;
+    }
+    return codec;
 }
 
 QTextCodec *textCodecFor(const QByteArray &charset)
 {
-    QTextCodec *codec = charset.isEmpty() ? nullptr : QTextCodec::codecForName(charset);
-    return codec ? codec : QTextCodec::codecForName("ISO-8859-1");
+    QTextCodec *codec = charset.isEmpty() ? nullptr : cachedCodecForName(charset);
+    return codec ? codec : cachedCodecForName(QByteArrayLiteral("ISO-8859-1"));
 }
 
 int replacementCount(const QString &text)
@@ -1293,7 +1301,7 @@ QString decodeRFC2047String(const QByteArray &src, QByteArray *usedCharset,
             continue;
         }
         const bool useFallback = option == ForceDefaultCharset || word.charset.isEmpty();
-        QTextCodec *const codec = useFallback ? fallback : QTextCodec::codecForName(word.charset);
+        QTextCodec *const codec = useFallback ? fallback : cachedCodecForName(word.charset);
         if (!codec) {
             scan = word.end; // unknown charset: the word stays as written
             continue;

@@ -632,6 +632,9 @@ void HeaderParsingTest::parseParameterList_data()
     QTest::newRow("split-sequence-ends-at-plain-section")
         << QByteArray("a*0*=utf-8''%C3%A4; a*1=%41; a*2*=%C3%B6") << true
         << ParameterMap{{"a", "\u00e4%41\u00f6"}} << QByteArray("utf-8") << QStringList();
+    QTest::newRow("stateful-charset-sections") // each section shifts back to ASCII at its end
+        << QByteArray("a*0*=iso-2022-jp''%1B$B%25F%1B%28B; a*1*=%1B$B%259%1B%28B") << true
+        << ParameterMap{{"a", "\u30c6\u30b9"}} << QByteArray("iso-2022-jp") << QStringList();
     QTest::newRow("section-without-initial") << QByteArray("title*1*=%41") << true
                                              << ParameterMap{{"title*1", "%41"}} << keep
                                              << QStringList{noCharset};

@@ -86,6 +86,12 @@ void tst_HeaderText::fold_data()
     QTest::newRow("escaped-space-never-breaks")
         << "X: " + QByteArray(40, 'a') + "\\ " + QByteArray(40, 'b')
         << "X:\n " + QByteArray(40, 'a') + "\\ " + QByteArray(40, 'b');
+
+    // Without a blank after the colon the first break waits for a space.
+    QTest::newRow("no-blank-after-colon")
+        << "X:" + QByteArray(40, 'a') + ' ' + QByteArray(40, 'b')
+        << "X:" + QByteArray(40, 'a') + "\n " + QByteArray(40, 'b');
+    QTest::newRow("no-blank-at-all-stays") << "X:" + QByteArray(90, 'a') << "X:" + QByteArray(90, 'a');
 }
 
 void tst_HeaderText::fold()

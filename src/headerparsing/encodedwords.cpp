@@ -65,7 +65,7 @@ bool findEncodedTextEnd(const char *&scursor, const char *const send, const char
 
 QTextCodec *latin1Codec()
 {
-    return QTextCodec::codecForName("ISO-8859-1");
+    return Envolo::codecForCharset("ISO-8859-1");
 }
 
 } // namespace
@@ -152,10 +152,10 @@ bool readEncodedWord(const char *&scursor, const char *const send, QString &resu
     // An unknown charset is read as ISO-8859-1 without complaint.
     QTextCodec *textCodec = nullptr;
     if (forceCS || charset.isEmpty()) {
-        textCodec = QTextCodec::codecForName(defaultCS);
+        textCodec = codecForCharset(defaultCS);
         usedCS = internCharsetName(defaultCS);
     } else {
-        textCodec = QTextCodec::codecForName(charset);
+        textCodec = codecForCharset(charset);
         usedCS = internCharsetName(charset);
     }
     if (!textCodec)

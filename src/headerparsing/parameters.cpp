@@ -4,6 +4,7 @@
 // senders put inside quoted values.
 #include <envolo/headerparsing.h>
 
+#include "charsets_p.h"
 #include "envolo_debug.h"
 #include "grammar_p.h"
 
@@ -42,14 +43,37 @@ struct AssemblyState {
     // Decoded bytes of the current value not yet converted: sections may split a multibyte
     // character, so consecutive extended sections are converted together.
     QByteArray pendingBytes;
+    QVector<int> pendingEnds; // where each section's bytes end in pendingBytes
 };
 
+int replacementCount(const QString &text)
+{
+    return int(text.count(QChar(QChar::ReplacementCharacter)));
+}
+
+// A stateful charset such as ISO-2022-JP shifts back to ASCII at every section end, and a
+// converter can choke on that shift meeting the next section's opening one: when converting
+// section by section gives fewer replacement characters, that conversion is taken instead.
 void flushPending(AssemblyState &state, QString &value)
 {
-    if (state.pendingBytes.isEmpty())
+    if (state.pendingBytes.isEmpty()) {
+        state.pendingEnds.clear();
         return;
-    value += state.textCodec->toUnicode(state.pendingBytes);
+    }
+    QString joined = state.textCodec->toUnicode(state.pendingBytes);
+    if (state.pendingEnds.size() > 1 && replacementCount(joined) > 0) {
+        QString separate;
+        int from = 0;
+        for (const int end : qAsConst(state.pendingEnds)) {
+            separate += state.textCodec->toUnicode(state.pendingBytes.constData() + from, end - from);
+            from = end;
+        }
+        if (replacementCount(separate) < replacementCount(joined))
+            joined = separate;
+    }
+    value += joined;
     state.pendingBytes.clear();
+    state.pendingEnds.clear();
 }
 
 void warn(const char *text)
@@ -178,7 +202,7 @@ void decodeExtendedSection(const QPair<const char *, int> &bytes, bool continuat
         } else {
             textStart = second + 1; // the language tag is dropped
         }
-        state.textCodec = QTextCodec::codecForName(charsetName);
+        state.textCodec = Envolo::codecForCharset(charsetName);
         if (!state.textCodec) {
             qCDebug(ENVOLO_LOG) << "Tokenizer Warning:"
                                 << "unknown Charset: \"" << charsetName << "\"";
@@ -209,6 +233,7 @@ void decodeExtendedSection(const QPair<const char *, int> &bytes, bool continuat
                             << "result may be truncated";
     }
     state.pendingBytes.append(buffer.constData(), int(dcursor - buffer.constData()));
+    state.pendingEnds.append(state.pendingBytes.size());
     delete decoder;
 }
 

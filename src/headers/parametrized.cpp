@@ -41,7 +41,7 @@ QByteArray encodeRFC2231Value(const QString &value, const QByteArray &charset)
     QByteArray label = charset;
     if (charset == "us-ascii") {
         bytes = value.toLatin1();
-    } else if (QTextCodec *codec = QTextCodec::codecForName(charset)) {
+    } else if (QTextCodec *codec = Envolo::codecForCharset(charset)) {
         bytes = codec->fromUnicode(value);
     } else {
         bytes = value.toLocal8Bit();

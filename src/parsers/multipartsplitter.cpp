@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
 #include "parsers/multipartsplitter.h"
 
+#include "bytescan_p.h"
+
 namespace Envolo {
 namespace Parser {
 
@@ -13,9 +15,9 @@ MultipartSplitter::MultipartSplitter(const QByteArray &source, const QByteArray 
 // search resumes behind the previous match, so a whole split reads the source once.
 int MultipartSplitter::findDelimiter(int from) const
 {
-    int pos = source.indexOf(delimiter, from);
+    int pos = indexOfBytes(source, delimiter, from);
     while (pos >= 1 && source.at(pos - 1) != '\n')
-        pos = source.indexOf(delimiter, pos + delimiter.size());
+        pos = indexOfBytes(source, delimiter, pos + delimiter.size());
     return pos;
 }
 

@@ -197,8 +197,10 @@ QByteArray foldHeader(const QByteArray &header)
     QVector<int> breaks;
     int pos = colon + 1;
     int lineStart = 0;
-    int lastBreak = pos;
-    int lastGoodBreak = pos;
+    // Right after the colon is a good break only where a blank stands to lead the new line;
+    // an LF in front of any other byte would end the field there.
+    int lastBreak = src[pos] == ' ' ? pos : 0;
+    int lastGoodBreak = lastBreak;
     int lastInsert = -1;
     bool escaped = false;
     bool quoted = false;
