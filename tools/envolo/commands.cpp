@@ -213,6 +213,44 @@ QString formatMegabytes(qint64 bytes)
     return QString::number(double(bytes) / (1024.0 * 1024.0), 'f', 1) + QStringLiteral(" MiB");
 }
 
+// What scan counted over the messages it read.
+struct ScanTotals
+{
+    qint64 messages = 0;
+    qint64 parts = 0;
+    qint64 attachments = 0;
+    qint64 bytes = 0;
+    qint64 brokenMessages = 0;
+    QStringList broken; // one line per failed check
+};
+
+// The summary scan prints once every message is read.
+QString scanSummary(const ScanTotals &totals, const EnvoloTool::WalkReport &report, double seconds)
+{
+    QString text;
+    text += QStringLiteral("messages:    %1\n").arg(totals.messages);
+    text += QStringLiteral("parts:       %1\n").arg(totals.parts);
+    text += QStringLiteral("attachments: %1\n").arg(totals.attachments);
+    text += QStringLiteral("bytes:       %1 (%2)\n")
+                .arg(totals.bytes)
+                .arg(formatMegabytes(totals.bytes));
+    text += QStringLiteral("time:        %1 s (%2 MB/s)\n")
+                .arg(seconds, 0, 'f', 2)
+                .arg(double(totals.bytes) / 1e6 / seconds, 0, 'f', 1);
+    if (report.skippedFiles > 0)
+        text += QStringLiteral("skipped:     %1 files that do not look like messages\n")
+                    .arg(report.skippedFiles);
+    text += QStringLiteral("broken:      %1 messages\n").arg(totals.brokenMessages);
+    for (const QString &line : qAsConst(totals.broken))
+        text += QStringLiteral("  ") + EnvoloTool::visible(line) + QLatin1Char('\n');
+    if (!report.errors.isEmpty()) {
+        text += QStringLiteral("unreadable:  %1\n").arg(report.errors.size());
+        for (const QString &line : qAsConst(report.errors))
+            text += QStringLiteral("  ") + line + QLatin1Char('\n');
+    }
+    return text;
+}
+
 } // namespace
 
 namespace EnvoloTool {
@@ -459,61 +497,38 @@ int runScan(const QStringList &arguments)
     QElapsedTimer timer;
     timer.start();
     qint64 lastProgress = 0;
-    qint64 messages = 0;
-    qint64 parts = 0;
-    qint64 attachments = 0;
-    qint64 bytes = 0;
-    QStringList broken;
-    qint64 brokenMessages = 0;
+    ScanTotals totals;
     WalkReport report;
     forEachMessage(
         files, fromDirectories,
         [&](const FoundMessage &found) {
             const CheckOutcome outcome = checkMessage(found.lf);
-            ++messages;
-            parts += outcome.parts;
-            attachments += outcome.attachments;
-            bytes += found.raw.size();
+            ++totals.messages;
+            totals.parts += outcome.parts;
+            totals.attachments += outcome.attachments;
+            totals.bytes += found.raw.size();
             if (!outcome.frozen.isEmpty())
-                broken << found.where + QStringLiteral(": frozen write-back ") + outcome.frozen;
+                totals.broken << found.where + QStringLiteral(": frozen write-back ")
+                        + outcome.frozen;
             if (!outcome.tree.isEmpty())
-                broken << found.where + QStringLiteral(": parse, assemble, parse: ") + outcome.tree;
+                totals.broken << found.where + QStringLiteral(": parse, assemble, parse: ")
+                        + outcome.tree;
             if (!outcome.ok())
-                ++brokenMessages;
+                ++totals.brokenMessages;
             if (progress && timer.elapsed() - lastProgress >= 100) {
                 lastProgress = timer.elapsed();
                 writeStderr(QStringLiteral("\r%1 messages, %2, %3 broken\x1b[K")
-                                .arg(messages)
-                                .arg(formatMegabytes(bytes))
-                                .arg(brokenMessages));
+                                .arg(totals.messages)
+                                .arg(formatMegabytes(totals.bytes))
+                                .arg(totals.brokenMessages));
             }
         },
         &report);
     if (progress)
         writeStderr(QStringLiteral("\r\x1b[K"));
     const double seconds = qMax<qint64>(timer.elapsed(), 1) / 1000.0;
-
-    QString text;
-    text += QStringLiteral("messages:    %1\n").arg(messages);
-    text += QStringLiteral("parts:       %1\n").arg(parts);
-    text += QStringLiteral("attachments: %1\n").arg(attachments);
-    text += QStringLiteral("bytes:       %1 (%2)\n").arg(bytes).arg(formatMegabytes(bytes));
-    text += QStringLiteral("time:        %1 s (%2 MB/s)\n")
-                .arg(seconds, 0, 'f', 2)
-                .arg(double(bytes) / 1e6 / seconds, 0, 'f', 1);
-    if (report.skippedFiles > 0)
-        text += QStringLiteral("skipped:     %1 files that do not look like messages\n")
-                    .arg(report.skippedFiles);
-    text += QStringLiteral("broken:      %1 messages\n").arg(brokenMessages);
-    for (const QString &line : qAsConst(broken))
-        text += QStringLiteral("  ") + visible(line) + QLatin1Char('\n');
-    if (!report.errors.isEmpty()) {
-        text += QStringLiteral("unreadable:  %1\n").arg(report.errors.size());
-        for (const QString &line : qAsConst(report.errors))
-            text += QStringLiteral("  ") + line + QLatin1Char('\n');
-    }
-    writeStdout(text.toUtf8());
-    return broken.isEmpty() && report.errors.isEmpty() ? Done : Failed;
+    writeStdout(scanSummary(totals, report, seconds).toUtf8());
+    return totals.broken.isEmpty() && report.errors.isEmpty() ? Done : Failed;
 }
 
 } // namespace EnvoloTool
