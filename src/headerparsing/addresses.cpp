@@ -5,6 +5,7 @@
 
 #include <envolo/util.h>
 
+#include "charclasses_p.h"
 #include "envolo_debug.h"
 #include "grammar_p.h"
 
@@ -26,8 +27,7 @@ bool isAt(const char *scursor, const char *const send, char c)
 // White space without comments: the blanks and line ends a comment-name may follow.
 void skipWhiteSpace(const char *&scursor, const char *const send)
 {
-    while (scursor != send
-        && (*scursor == ' ' || *scursor == '\t' || *scursor == '\r' || *scursor == '\n'))
+    while (scursor != send && isWhiteSpace(*scursor))
         ++scursor;
 }
 
