@@ -60,6 +60,22 @@ inline char *putHex(char *d, char marker, uchar c)
     return d + 3;
 }
 
+// Copies the bytes in front of the next @p marker (all of them when there is none) as far as
+// the room allows; false when the room ran out first. @p markerAt gets the marker, or null.
+inline bool copyUpTo(char marker, const char *&s, const char *const send, char *&d,
+    const char *const dend, const char *&markerAt)
+{
+    markerAt = static_cast<const char *>(std::memchr(s, marker, size_t(send - s)));
+    const char *const runEnd = markerAt ? markerAt : send;
+    const ptrdiff_t run = qMin<ptrdiff_t>(runEnd - s, dend - d);
+    if (run > 0) {
+        std::memcpy(d, s, size_t(run));
+        d += run;
+        s += run;
+    }
+    return s == runEnd;
+}
+
 inline char *putNewline(char *d, bool crlf)
 {
     if (crlf)
@@ -343,23 +359,10 @@ struct QuotedPrintableDecodeCore
         char *d = dcursor;
         bool ok = true;
         while (s < send) {
-            const char *eq = static_cast<const char *>(std::memchr(s, '=', size_t(send - s)));
-            const char *const runEnd = eq ? eq : send;
-            const ptrdiff_t run = runEnd - s;
-            if (run > dend - d) {
-                const ptrdiff_t room = dend - d;
-                if (room > 0) {
-                    std::memcpy(d, s, size_t(room));
-                    s += room;
-                    d += room;
-                }
+            const char *eq = nullptr;
+            if (!copyUpTo('=', s, send, d, dend, eq)) {
                 ok = false;
                 break;
-            }
-            if (run > 0) {
-                std::memcpy(d, s, size_t(run));
-                d += run;
-                s = runEnd;
             }
             if (!eq)
                 break;
@@ -583,15 +586,8 @@ struct PercentDecodeCore
         char *d = dcursor;
         bool ok = true;
         while (s < send) {
-            const char *pc = static_cast<const char *>(std::memchr(s, '%', size_t(send - s)));
-            const char *const runEnd = pc ? pc : send;
-            const ptrdiff_t run = qMin<ptrdiff_t>(runEnd - s, dend - d);
-            if (run > 0) {
-                std::memcpy(d, s, size_t(run));
-                d += run;
-                s += run;
-            }
-            if (s < runEnd || (pc && d == dend)) {
+            const char *pc = nullptr;
+            if (!copyUpTo('%', s, send, d, dend, pc) || (pc && d == dend)) {
                 ok = false;
                 break;
             }
