@@ -555,7 +555,9 @@ inline bool qWordLiteral(uchar c)
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
 }
 
-struct QEncodeCore
+// Writes each byte that @p literal lets through as itself, the rest as @p marker and two hex
+// digits; @p space, where not 0, stands for a blank instead (the "_" of the Q form).
+template<bool (*literal)(uchar), char marker, char space> struct EscapeEncodeCore
 {
     static qint64 bound(qint64 n) { return n * 3; }
     static qint64 finishBound() { return 0; }
@@ -563,17 +565,19 @@ struct QEncodeCore
     {
         for (; s < send; ++s) {
             const uchar c = uchar(*s);
-            if (qWordLiteral(c))
+            if (literal(c))
                 *d++ = char(c);
-            else if (c == ' ')
-                *d++ = '_';
+            else if (space && c == ' ')
+                *d++ = space;
             else
-                d = putHex(d, '=', c);
+                d = putHex(d, marker, c);
         }
         return d;
     }
     static char *finish(char *d) { return d; }
 };
+
+using QEncodeCore = EscapeEncodeCore<qWordLiteral, '=', '_'>;
 
 // ---- percent encoding of extended parameter values ----
 
@@ -610,23 +614,7 @@ inline bool attributeChar(uchar c)
     return c != 0 && std::strchr("!#$&+-.^_`|~", c) != nullptr;
 }
 
-struct PercentEncodeCore
-{
-    static qint64 bound(qint64 n) { return n * 3; }
-    static qint64 finishBound() { return 0; }
-    char *encode(const char *s, const char *const send, char *d)
-    {
-        for (; s < send; ++s) {
-            const uchar c = uchar(*s);
-            if (attributeChar(c))
-                *d++ = char(c);
-            else
-                d = putHex(d, '%', c);
-        }
-        return d;
-    }
-    static char *finish(char *d) { return d; }
-};
+using PercentEncodeCore = EscapeEncodeCore<attributeChar, '%', 0>;
 
 // ---- uuencode ----
 
