@@ -52,6 +52,13 @@ int fail(const QStringList &arguments, const QString &message, int status = Usag
 
 // Parses a command's options. False when the command is over: help was shown (status 0) or
 // the arguments are wrong (status 2, after the error line).
+// The FILE argument that every subcommand reading one message takes last.
+void addFileArgument(QCommandLineParser &parser)
+{
+    parser.addPositionalArgument(
+        QStringLiteral("FILE"), QStringLiteral("The message, or - for standard input."));
+}
+
 bool parseArguments(QCommandLineParser &parser, const QStringList &arguments, const QString &usage,
     const QString &description, int minPositional, int maxPositional, int *status)
 {
@@ -263,8 +270,7 @@ int runTree(const QStringList &arguments)
     const QCommandLineOption news(
         QStringLiteral("news"), QStringLiteral("Read FILE as a news article."));
     parser.addOptions({ json, news });
-    parser.addPositionalArgument(
-        QStringLiteral("FILE"), QStringLiteral("The message, or - for standard input."));
+    addFileArgument(parser);
     int status = Done;
     if (!parseArguments(parser, arguments, QStringLiteral("tree [--json] [--news] FILE"),
             QStringLiteral("Shows the MIME tree of a message: index, type, charset, "
@@ -289,8 +295,7 @@ int runHeaders(const QStringList &arguments)
     parser.addPositionalArgument(QStringLiteral("INDEX"),
         QStringLiteral("The part, as shown by tree (default: the message)."),
         QStringLiteral("[INDEX]"));
-    parser.addPositionalArgument(
-        QStringLiteral("FILE"), QStringLiteral("The message, or - for standard input."));
+    addFileArgument(parser);
     int status = Done;
     if (!parseArguments(parser, arguments, QStringLiteral("headers [INDEX] FILE"),
             QStringLiteral("Shows the headers of a message or of one of its parts, "
@@ -325,8 +330,7 @@ int runText(const QStringList &arguments)
     const QCommandLineOption html(
         QStringLiteral("html"), QStringLiteral("Show the HTML body instead of the plain one."));
     parser.addOption(html);
-    parser.addPositionalArgument(
-        QStringLiteral("FILE"), QStringLiteral("The message, or - for standard input."));
+    addFileArgument(parser);
     int status = Done;
     if (!parseArguments(parser, arguments, QStringLiteral("text [--html] FILE"),
             QStringLiteral("Writes the main text body of a message, decoded, in UTF-8."), 1, 1,
@@ -368,8 +372,7 @@ int runExtract(const QStringList &arguments)
     parser.addOption(output);
     parser.addPositionalArgument(QStringLiteral("INDEX"),
         QStringLiteral("The part, as shown by tree; 0 is the whole message."));
-    parser.addPositionalArgument(
-        QStringLiteral("FILE"), QStringLiteral("The message, or - for standard input."));
+    addFileArgument(parser);
     int status = Done;
     if (!parseArguments(parser, arguments, QStringLiteral("extract INDEX FILE [-o OUT]"),
             QStringLiteral("Writes the decoded bytes of one part; for a part with "
@@ -404,8 +407,7 @@ int runAttachments(const QStringList &arguments)
     const QCommandLineOption save(QStringLiteral("save"),
         QStringLiteral("Save the attachments into DIR."), QStringLiteral("DIR"));
     parser.addOption(save);
-    parser.addPositionalArgument(
-        QStringLiteral("FILE"), QStringLiteral("The message, or - for standard input."));
+    addFileArgument(parser);
     int status = Done;
     if (!parseArguments(parser, arguments, QStringLiteral("attachments [--save DIR] FILE"),
             QStringLiteral("Lists the attachments of a message (index, type, size, "
@@ -447,8 +449,7 @@ int runAttachments(const QStringList &arguments)
 int runRoundtrip(const QStringList &arguments)
 {
     QCommandLineParser parser;
-    parser.addPositionalArgument(
-        QStringLiteral("FILE"), QStringLiteral("The message, or - for standard input."));
+    addFileArgument(parser);
     int status = Done;
     if (!parseArguments(parser, arguments, QStringLiteral("roundtrip FILE"),
             QStringLiteral("Checks that a frozen parse writes the message back "
