@@ -1,11 +1,12 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
-// A whole message: parsed, assembled and written out, every node's body decoded and addressed
-// by its index. A frozen parse must write back exactly the input whenever the head is ended
-// by an empty line.
+// A whole message: parsed, assembled and written out (also as a news article), every node's
+// body decoded and addressed by its index. A frozen parse must write back exactly the input
+// whenever the head is ended by an empty line.
 #include "fuzzutil.h"
 
 #include <envolo/contentindex.h>
 #include <envolo/message.h>
+#include <envolo/newsarticle.h>
 
 #include <QByteArray>
 #include <QString>
@@ -105,6 +106,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         message.encodedContent(/*useCrLf=*/true);
         readEveryNode(message);
         editEveryLeaf(message, size ? data[size - 1] : 0);
+    }
+
+    // The same bytes as a news article, which completes other headers when assembled.
+    {
+        NewsArticle article;
+        article.setContent(input);
+        article.parse();
+        article.assemble();
+        article.encodedContent(/*useCrLf=*/false);
     }
 
     Message frozen;

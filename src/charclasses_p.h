@@ -71,6 +71,12 @@ constexpr bool isEncodingSpecial(char ch)
     return CharClasses::isMember(CharClasses::eTextTable, ch);
 }
 
+/// A blank: SP or HT.
+constexpr bool isBlank(char ch)
+{
+    return ch == ' ' || ch == '\t';
+}
+
 /// White space skipped between lexical items: SP, HT, CR and LF.
 constexpr bool isWhiteSpace(char ch)
 {

@@ -54,15 +54,18 @@ public:
     void setBody(const QByteArray &body);
     /// The text before the first boundary line of a multipart body.
     QByteArray preamble() const;
+    /// Stores @p preamble.
     void setPreamble(const QByteArray &preamble);
     /// The text after the closing boundary line of a multipart body.
     QByteArray epilogue() const;
+    /// Stores @p epilogue.
     void setEpilogue(const QByteArray &epilogue);
     /// Whether the node has a head, a body or anything in its contents list.
     bool hasContent() const;
     /// A frozen node keeps its parsed bytes: assemble() leaves it alone and encodedBody()
     /// writes the body as it was parsed.
     void setFrozen(bool frozen);
+    /// Whether the node is frozen.
     bool isFrozen() const;
 
     // ---- Tree position ----
@@ -148,6 +151,7 @@ public:
     Headers::Base *headerByType(const char *type) const;
     /// Every header named @p type, in list order.
     QVector<Headers::Base *> headersByType(const char *type) const;
+    /// Whether a header named @p type is there.
     bool hasHeader(const char *type) const;
     /// Appends @p h at the end of the list and takes ownership of it.
     void appendHeader(Headers::Base *h);

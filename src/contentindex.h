@@ -24,6 +24,7 @@ public:
     /// Parses dotted text such as "2.1"; any piece that is not a decimal number (including an
     /// empty piece) gives the invalid index.
     ContentIndex(const QString &index);
+    /// A copy of @p other; the positions are shared until one side changes.
     ContentIndex(const ContentIndex &other);
     ContentIndex &operator=(const ContentIndex &other);
     ~ContentIndex();
@@ -39,7 +40,9 @@ public:
     /// The positions joined by "."; empty for an invalid index.
     QString toString() const;
 
+    /// Whether both indexes hold the same positions.
     bool operator==(const ContentIndex &index) const;
+    /// Whether the indexes differ in any position.
     bool operator!=(const ContentIndex &index) const;
 
 private:

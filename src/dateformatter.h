@@ -28,11 +28,13 @@ public:
         FormatCustom = 5 ///< a QDateTime pattern; its first "Z" becomes the zone offset
     };
 
+    /// A formatter writing in the style @p ftype.
     explicit DateFormatter(FormatType ftype = FormatFancy);
     ~DateFormatter();
 
     /// The style this formatter writes.
     FormatType format() const;
+    /// Switches to the style @p ftype.
     void setFormat(FormatType ftype);
 
     /// The pattern of FormatCustom; empty until set.

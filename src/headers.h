@@ -574,6 +574,7 @@ public:
     void setEncoding(contentEncoding encoding);
     /// Whether the node holds its body decoded.
     bool isDecoded() const;
+    /// Records whether the node holds its body decoded.
     void setDecoded(bool decoded);
     /// True when the body is held decoded and must be encoded (quoted-printable, base64).
     bool needToEncode() const;
@@ -660,6 +661,7 @@ public:
     void setCharset(const QByteArray &charset);
     /// The "boundary" parameter.
     QByteArray boundary() const;
+    /// Sets the "boundary" parameter.
     void setBoundary(const QByteArray &boundary);
     /// The "name" parameter.
     QString name() const;
@@ -667,6 +669,7 @@ public:
     void setName(const QString &name, const QByteArray &charset);
     /// The "id" parameter of a partial message.
     QByteArray id() const;
+    /// Sets the "id" parameter.
     void setId(const QByteArray &id);
     /// The "number" parameter; -1 when absent or empty, 0 when not a number.
     int partialNumber() const;
@@ -677,6 +680,7 @@ public:
 
     /// The role of the node in its tree; never written.
     contentCategory category() const;
+    /// Sets the role of the node.
     void setCategory(contentCategory category);
 
     /// Reads "type/subtype" and the parameters; false on a syntax error (what was read
@@ -706,10 +710,13 @@ public:
     const char *type() const override;
     static const char *staticType();
 
+    /// The disposition; DispositionInvalid until one is read or set.
     contentDisposition disposition() const;
+    /// Sets the disposition; the parameters stay.
     void setDisposition(contentDisposition disposition);
     /// The "filename" parameter.
     QString filename() const;
+    /// Sets the "filename" parameter.
     void setFilename(const QString &filename);
 
     /// Reads the disposition and the parameters; false for another disposition or a
@@ -966,7 +973,9 @@ public:
     Control();
     ~Control() override;
 
+    /// Null when empty; otherwise the name, then a blank and the parameter when there is one.
     QByteArray as7BitString(bool withName = true) const override;
+    /// Drops the name and the parameter.
     void clear() override;
     /// True when there is no control message name.
     bool isEmpty() const override;

@@ -60,6 +60,22 @@ inline char *putHex(char *d, char marker, uchar c)
     return d + 3;
 }
 
+// Copies the bytes in front of the next @p marker (all of them when there is none) as far as
+// the room allows; false when the room ran out first. @p markerAt gets the marker, or null.
+inline bool copyUpTo(char marker, const char *&s, const char *const send, char *&d,
+    const char *const dend, const char *&markerAt)
+{
+    markerAt = static_cast<const char *>(std::memchr(s, marker, size_t(send - s)));
+    const char *const runEnd = markerAt ? markerAt : send;
+    const ptrdiff_t run = qMin<ptrdiff_t>(runEnd - s, dend - d);
+    if (run > 0) {
+        std::memcpy(d, s, size_t(run));
+        d += run;
+        s += run;
+    }
+    return s == runEnd;
+}
+
 inline char *putNewline(char *d, bool crlf)
 {
     if (crlf)
@@ -343,23 +359,10 @@ struct QuotedPrintableDecodeCore
         char *d = dcursor;
         bool ok = true;
         while (s < send) {
-            const char *eq = static_cast<const char *>(std::memchr(s, '=', size_t(send - s)));
-            const char *const runEnd = eq ? eq : send;
-            const ptrdiff_t run = runEnd - s;
-            if (run > dend - d) {
-                const ptrdiff_t room = dend - d;
-                if (room > 0) {
-                    std::memcpy(d, s, size_t(room));
-                    s += room;
-                    d += room;
-                }
+            const char *eq = nullptr;
+            if (!copyUpTo('=', s, send, d, dend, eq)) {
                 ok = false;
                 break;
-            }
-            if (run > 0) {
-                std::memcpy(d, s, size_t(run));
-                d += run;
-                s = runEnd;
             }
             if (!eq)
                 break;
@@ -552,7 +555,9 @@ inline bool qWordLiteral(uchar c)
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
 }
 
-struct QEncodeCore
+// Writes each byte that @p literal lets through as itself, the rest as @p marker and two hex
+// digits; @p space, where not 0, stands for a blank instead (the "_" of the Q form).
+template<bool (*literal)(uchar), char marker, char space> struct EscapeEncodeCore
 {
     static qint64 bound(qint64 n) { return n * 3; }
     static qint64 finishBound() { return 0; }
@@ -560,17 +565,19 @@ struct QEncodeCore
     {
         for (; s < send; ++s) {
             const uchar c = uchar(*s);
-            if (qWordLiteral(c))
+            if (literal(c))
                 *d++ = char(c);
-            else if (c == ' ')
-                *d++ = '_';
+            else if (space && c == ' ')
+                *d++ = space;
             else
-                d = putHex(d, '=', c);
+                d = putHex(d, marker, c);
         }
         return d;
     }
     static char *finish(char *d) { return d; }
 };
+
+using QEncodeCore = EscapeEncodeCore<qWordLiteral, '=', '_'>;
 
 // ---- percent encoding of extended parameter values ----
 
@@ -583,15 +590,8 @@ struct PercentDecodeCore
         char *d = dcursor;
         bool ok = true;
         while (s < send) {
-            const char *pc = static_cast<const char *>(std::memchr(s, '%', size_t(send - s)));
-            const char *const runEnd = pc ? pc : send;
-            const ptrdiff_t run = qMin<ptrdiff_t>(runEnd - s, dend - d);
-            if (run > 0) {
-                std::memcpy(d, s, size_t(run));
-                d += run;
-                s += run;
-            }
-            if (s < runEnd || (pc && d == dend)) {
+            const char *pc = nullptr;
+            if (!copyUpTo('%', s, send, d, dend, pc) || (pc && d == dend)) {
                 ok = false;
                 break;
             }
@@ -614,23 +614,7 @@ inline bool attributeChar(uchar c)
     return c != 0 && std::strchr("!#$&+-.^_`|~", c) != nullptr;
 }
 
-struct PercentEncodeCore
-{
-    static qint64 bound(qint64 n) { return n * 3; }
-    static qint64 finishBound() { return 0; }
-    char *encode(const char *s, const char *const send, char *d)
-    {
-        for (; s < send; ++s) {
-            const uchar c = uchar(*s);
-            if (attributeChar(c))
-                *d++ = char(c);
-            else
-                d = putHex(d, '%', c);
-        }
-        return d;
-    }
-    static char *finish(char *d) { return d; }
-};
+using PercentEncodeCore = EscapeEncodeCore<attributeChar, '%', 0>;
 
 // ---- uuencode ----
 
@@ -1006,9 +990,11 @@ public:
     const char *name() const override { return "quoted-printable"; }
 };
 
-class QCodec : public Codec
+// A codec that writes each byte as itself or as a three-character escape.
+template<typename EncodeCore, typename DecodeCore> class EscapeCodec : public Codec
 {
 public:
+    explicit EscapeCodec(const char *name) : codecName(name) { }
     int maxEncodedSizeFor(int insize, NewlineType) const override
     {
         return clampSize(nonNegative(insize) * 3);
@@ -1019,32 +1005,13 @@ public:
     }
     Encoder *createEncoder(NewlineType) const override
     {
-        return new CoreEncoder<QEncodeCore>(QEncodeCore());
+        return new CoreEncoder<EncodeCore>(EncodeCore());
     }
-    Decoder *createDecoder(NewlineType) const override { return new CoreDecoder<QDecodeCore>; }
-    const char *name() const override { return "q"; }
-};
+    Decoder *createDecoder(NewlineType) const override { return new CoreDecoder<DecodeCore>; }
+    const char *name() const override { return codecName; }
 
-class PercentCodec : public Codec
-{
-public:
-    int maxEncodedSizeFor(int insize, NewlineType) const override
-    {
-        return clampSize(nonNegative(insize) * 3);
-    }
-    int maxDecodedSizeFor(int insize, NewlineType) const override
-    {
-        return int(nonNegative(insize));
-    }
-    Encoder *createEncoder(NewlineType) const override
-    {
-        return new CoreEncoder<PercentEncodeCore>(PercentEncodeCore());
-    }
-    Decoder *createDecoder(NewlineType) const override
-    {
-        return new CoreDecoder<PercentDecodeCore>;
-    }
-    const char *name() const override { return "x-envolo-rfc2231"; }
+private:
+    const char *const codecName;
 };
 
 class UUCodec : public Codec
@@ -1073,9 +1040,9 @@ Codec *findCodec(const char *name, int length)
     static Base64Codec base64(/*lines=*/true);
     static QuotedPrintableCodec quotedPrintable;
     static Base64Codec b(/*lines=*/false);
-    static QCodec q;
+    static EscapeCodec<QEncodeCore, QDecodeCore> q("q");
     static UUCodec uuencode;
-    static PercentCodec percent;
+    static EscapeCodec<PercentEncodeCore, PercentDecodeCore> percent("x-envolo-rfc2231");
     static Codec *const codecs[] = { &base64, &quotedPrintable, &b, &q, &uuencode, &percent };
     for (Codec *codec : codecs) {
         const char *const codecName = codec->name();
@@ -1085,17 +1052,24 @@ Codec *findCodec(const char *name, int length)
     return nullptr;
 }
 
+// Runs a decoder core over [s, send) and appends what it writes, given @p bound bytes of room.
+template<typename Core>
+void appendDecoded(QByteArray &out, const char *s, const char *const send, qint64 bound)
+{
+    const int old = out.size();
+    out.resize(old + clampSize(bound));
+    char *d = out.data() + old;
+    Core core;
+    core.decode(s, send, d, out.constData() + out.size());
+    out.truncate(int(d - out.constData()));
+}
+
 // Runs a decoder core over all of @p in into a buffer of @p bound bytes.
 template<typename Core> QByteArray decodeAll(const QByteArray &in, qint64 bound)
 {
-    if (in.isEmpty())
-        return QByteArray();
-    QByteArray out(clampSize(bound), Qt::Uninitialized);
-    const char *s = in.constData();
-    char *d = out.data();
-    Core core;
-    core.decode(s, in.constData() + in.size(), d, out.constData() + out.size());
-    out.truncate(int(d - out.constData()));
+    QByteArray out;
+    if (!in.isEmpty())
+        appendDecoded<Core>(out, in.constData(), in.constData() + in.size(), bound);
     return out;
 }
 
@@ -1161,18 +1135,10 @@ bool readEncodedWord(const char *p, const char *const send, EncodedWord &word,
 void appendDecodedWord(QByteArray &bytes, const EncodedWord &word)
 {
     const qint64 length = word.textEnd - word.text;
-    const int old = bytes.size();
-    bytes.resize(old + clampSize(word.encoding == 'b' ? (length + 3) / 4 * 3 : length));
-    const char *s = word.text;
-    char *d = bytes.data() + old;
-    if (word.encoding == 'b') {
-        Base64DecodeCore core;
-        core.decode(s, word.textEnd, d, bytes.constData() + bytes.size());
-    } else {
-        QDecodeCore core;
-        core.decode(s, word.textEnd, d, bytes.constData() + bytes.size());
-    }
-    bytes.truncate(int(d - bytes.constData()));
+    if (word.encoding == 'b')
+        appendDecoded<Base64DecodeCore>(bytes, word.text, word.textEnd, (length + 3) / 4 * 3);
+    else
+        appendDecoded<QDecodeCore>(bytes, word.text, word.textEnd, length);
 }
 
 // QTextCodec::codecForName, remembered per thread for names that were found: Qt resolves

@@ -59,6 +59,7 @@ class TESSARA_EXPORT Decoder
 {
 public:
     virtual ~Decoder();
+    /// Decodes [scursor, send) into [dcursor, dend); false when the output space ran short.
     virtual bool decode(const char *&scursor, const char *const send, char *&dcursor,
                         const char *const dend) = 0;
     /// Writes out what is still held back; false when the output space ran short.
@@ -78,8 +79,10 @@ class TESSARA_EXPORT Encoder
 {
 public:
     virtual ~Encoder();
+    /// Encodes [scursor, send) into [dcursor, dend); false when the output space ran short.
     virtual bool encode(const char *&scursor, const char *const send, char *&dcursor,
                         const char *const dend) = 0;
+    /// Writes what the end of the data decides; false when the output space ran short.
     virtual bool finish(char *&dcursor, const char *const dend) = 0;
 
 protected:

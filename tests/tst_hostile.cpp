@@ -20,10 +20,15 @@ using namespace Envolo;
 class tst_Hostile : public QObject
 {
     Q_OBJECT
+private:
+    void checkNesting();
+
 private Q_SLOTS:
     void initTestCase();
-    void nesting_data();
-    void nesting();
+    void nestedMultipart_data();
+    void nestedMultipart();
+    void nestedMessage_data();
+    void nestedMessage();
     void nestedMessageMemory();
     void manyParts_data();
     void manyParts();
@@ -59,31 +64,11 @@ static QVector<Content *> firstChain(Content *root)
     return chain;
 }
 
-void tst_Hostile::nesting_data()
-{
-    QTest::addColumn<QByteArray>("message");
-    QTest::addColumn<bool>("frozen");
-    QTest::addColumn<QByteArray>("deepestBody"); // how the unsplit body at the limit starts
-    QTest::addColumn<QByteArray>("tail"); // how the written message ends
-
-    const int depth = 100000;
-    for (const bool frozen : {false, true}) {
-        const QByteArray suffix = frozen ? "-frozen" : "";
-        QTest::newRow("multipart" + suffix)
-            << HostileShapes::nestedMultipart(depth) << frozen
-            << QByteArray("--b100x\nContent-Type: multipart") << QByteArray("\nleaf\n");
-        QTest::newRow("message" + suffix)
-            << HostileShapes::nestedMessage(depth) << frozen
-            << QByteArray("Content-Type: message/rfc822\n\n") << QByteArray("\nleaf\n");
-    }
-}
-
-void tst_Hostile::nesting()
+void tst_Hostile::checkNesting()
 {
     QFETCH(QByteArray, message);
     QFETCH(bool, frozen);
     QFETCH(QByteArray, deepestBody);
-    QFETCH(QByteArray, tail);
 
     // Below depth 100 nothing is split: the node there keeps the rest of the input as body.
     Message root;
@@ -102,8 +87,41 @@ void tst_Hostile::nesting()
     // Heads are written anew, the structure down to the limit too, the rest as it was.
     root.assemble();
     const QByteArray written = root.encodedContent(/*useCrLf=*/false);
-    QVERIFY(written.contains(tail));
+    QVERIFY(written.contains("\nleaf\n"));
     QVERIFY(written.size() > message.size() / 2);
+}
+
+// Rows of one nested shape, as parsed and as frozen.
+static void addNestingRows(const QByteArray &message, const QByteArray &deepestBody)
+{
+    QTest::addColumn<QByteArray>("message");
+    QTest::addColumn<bool>("frozen");
+    QTest::addColumn<QByteArray>("deepestBody"); // how the unsplit body at the limit starts
+
+    QTest::newRow("parsed") << message << false << deepestBody;
+    QTest::newRow("frozen") << message << true << deepestBody;
+}
+
+void tst_Hostile::nestedMultipart_data()
+{
+    addNestingRows(HostileShapes::nestedMultipart(100000),
+                   QByteArray("--b100x\nContent-Type: multipart"));
+}
+
+void tst_Hostile::nestedMultipart()
+{
+    checkNesting();
+}
+
+void tst_Hostile::nestedMessage_data()
+{
+    addNestingRows(HostileShapes::nestedMessage(100000),
+                   QByteArray("Content-Type: message/rfc822\n\n"));
+}
+
+void tst_Hostile::nestedMessage()
+{
+    checkNesting();
 }
 
 // The peak resident size of the process in kB since the last resetPeakResident(); -1 where

@@ -5,6 +5,7 @@
 
 #include <envolo/util.h>
 
+#include "charclasses_p.h"
 #include "envolo_debug.h"
 #include "grammar_p.h"
 
@@ -26,8 +27,7 @@ bool isAt(const char *scursor, const char *const send, char c)
 // White space without comments: the blanks and line ends a comment-name may follow.
 void skipWhiteSpace(const char *&scursor, const char *const send)
 {
-    while (scursor != send
-        && (*scursor == ' ' || *scursor == '\t' || *scursor == '\r' || *scursor == '\n'))
+    while (scursor != send && isWhiteSpace(*scursor))
         ++scursor;
 }
 
@@ -90,13 +90,11 @@ bool parseLocalWord(const char *&scursor, const char *const send, QString &local
     return true;
 }
 
-} // namespace
-
 // The readers below share one ReadMemo over a whole value, so that words that cannot end (an
 // encoded word without its "?=", say) are not read again to the end for every list item.
 
-static bool readDomain(const char *&scursor, const char *const send, QString &result, bool crlf,
-                       ReadMemo &memo)
+bool readDomain(const char *&scursor, const char *const send, QString &result, bool crlf,
+                ReadMemo &memo)
 {
     skipCFWS(scursor, send, crlf, memo);
     if (atEnd(scursor, send))
@@ -117,8 +115,8 @@ static bool readDomain(const char *&scursor, const char *const send, QString &re
     return true;
 }
 
-static bool readObsRoute(const char *&scursor, const char *const send, QStringList &result,
-                         bool crlf, bool save, ReadMemo &memo)
+bool readObsRoute(const char *&scursor, const char *const send, QStringList &result,
+                  bool crlf, bool save, ReadMemo &memo)
 {
     while (!atEnd(scursor, send)) {
         skipCFWS(scursor, send, crlf, memo);
@@ -159,8 +157,8 @@ static bool readObsRoute(const char *&scursor, const char *const send, QStringLi
     return false;
 }
 
-static bool readAddrSpec(const char *&scursor, const char *const send, Types::AddrSpec &result,
-                         bool crlf, ReadMemo &memo)
+bool readAddrSpec(const char *&scursor, const char *const send, Types::AddrSpec &result,
+                  bool crlf, ReadMemo &memo)
 {
     QString local;
     while (!atEnd(scursor, send)) {
@@ -187,36 +185,8 @@ static bool readAddrSpec(const char *&scursor, const char *const send, Types::Ad
     return false;
 }
 
-bool readAngleAddr(const char *&scursor, const char *const send, Types::AddrSpec &result,
-                   bool crlf, ReadMemo &memo)
-{
-    skipCFWS(scursor, send, crlf, memo);
-    if (!isAt(scursor, send, '<'))
-        return false;
-    ++scursor;
-    skipCFWS(scursor, send, crlf, memo);
-    if (atEnd(scursor, send))
-        return false;
-    if (*scursor == '@' || *scursor == ',') {
-        qCDebug(ENVOLO_LOG) << "Tokenizer Warning:"
-                            << "obsolete source route found! ignoring.";
-        QStringList route;
-        if (!readObsRoute(scursor, send, route, crlf, /*save=*/false, memo) || atEnd(scursor, send))
-            return false;
-    }
-    Types::AddrSpec addr;
-    if (!readAddrSpec(scursor, send, addr, crlf, memo))
-        return false;
-    skipCFWS(scursor, send, crlf, memo);
-    if (!isAt(scursor, send, '>'))
-        return false;
-    ++scursor;
-    result = addr;
-    return true;
-}
-
-static bool readMailbox(const char *&scursor, const char *const send, Types::Mailbox &result,
-                        bool crlf, ReadMemo &memo)
+bool readMailbox(const char *&scursor, const char *const send, Types::Mailbox &result,
+                 bool crlf, ReadMemo &memo)
 {
     skipCFWS(scursor, send, crlf, memo);
     if (atEnd(scursor, send))
@@ -257,8 +227,8 @@ static bool readMailbox(const char *&scursor, const char *const send, Types::Mai
     return true;
 }
 
-static bool readGroup(const char *&scursor, const char *const send, Types::Address &result,
-                      bool crlf, ReadMemo &memo)
+bool readGroup(const char *&scursor, const char *const send, Types::Address &result,
+               bool crlf, ReadMemo &memo)
 {
     skipCFWS(scursor, send, crlf, memo);
     if (atEnd(scursor, send))
@@ -304,8 +274,8 @@ static bool readGroup(const char *&scursor, const char *const send, Types::Addre
     }
 }
 
-static bool readAddress(const char *&scursor, const char *const send, Types::Address &result,
-                        bool crlf, ReadMemo &memo)
+bool readAddress(const char *&scursor, const char *const send, Types::Address &result,
+                 bool crlf, ReadMemo &memo)
 {
     skipCFWS(scursor, send, crlf, memo);
     if (atEnd(scursor, send))
@@ -328,8 +298,8 @@ static bool readAddress(const char *&scursor, const char *const send, Types::Add
     return true;
 }
 
-static bool readAddressList(const char *&scursor, const char *const send,
-                            QVector<Types::Address> &result, bool crlf, ReadMemo &memo)
+bool readAddressList(const char *&scursor, const char *const send,
+                     QVector<Types::Address> &result, bool crlf, ReadMemo &memo)
 {
     while (!atEnd(scursor, send)) {
         // Empty elements and ";" as a separator are tolerated.
@@ -351,6 +321,36 @@ static bool readAddressList(const char *&scursor, const char *const send,
         if (*scursor == ',')
             ++scursor;
     }
+    return true;
+}
+
+} // namespace
+
+bool readAngleAddr(const char *&scursor, const char *const send, Types::AddrSpec &result,
+                   bool crlf, ReadMemo &memo)
+{
+    skipCFWS(scursor, send, crlf, memo);
+    if (!isAt(scursor, send, '<'))
+        return false;
+    ++scursor;
+    skipCFWS(scursor, send, crlf, memo);
+    if (atEnd(scursor, send))
+        return false;
+    if (*scursor == '@' || *scursor == ',') {
+        qCDebug(ENVOLO_LOG) << "Tokenizer Warning:"
+                            << "obsolete source route found! ignoring.";
+        QStringList route;
+        if (!readObsRoute(scursor, send, route, crlf, /*save=*/false, memo) || atEnd(scursor, send))
+            return false;
+    }
+    Types::AddrSpec addr;
+    if (!readAddrSpec(scursor, send, addr, crlf, memo))
+        return false;
+    skipCFWS(scursor, send, crlf, memo);
+    if (!isAt(scursor, send, '>'))
+        return false;
+    ++scursor;
+    result = addr;
     return true;
 }
 

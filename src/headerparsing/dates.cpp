@@ -147,6 +147,49 @@ int adjustedYear(int year)
     return year;
 }
 
+// The day of the week and its comma, skipped: the name is never checked against the date.
+// False when the input ends behind the name.
+bool skipDayOfWeek(const char *&scursor, const char *const send, bool crlf)
+{
+    if (eatName(scursor, send, dayNames) < 0)
+        return true;
+    Envolo::HeaderParsing::eatCFWS(scursor, send, crlf);
+    if (scursor == send)
+        return false;
+    if (eatChar(scursor, send, ','))
+        Envolo::HeaderParsing::eatCFWS(scursor, send, crlf);
+    return true;
+}
+
+// The day and the month name (@p month counting from 0), also in the obsolete order with the
+// month first ("Nov 21 1997").
+bool parseDayAndMonth(const char *&scursor, const char *const send, int &day, int &month,
+                      bool crlf)
+{
+    month = -1;
+    if (scursor != send && !isDigit(*scursor)) {
+        month = eatName(scursor, send, monthNames);
+        if (month >= 0)
+            Envolo::HeaderParsing::eatCFWS(scursor, send, crlf);
+    }
+
+    day = 0;
+    if (scursor == send || !parseNumber(scursor, send, day))
+        return false;
+
+    Envolo::HeaderParsing::eatCFWS(scursor, send, crlf);
+    if (scursor == send)
+        return false;
+    eatChar(scursor, send, ',');
+
+    if (month < 0) {
+        month = eatName(scursor, send, monthNames);
+        if (month < 0)
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 namespace Envolo {
@@ -215,38 +258,11 @@ bool parseDateTime(const char *&scursor, const char *const send, QDateTime &resu
     if (scursor == send)
         return false;
 
-    // The day of the week is skipped, never checked against the date.
-    if (eatName(scursor, send, dayNames) >= 0) {
-        eatCFWS(scursor, send, crlf);
-        if (scursor == send)
-            return false;
-        if (eatChar(scursor, send, ','))
-            eatCFWS(scursor, send, crlf);
-    }
-
-    // Obsolete: the month before the day ("Nov 21 1997").
-    int month = -1;
-    if (scursor != send && !isDigit(*scursor)) {
-        month = eatName(scursor, send, monthNames);
-        if (month >= 0)
-            eatCFWS(scursor, send, crlf);
-    }
-
+    if (!skipDayOfWeek(scursor, send, crlf))
+        return false;
     int day = 0;
-    if (scursor == send || !parseNumber(scursor, send, day))
-        return false;
-
-    eatCFWS(scursor, send, crlf);
-    if (scursor == send)
-        return false;
-    eatChar(scursor, send, ',');
-
-    if (month < 0) {
-        month = eatName(scursor, send, monthNames);
-        if (month < 0)
-            return false;
-    }
-    if (scursor == send)
+    int month = -1;
+    if (!parseDayAndMonth(scursor, send, day, month, crlf) || scursor == send)
         return false;
 
     eatCFWS(scursor, send, crlf);

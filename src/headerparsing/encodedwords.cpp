@@ -68,6 +68,36 @@ QTextCodec *latin1Codec()
     return Envolo::codecForCharset("ISO-8859-1");
 }
 
+// The text codec of a word in @p charset, or in @p defaultCS when forced or when the word names
+// none; an unknown charset is read as ISO-8859-1 without complaint. @p usedCS gets the name.
+QTextCodec *wordTextCodec(const QByteArray &charset, const QByteArray &defaultCS, bool forceCS,
+                          QByteArray &usedCS)
+{
+    const QByteArray &name = forceCS || charset.isEmpty() ? defaultCS : charset;
+    usedCS = Envolo::internCharsetName(name);
+    QTextCodec *const codec = Envolo::codecForCharset(name);
+    return codec ? codec : latin1Codec();
+}
+
+// The bytes @p codec decodes from the encoded text [textStart, textEnd).
+QByteArray decodeWordText(const Tessara::Codec *codec, const char *textStart,
+                          const char *const textEnd)
+{
+    const int textLength = int(textEnd - textStart);
+    QByteArray buffer(codec->maxDecodedSizeFor(textLength, Tessara::Codec::NewlineLF), '\0');
+    char *dcursor = buffer.data();
+    const char *const dend = dcursor + buffer.size();
+    Tessara::Decoder *decoder = codec->createDecoder(Tessara::Codec::NewlineLF);
+    if (!decoder->decode(textStart, textEnd, dcursor, dend)) {
+        qCDebug(ENVOLO_LOG) << "Tokenizer Warning:" << codec->name()
+                            << "codec lies about its maxDecodedSizeFor(" << textLength
+                            << ")\nresult may be truncated";
+    }
+    delete decoder;
+    buffer.truncate(int(dcursor - buffer.constData()));
+    return buffer;
+}
+
 } // namespace
 
 namespace Envolo {
@@ -147,38 +177,13 @@ bool readEncodedWord(const char *&scursor, const char *const send, QString &resu
             return false;
         }
     }
-    Tessara::Decoder *decoder = codec->createDecoder(Tessara::Codec::NewlineLF);
-
-    // An unknown charset is read as ISO-8859-1 without complaint.
-    QTextCodec *textCodec = nullptr;
-    if (forceCS || charset.isEmpty()) {
-        textCodec = codecForCharset(defaultCS);
-        usedCS = internCharsetName(defaultCS);
-    } else {
-        textCodec = codecForCharset(charset);
-        usedCS = internCharsetName(charset);
-    }
-    if (!textCodec)
-        textCodec = latin1Codec();
+    QTextCodec *const textCodec = wordTextCodec(charset, defaultCS, forceCS, usedCS);
     if (!textCodec) {
         qCDebug(ENVOLO_LOG) << "Tokenizer Warning:" << "unknown Charset: \"" << charset << "\"";
-        delete decoder;
         return false;
     }
 
-    const int textLength = int(textEnd - textStart);
-    QByteArray buffer(codec->maxDecodedSizeFor(textLength, Tessara::Codec::NewlineLF), '\0');
-    char *dcursor = buffer.data();
-    const char *const dend = dcursor + buffer.size();
-    const char *input = textStart;
-    if (!decoder->decode(input, textEnd, dcursor, dend)) {
-        qCDebug(ENVOLO_LOG) << "Tokenizer Warning:" << codec->name()
-                            << "codec lies about its maxDecodedSizeFor(" << textLength
-                            << ")\nresult may be truncated";
-    }
-    delete decoder;
-
-    result = textCodec->toUnicode(buffer.constData(), int(dcursor - buffer.constData()));
+    result = textCodec->toUnicode(decodeWordText(codec, textStart, textEnd));
     language = maybeLanguage;
     return true;
 }

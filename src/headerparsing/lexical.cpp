@@ -21,11 +21,6 @@ void warnPrematureEnd()
     qCDebug(ENVOLO_LOG) << "Tokenizer Warning:" << "Premature end of GenericQuotedString";
 }
 
-bool isBlank(char ch)
-{
-    return ch == ' ' || ch == '\t';
-}
-
 void skipWhiteSpace(const char *&scursor, const char *const send)
 {
     while (scursor != send && Envolo::isWhiteSpace(*scursor))
@@ -73,7 +68,7 @@ bool readAfterCR(const char *&scursor, const char *const send, QString &result)
         warnPrematureEnd();
         return false;
     }
-    if (isBlank(*scursor)) {
+    if (Envolo::isBlank(*scursor)) {
         result += QLatin1Char(*scursor++);
         return true;
     }
@@ -89,7 +84,7 @@ bool readAfterLF(const char *&scursor, const char *const send, QString &result, 
         warnPrematureEnd();
         return false;
     }
-    if (!crlf && isBlank(*scursor)) {
+    if (!crlf && Envolo::isBlank(*scursor)) {
         result += QLatin1Char(*scursor++);
         return true;
     }

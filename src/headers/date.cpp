@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
 // The Date header.
-#include <envolo/headerparsing.h>
 #include <envolo/headers.h>
+
+#include <envolo/headerparsing.h>
 
 #include "headers_p.h"
 

@@ -67,6 +67,26 @@ bool parseDotAtomIdent(const char *&scursor, const char *const send, Types::Addr
     return true;
 }
 
+// Identifiers read by @p readIdent, separated by commas, comments and white space; false when
+// one does not read.
+template <typename ReadIdent>
+bool readIdentList(const char *&scursor, const char *const send, bool crlf,
+                   QVector<Types::AddrSpec> &list, ReadIdent readIdent)
+{
+    HeaderParsing::ReadMemo memo;
+    while (scursor != send) {
+        if (!skipSeparators(scursor, send, crlf, memo))
+            return true;
+        Types::AddrSpec addr;
+        if (!readIdent(scursor, send, addr, crlf, memo))
+            return false;
+        list.append(addr);
+        if (!skipAfterIdentifier(scursor, send, crlf, memo))
+            return true;
+    }
+    return true;
+}
+
 } // namespace
 
 namespace Generics {
@@ -170,18 +190,7 @@ bool Ident::parse(const char *&scursor, const char *const send, bool crlf)
     Q_D(Ident);
     d->msgIdList.clear();
     d->cachedIdentifier.clear();
-    HeaderParsing::ReadMemo memo;
-    while (scursor != send) {
-        if (!skipSeparators(scursor, send, crlf, memo))
-            return true;
-        Types::AddrSpec addr;
-        if (!HeaderParsing::readAngleAddr(scursor, send, addr, crlf, memo))
-            return false;
-        d->msgIdList.append(addr);
-        if (!skipAfterIdentifier(scursor, send, crlf, memo))
-            return true;
-    }
-    return true;
+    return readIdentList(scursor, send, crlf, d->msgIdList, HeaderParsing::readAngleAddr);
 }
 
 // ---- SingleIdent ----
@@ -293,18 +302,7 @@ bool ContentID::parse(const char *&scursor, const char *const send, bool crlf)
     scursor = start;
     d->msgIdList.clear();
     d->cachedIdentifier.clear();
-    HeaderParsing::ReadMemo memo;
-    while (scursor != send) {
-        if (!skipSeparators(scursor, send, crlf, memo))
-            return true;
-        Types::AddrSpec addr;
-        if (!parseDotAtomIdent(scursor, send, addr, crlf, memo))
-            return false;
-        d->msgIdList.append(addr);
-        if (!skipAfterIdentifier(scursor, send, crlf, memo))
-            return true;
-    }
-    return true;
+    return readIdentList(scursor, send, crlf, d->msgIdList, parseDotAtomIdent);
 }
 
 // ---- Supersedes, InReplyTo, References ----

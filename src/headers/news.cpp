@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
 // The news headers: Control, Newsgroups, Followup-To and Lines.
-#include <envolo/headerparsing.h>
 #include <envolo/headers.h>
+
+#include <envolo/headerparsing.h>
 
 #include "grammar_p.h"
 #include "headers_p.h"

@@ -3,12 +3,15 @@
 #include <envolo/headers.h>
 #include <envolo/util.h>
 
+#include "charclasses_p.h"
 #include "charsets_p.h"
 #include "headers_p.h"
 
 #include <tessara/codecs.h>
 
 #include <QTextCodec>
+
+#include <memory>
 
 namespace {
 
@@ -18,52 +21,24 @@ bool needsEncoding(uchar c, bool addressMode)
 {
     if (c >= 0x80 || c == 0x1B || c == '\r' || c == '\n')
         return true;
-    if (!addressMode)
-        return false;
-    switch (c) {
-    case '"':
-    case '(':
-    case ')':
-    case '<':
-    case '>':
-    case '@':
-    case ',':
-    case '.':
-    case ';':
-    case ':':
-    case '\\':
-    case '[':
-    case ']':
-    case '=':
-    case '\0':
-        return true;
-    default:
-        return false;
-    }
+    return addressMode && Envolo::isEncodingSpecial(char(c));
 }
 
-bool isAsciiAlnum(uchar c)
-{
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
-}
-
+// The Q form of @p len bytes at @p data, as the codec library writes it.
 QByteArray qEncode(const char *data, int len)
 {
-    static const char hex[] = "0123456789ABCDEF";
-    QByteArray result;
-    result.reserve(len * 3);
-    for (int i = 0; i < len; ++i) {
-        const uchar c = uchar(data[i]);
-        if (c == ' ') {
-            result.append('_');
-        } else if (isAsciiAlnum(c)) {
-            result.append(char(c));
-        } else {
-            result.append('=');
-            result.append(hex[c >> 4]);
-            result.append(hex[c & 0xF]);
-        }
-    }
+    const Tessara::Codec *codec = Tessara::Codec::codecForName("q");
+    if (!codec)
+        return QByteArray();
+    QByteArray result(codec->maxEncodedSizeFor(len, Tessara::Codec::NewlineLF), Qt::Uninitialized);
+    const std::unique_ptr<Tessara::Encoder> encoder(
+        codec->createEncoder(Tessara::Codec::NewlineLF));
+    const char *scursor = data;
+    char *dcursor = result.data();
+    const char *const dend = result.constData() + result.size();
+    encoder->encode(scursor, data + len, dcursor, dend);
+    encoder->finish(dcursor, dend);
+    result.truncate(int(dcursor - result.constData()));
     return result;
 }
 

@@ -2,6 +2,8 @@
 // Header text: unfolding, folding, field ends, header extraction, line ends and quoting.
 #include <envolo/util.h>
 
+#include "charclasses_p.h"
+
 #include <QVector>
 
 #include <cstring>
@@ -13,11 +15,6 @@ constexpr int maxLineLength = 78;
 inline bool isUnfoldSpace(char c)
 {
     return c == ' ' || (c >= '\t' && c <= '\r');
-}
-
-inline bool isBlank(char c)
-{
-    return c == ' ' || c == '\t';
 }
 
 // "=20" or "=09": what broken mailers write instead of the blank of a continuation line.
