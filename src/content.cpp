@@ -472,7 +472,8 @@ QByteArray Content::decodedContent()
         chopOneLf(result);
         break;
     case Headers::EncBase64:
-        result = decodeBase64InOnePass(d->body);
+        result = d->body.isSharedWith(d->base64Body) ? d->base64Decoded
+                                                     : decodeBase64InOnePass(d->body);
         break;
     case Headers::EncUuencode:
         Tessara::uudecode(d->body, result);
@@ -529,11 +530,14 @@ void Content::changeEncoding(Headers::contentEncoding e)
     }
     if (e != Headers::EncBase64)
         return;
+    const QByteArray decoded = decodedContent();
     QByteArray encoded;
-    Tessara::base64Encode(decodedContent(), encoded, /*insertLFs=*/true);
+    Tessara::base64Encode(decoded, encoded, /*insertLFs=*/true);
     d->body = encoded;
     cte->setEncoding(Headers::EncBase64);
     cte->setDecoded(false);
+    d->base64Body = d->body;
+    d->base64Decoded = decoded;
 }
 
 int Content::size()
@@ -652,6 +656,8 @@ void Content::clear()
     clearContents(/*del=*/true);
     d->head.clear();
     d->body.clear();
+    d->base64Body.clear();
+    d->base64Decoded.clear();
 }
 
 void Content::clearContents(bool del)

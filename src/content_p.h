@@ -30,6 +30,11 @@ public:
     QSharedPointer<Message> nestedMessage;
     QVector<Headers::Base *> headers;
     bool frozen = false;
+    /// The body changeEncoding() encoded to base64 (sharing its bytes) and what it encoded:
+    /// decodedContent() hands these back while the body is still that array, instead of
+    /// decoding it again. Any change of the body detaches it from the copy kept here.
+    QByteArray base64Body;
+    QByteArray base64Decoded;
 
     /// Deletes every header object and empties the list.
     void deleteHeaders();
