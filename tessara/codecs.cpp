@@ -449,7 +449,7 @@ struct QuotedPrintableEncodeCore
     }
     char *lineEnd(char *d)
     {
-        d = releaseBlank(d, true);
+        d = releaseBlank(d, /*lineEnds=*/true);
         column = 0;
         return putNewline(d, crlf);
     }
@@ -487,21 +487,21 @@ struct QuotedPrintableEncodeCore
                     d = lineEnd(d);
                     continue;
                 }
-                d = releaseBlank(d, false);
+                d = releaseBlank(d, /*lineEnds=*/false);
                 d = escaped(d, '\r');
             }
             if (qpLiteral(c)) {
-                d = releaseBlank(d, false);
+                d = releaseBlank(d, /*lineEnds=*/false);
                 d = literal(d, char(c));
             } else if (c == '\n') {
                 d = lineEnd(d);
             } else if (c == '\r') {
                 heldCR = true;
             } else if (c == ' ' || c == '\t') {
-                d = releaseBlank(d, false);
+                d = releaseBlank(d, /*lineEnds=*/false);
                 heldBlank = char(c);
             } else {
-                d = releaseBlank(d, false);
+                d = releaseBlank(d, /*lineEnds=*/false);
                 d = escaped(d, c);
             }
         }
@@ -512,10 +512,10 @@ struct QuotedPrintableEncodeCore
     {
         if (heldCR) {
             heldCR = false;
-            d = releaseBlank(d, false);
+            d = releaseBlank(d, /*lineEnds=*/false);
             d = escaped(d, '\r');
         }
-        return releaseBlank(d, true); // the end of the data ends the line
+        return releaseBlank(d, /*lineEnds=*/true); // the end of the data ends the line
     }
 };
 
