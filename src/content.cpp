@@ -379,13 +379,16 @@ QByteArray Content::assembleHeaders()
 {
     Q_D(Content);
     QByteArray result;
+    // The head written is mostly about as long as the one read: room for it saves the
+    // reallocations of growing line by line.
+    result.reserve(d->head.size() + 256);
     for (const Headers::Base *h : qAsConst(d->headers)) {
         if (h->isEmpty())
             continue;
         result += foldHeader(h->as7BitString(/*withName=*/true));
         result += '\n';
     }
-    return result;
+    return result.isEmpty() ? QByteArray() : result;
 }
 
 QByteArray Content::encodedContent(bool useCrLf)
