@@ -33,3 +33,21 @@ function(envolo_forward_headers prefix)
         endif()
     endforeach()
 endfunction()
+
+# Installs library TARGET with its headers (the export header included) under include/PREFIX/,
+# and its CMake package from cmake/<target>Config.cmake.in, as find_package(<target>) finds it.
+function(envolo_install_library target prefix)
+    set(packageDir ${CMAKE_INSTALL_LIBDIR}/cmake/${target})
+    install(TARGETS ${target} EXPORT ${target}Targets)
+    install(FILES ${ARGN} ${PROJECT_BINARY_DIR}/include/${prefix}/${prefix}_export.h
+        DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/${prefix})
+    install(EXPORT ${target}Targets NAMESPACE ${target}:: DESTINATION ${packageDir})
+    configure_package_config_file(${PROJECT_SOURCE_DIR}/cmake/${target}Config.cmake.in
+        ${CMAKE_CURRENT_BINARY_DIR}/${target}Config.cmake
+        INSTALL_DESTINATION ${packageDir})
+    write_basic_package_version_file(${CMAKE_CURRENT_BINARY_DIR}/${target}ConfigVersion.cmake
+        COMPATIBILITY SameMajorVersion)
+    install(FILES ${CMAKE_CURRENT_BINARY_DIR}/${target}Config.cmake
+        ${CMAKE_CURRENT_BINARY_DIR}/${target}ConfigVersion.cmake
+        DESTINATION ${packageDir})
+endfunction()

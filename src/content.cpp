@@ -13,6 +13,7 @@
 
 #include <QTextCodec>
 
+#include <limits>
 #include <utility>
 
 namespace Envolo {
@@ -56,6 +57,40 @@ QByteArray decodeBase64InOnePass(const QByteArray &body)
     decoder->decode(scursor, scursor + body.size(), dcursor, result.constData() + result.size());
     result.truncate(int(dcursor - result.constData()));
     delete decoder;
+    return result;
+}
+
+// The first @p n bytes of pieces[from...] joined, or fewer when they hold fewer.
+QByteArray leadingBytes(const QVector<QByteArray> &pieces, int from, int n)
+{
+    QByteArray result;
+    for (int i = from; i < pieces.size() && result.size() < n; ++i)
+        result += pieces.at(i).left(n - result.size());
+    return result;
+}
+
+// The pieces as one array: a single piece is shared, more are copied once into exact room.
+QByteArray joinPieces(const QVector<QByteArray> &pieces)
+{
+    qint64 total = 0;
+    const QByteArray *only = nullptr;
+    int nonEmpty = 0;
+    for (const QByteArray &piece : pieces) {
+        if (piece.isEmpty())
+            continue;
+        total += piece.size();
+        only = &piece;
+        ++nonEmpty;
+    }
+    if (nonEmpty == 0)
+        return QByteArray();
+    if (nonEmpty == 1)
+        return *only;
+    QByteArray result;
+    if (total <= std::numeric_limits<int>::max())
+        result.reserve(int(total));
+    for (const QByteArray &piece : pieces)
+        result += piece;
     return result;
 }
 
@@ -174,19 +209,18 @@ void ContentPrivate::dropNestedMessage()
     nestedMessage.reset();
 }
 
-QByteArray ContentPrivate::encodedMultipart(Content *q)
+void ContentPrivate::collectMultipart(Content *q, QVector<QByteArray> &pieces)
 {
     const QByteArray delimiter = "\n--" + q->contentType(/*create=*/true)->boundary();
-    QByteArray result = preamble;
+    pieces.append(preamble);
     for (Content *child : qAsConst(children)) {
-        result += delimiter;
-        result += '\n';
-        result += child->encodedContent(/*useCrLf=*/false);
+        pieces.append(delimiter);
+        pieces.append(QByteArrayLiteral("\n"));
+        collectEncodedContent(child, pieces);
     }
-    result += delimiter;
-    result += "--\n";
-    result += epilogue;
-    return result;
+    pieces.append(delimiter);
+    pieces.append(QByteArrayLiteral("--\n"));
+    pieces.append(epilogue);
 }
 
 bool ContentPrivate::decodeBodyInPlace(Content *q)
@@ -356,15 +390,25 @@ QByteArray Content::assembleHeaders()
 
 QByteArray Content::encodedContent(bool useCrLf)
 {
-    Q_D(Content);
-    QByteArray result = d->head;
-    const QByteArray encoded = encodedBody();
-    // The empty line after the head; a body that starts with one brings its own.
-    if (!result.endsWith("\n\n") && !encoded.startsWith("\n\n")
-        && !(result.endsWith('\n') && encoded.startsWith('\n')))
-        result += '\n';
-    result += encoded;
+    QVector<QByteArray> pieces;
+    ContentPrivate::collectEncodedContent(this, pieces);
+    const QByteArray result = joinPieces(pieces);
     return useCrLf ? LFtoCRLF(result) : result;
+}
+
+void ContentPrivate::collectEncodedContent(Content *q, QVector<QByteArray> &pieces)
+{
+    const QByteArray &head = q->d_func()->head;
+    pieces.append(head);
+    // The place of the empty line after the head, decided once the body's start is known.
+    const int separator = pieces.size();
+    pieces.append(QByteArray());
+    collectEncodedBody(q, pieces);
+    // A body that starts with an empty line brings its own.
+    const QByteArray start = leadingBytes(pieces, separator + 1, 2);
+    if (!head.endsWith("\n\n") && !start.startsWith("\n\n")
+        && !(head.endsWith('\n') && start.startsWith('\n')))
+        pieces[separator] = QByteArrayLiteral("\n");
 }
 
 QByteArray Content::encodedBody()
@@ -372,23 +416,35 @@ QByteArray Content::encodedBody()
     Q_D(Content);
     if (d->frozen)
         return d->savedBody.isEmpty() ? d->body : d->savedBody;
-    QByteArray result;
-    if (bodyIsMessage() && d->nestedMessage) {
-        result = d->nestedMessage->encodedContent(/*useCrLf=*/false);
+    QVector<QByteArray> pieces;
+    ContentPrivate::collectEncodedBody(this, pieces);
+    return joinPieces(pieces);
+}
+
+void ContentPrivate::collectEncodedBody(Content *q, QVector<QByteArray> &pieces)
+{
+    ContentPrivate *const d = q->d_func();
+    if (d->frozen) {
+        pieces.append(d->savedBody.isEmpty() ? d->body : d->savedBody);
+        return;
+    }
+    if (q->bodyIsMessage() && d->nestedMessage) {
+        collectEncodedContent(d->nestedMessage.data(), pieces);
     } else if (!d->body.isEmpty()) {
-        const Headers::ContentTransferEncoding *cte = contentTransferEncoding(/*create=*/true);
+        const Headers::ContentTransferEncoding *cte = q->contentTransferEncoding(/*create=*/true);
         if (!cte->needToEncode()) {
-            result = d->body;
+            pieces.append(d->body);
         } else if (cte->encoding() == Headers::EncQuotedPrintable) {
-            result = Tessara::quotedPrintableEncode(d->body, /*useCRLF=*/false);
+            pieces.append(Tessara::quotedPrintableEncode(d->body, /*useCRLF=*/false));
         } else {
-            Tessara::base64Encode(d->body, result, /*insertLFs=*/true);
-            result += '\n';
+            QByteArray encoded;
+            Tessara::base64Encode(d->body, encoded, /*insertLFs=*/true);
+            pieces.append(encoded);
+            pieces.append(QByteArrayLiteral("\n"));
         }
     }
     if (!d->children.isEmpty())
-        result += d->encodedMultipart(this);
-    return result;
+        d->collectMultipart(q, pieces);
 }
 
 bool Content::bodyIsMessage() const
@@ -416,7 +472,8 @@ QByteArray Content::decodedContent()
         chopOneLf(result);
         break;
     case Headers::EncBase64:
-        result = decodeBase64InOnePass(d->body);
+        result = d->body.isSharedWith(d->base64Body) ? d->base64Decoded
+                                                     : decodeBase64InOnePass(d->body);
         break;
     case Headers::EncUuencode:
         Tessara::uudecode(d->body, result);
@@ -473,11 +530,14 @@ void Content::changeEncoding(Headers::contentEncoding e)
     }
     if (e != Headers::EncBase64)
         return;
+    const QByteArray decoded = decodedContent();
     QByteArray encoded;
-    Tessara::base64Encode(decodedContent(), encoded, /*insertLFs=*/true);
+    Tessara::base64Encode(decoded, encoded, /*insertLFs=*/true);
     d->body = encoded;
     cte->setEncoding(Headers::EncBase64);
     cte->setDecoded(false);
+    d->base64Body = d->body;
+    d->base64Decoded = decoded;
 }
 
 int Content::size()
@@ -596,6 +656,8 @@ void Content::clear()
     clearContents(/*del=*/true);
     d->head.clear();
     d->body.clear();
+    d->base64Body.clear();
+    d->base64Decoded.clear();
 }
 
 void Content::clearContents(bool del)

@@ -30,6 +30,11 @@ public:
     QSharedPointer<Message> nestedMessage;
     QVector<Headers::Base *> headers;
     bool frozen = false;
+    /// The body changeEncoding() encoded to base64 (sharing its bytes) and what it encoded:
+    /// decodedContent() hands these back while the body is still that array, instead of
+    /// decoding it again. Any change of the body detaches it from the copy kept here.
+    QByteArray base64Body;
+    QByteArray base64Decoded;
 
     /// Deletes every header object and empties the list.
     void deleteHeaders();
@@ -51,8 +56,13 @@ public:
     /// Turns a "message/rfc822" body into the nested message. The message must be parsed with
     /// parse(message, depth + 1) so that the nesting limit holds.
     void parseNestedMessage(Content *q, int depth);
-    /// The children between boundary lines, with preamble and epilogue.
-    QByteArray encodedMultipart(Content *q);
+    /// Appends the pieces of @p q's encodedContent(false) to @p pieces. Pieces share the
+    /// stored bytes and are joined once at the top, so a tree is copied once, not once a level.
+    static void collectEncodedContent(Content *q, QVector<QByteArray> &pieces);
+    /// Appends the pieces of @p q's encodedBody().
+    static void collectEncodedBody(Content *q, QVector<QByteArray> &pieces);
+    /// Appends the children between boundary lines, with preamble and epilogue.
+    void collectMultipart(Content *q, QVector<QByteArray> &pieces);
     /// Decodes a text body into `body` and marks it decoded; false for a node that is not text.
     bool decodeBodyInPlace(Content *q);
 

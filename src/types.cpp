@@ -40,7 +40,7 @@ bool holdsLineBreak(const QString &text)
 
 // A domain that is no dot-atom (a domain literal read from "[...]") is written back in
 // brackets: without them "a@[x, b@y]" would come back as two addresses.
-QString domainText(QString domain)
+QString domainText(const QString &domain)
 {
     const bool literal = std::any_of(domain.cbegin(), domain.cend(), [](QChar c) {
         const ushort u = c.unicode();

@@ -77,8 +77,8 @@ ENVOLO_EXPORT QString nameForEncoding(Headers::contentEncoding encoding);
 /// gives base64 only.
 ENVOLO_EXPORT QVector<Headers::contentEncoding> encodingsForData(const QByteArray &data);
 
-/// Switches Outlook-style (RFC 2047 instead of RFC 2231) attachment file names on or off
-/// for the whole process.
+/// Switches Outlook-style attachment file names (non-ASCII values as an encoded word in a quoted
+/// string instead of the extended "*=" form) on or off for the whole process.
 ENVOLO_EXPORT void setUseOutlookAttachmentEncoding(bool violateStandard);
 
 /// Whether Outlook-style attachment file names are written; false unless switched on.

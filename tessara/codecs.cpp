@@ -60,6 +60,22 @@ inline char *putHex(char *d, char marker, uchar c)
     return d + 3;
 }
 
+// Copies the bytes in front of the next @p marker (all of them when there is none) as far as
+// the room allows; false when the room ran out first. @p markerAt gets the marker, or null.
+inline bool copyUpTo(char marker, const char *&s, const char *const send, char *&d,
+    const char *const dend, const char *&markerAt)
+{
+    markerAt = static_cast<const char *>(std::memchr(s, marker, size_t(send - s)));
+    const char *const runEnd = markerAt ? markerAt : send;
+    const ptrdiff_t run = qMin<ptrdiff_t>(runEnd - s, dend - d);
+    if (run > 0) {
+        std::memcpy(d, s, size_t(run));
+        d += run;
+        s += run;
+    }
+    return s == runEnd;
+}
+
 inline char *putNewline(char *d, bool crlf)
 {
     if (crlf)
@@ -343,23 +359,10 @@ struct QuotedPrintableDecodeCore
         char *d = dcursor;
         bool ok = true;
         while (s < send) {
-            const char *eq = static_cast<const char *>(std::memchr(s, '=', size_t(send - s)));
-            const char *const runEnd = eq ? eq : send;
-            const ptrdiff_t run = runEnd - s;
-            if (run > dend - d) {
-                const ptrdiff_t room = dend - d;
-                if (room > 0) {
-                    std::memcpy(d, s, size_t(room));
-                    s += room;
-                    d += room;
-                }
+            const char *eq = nullptr;
+            if (!copyUpTo('=', s, send, d, dend, eq)) {
                 ok = false;
                 break;
-            }
-            if (run > 0) {
-                std::memcpy(d, s, size_t(run));
-                d += run;
-                s = runEnd;
             }
             if (!eq)
                 break;
@@ -446,7 +449,7 @@ struct QuotedPrintableEncodeCore
     }
     char *lineEnd(char *d)
     {
-        d = releaseBlank(d, true);
+        d = releaseBlank(d, /*lineEnds=*/true);
         column = 0;
         return putNewline(d, crlf);
     }
@@ -484,21 +487,21 @@ struct QuotedPrintableEncodeCore
                     d = lineEnd(d);
                     continue;
                 }
-                d = releaseBlank(d, false);
+                d = releaseBlank(d, /*lineEnds=*/false);
                 d = escaped(d, '\r');
             }
             if (qpLiteral(c)) {
-                d = releaseBlank(d, false);
+                d = releaseBlank(d, /*lineEnds=*/false);
                 d = literal(d, char(c));
             } else if (c == '\n') {
                 d = lineEnd(d);
             } else if (c == '\r') {
                 heldCR = true;
             } else if (c == ' ' || c == '\t') {
-                d = releaseBlank(d, false);
+                d = releaseBlank(d, /*lineEnds=*/false);
                 heldBlank = char(c);
             } else {
-                d = releaseBlank(d, false);
+                d = releaseBlank(d, /*lineEnds=*/false);
                 d = escaped(d, c);
             }
         }
@@ -509,10 +512,10 @@ struct QuotedPrintableEncodeCore
     {
         if (heldCR) {
             heldCR = false;
-            d = releaseBlank(d, false);
+            d = releaseBlank(d, /*lineEnds=*/false);
             d = escaped(d, '\r');
         }
-        return releaseBlank(d, true); // the end of the data ends the line
+        return releaseBlank(d, /*lineEnds=*/true); // the end of the data ends the line
     }
 };
 
@@ -552,7 +555,9 @@ inline bool qWordLiteral(uchar c)
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
 }
 
-struct QEncodeCore
+// Writes each byte that @p literal lets through as itself, the rest as @p marker and two hex
+// digits; @p space, where not 0, stands for a blank instead (the "_" of the Q form).
+template<bool (*literal)(uchar), char marker, char space> struct EscapeEncodeCore
 {
     static qint64 bound(qint64 n) { return n * 3; }
     static qint64 finishBound() { return 0; }
@@ -560,17 +565,19 @@ struct QEncodeCore
     {
         for (; s < send; ++s) {
             const uchar c = uchar(*s);
-            if (qWordLiteral(c))
+            if (literal(c))
                 *d++ = char(c);
-            else if (c == ' ')
-                *d++ = '_';
+            else if (space && c == ' ')
+                *d++ = space;
             else
-                d = putHex(d, '=', c);
+                d = putHex(d, marker, c);
         }
         return d;
     }
     static char *finish(char *d) { return d; }
 };
+
+using QEncodeCore = EscapeEncodeCore<qWordLiteral, '=', '_'>;
 
 // ---- percent encoding of extended parameter values ----
 
@@ -583,15 +590,8 @@ struct PercentDecodeCore
         char *d = dcursor;
         bool ok = true;
         while (s < send) {
-            const char *pc = static_cast<const char *>(std::memchr(s, '%', size_t(send - s)));
-            const char *const runEnd = pc ? pc : send;
-            const ptrdiff_t run = qMin<ptrdiff_t>(runEnd - s, dend - d);
-            if (run > 0) {
-                std::memcpy(d, s, size_t(run));
-                d += run;
-                s += run;
-            }
-            if (s < runEnd || (pc && d == dend)) {
+            const char *pc = nullptr;
+            if (!copyUpTo('%', s, send, d, dend, pc) || (pc && d == dend)) {
                 ok = false;
                 break;
             }
@@ -614,23 +614,7 @@ inline bool attributeChar(uchar c)
     return c != 0 && std::strchr("!#$&+-.^_`|~", c) != nullptr;
 }
 
-struct PercentEncodeCore
-{
-    static qint64 bound(qint64 n) { return n * 3; }
-    static qint64 finishBound() { return 0; }
-    char *encode(const char *s, const char *const send, char *d)
-    {
-        for (; s < send; ++s) {
-            const uchar c = uchar(*s);
-            if (attributeChar(c))
-                *d++ = char(c);
-            else
-                d = putHex(d, '%', c);
-        }
-        return d;
-    }
-    static char *finish(char *d) { return d; }
-};
+using PercentEncodeCore = EscapeEncodeCore<attributeChar, '%', 0>;
 
 // ---- uuencode ----
 

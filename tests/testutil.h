@@ -5,7 +5,6 @@
 
 #include <QByteArray>
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QString>
 #include <QStringList>

@@ -31,6 +31,23 @@ const QByteArray jugsLines("M4&%C:R!M>2!B;W@@=VET:\"!F:79E(&1O>F5N(&QI<75O<B!J=6
                            "M(%!A8VL@;7D@8F]X('=I=&@@9FEV92!D;WIE;B!L:7%U;W(@:G5G<R$@665S\n"
                            "#+B`A\n`\n");
 
+// The text, files and part numbers a parser found, against the columns of the current row.
+void compareFiles(const NonMimeParser &parser)
+{
+    QFETCH(QByteArray, text);
+    QFETCH(QByteArrayList, names);
+    QFETCH(QByteArrayList, contents);
+    QFETCH(int, number);
+    QFETCH(int, total);
+
+    QCOMPARE(parser.text(), text);
+    QCOMPARE(QByteArrayList(parser.fileNames().toList()), names);
+    QCOMPARE(QByteArrayList(parser.fileContents().toList()), contents);
+    QCOMPARE(parser.fileTypes().size(), names.size());
+    QCOMPARE(parser.partNumber(), number);
+    QCOMPARE(parser.partTotal(), total);
+}
+
 QByteArray repeated(const QByteArray &line, int count)
 {
     QByteArray result;
@@ -247,20 +264,10 @@ void tst_NonMime::uuencode()
     QFETCH(QByteArray, source);
     QFETCH(QByteArray, subject);
     QFETCH(bool, ok);
-    QFETCH(QByteArray, text);
-    QFETCH(QByteArrayList, names);
-    QFETCH(QByteArrayList, contents);
-    QFETCH(int, number);
-    QFETCH(int, total);
 
     UUEncoded parser(source, subject);
     QCOMPARE(parser.parse(), ok);
-    QCOMPARE(parser.text(), text);
-    QCOMPARE(QByteArrayList(parser.fileNames().toList()), names);
-    QCOMPARE(QByteArrayList(parser.fileContents().toList()), contents);
-    QCOMPARE(parser.fileTypes().size(), names.size());
-    QCOMPARE(parser.partNumber(), number);
-    QCOMPARE(parser.partTotal(), total);
+    compareFiles(parser);
 }
 
 void tst_NonMime::uuencodeBlocksDecodeApart()
@@ -357,20 +364,10 @@ void tst_NonMime::yenc()
 {
     QFETCH(QByteArray, source);
     QFETCH(bool, ok);
-    QFETCH(QByteArray, text);
-    QFETCH(QByteArrayList, names);
-    QFETCH(QByteArrayList, contents);
-    QFETCH(int, number);
-    QFETCH(int, total);
 
     YENCEncoded parser(source);
     QCOMPARE(parser.parse(), ok);
-    QCOMPARE(parser.text(), text);
-    QCOMPARE(QByteArrayList(parser.fileNames().toList()), names);
-    QCOMPARE(QByteArrayList(parser.fileContents().toList()), contents);
-    QCOMPARE(parser.fileTypes().size(), names.size());
-    QCOMPARE(parser.partNumber(), number);
-    QCOMPARE(parser.partTotal(), total);
+    compareFiles(parser);
 }
 
 void tst_NonMime::yencNumbersStayAfterFailure()

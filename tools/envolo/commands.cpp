@@ -52,6 +52,13 @@ int fail(const QStringList &arguments, const QString &message, int status = Usag
 
 // Parses a command's options. False when the command is over: help was shown (status 0) or
 // the arguments are wrong (status 2, after the error line).
+// The FILE argument that every subcommand reading one message takes last.
+void addFileArgument(QCommandLineParser &parser)
+{
+    parser.addPositionalArgument(
+        QStringLiteral("FILE"), QStringLiteral("The message, or - for standard input."));
+}
+
 bool parseArguments(QCommandLineParser &parser, const QStringList &arguments, const QString &usage,
     const QString &description, int minPositional, int maxPositional, int *status)
 {
@@ -213,6 +220,44 @@ QString formatMegabytes(qint64 bytes)
     return QString::number(double(bytes) / (1024.0 * 1024.0), 'f', 1) + QStringLiteral(" MiB");
 }
 
+// What scan counted over the messages it read.
+struct ScanTotals
+{
+    qint64 messages = 0;
+    qint64 parts = 0;
+    qint64 attachments = 0;
+    qint64 bytes = 0;
+    qint64 brokenMessages = 0;
+    QStringList broken; // one line per failed check
+};
+
+// The summary scan prints once every message is read.
+QString scanSummary(const ScanTotals &totals, const EnvoloTool::WalkReport &report, double seconds)
+{
+    QString text;
+    text += QStringLiteral("messages:    %1\n").arg(totals.messages);
+    text += QStringLiteral("parts:       %1\n").arg(totals.parts);
+    text += QStringLiteral("attachments: %1\n").arg(totals.attachments);
+    text += QStringLiteral("bytes:       %1 (%2)\n")
+                .arg(totals.bytes)
+                .arg(formatMegabytes(totals.bytes));
+    text += QStringLiteral("time:        %1 s (%2 MB/s)\n")
+                .arg(seconds, 0, 'f', 2)
+                .arg(double(totals.bytes) / 1e6 / seconds, 0, 'f', 1);
+    if (report.skippedFiles > 0)
+        text += QStringLiteral("skipped:     %1 files that do not look like messages\n")
+                    .arg(report.skippedFiles);
+    text += QStringLiteral("broken:      %1 messages\n").arg(totals.brokenMessages);
+    for (const QString &line : qAsConst(totals.broken))
+        text += QStringLiteral("  ") + EnvoloTool::visible(line) + QLatin1Char('\n');
+    if (!report.errors.isEmpty()) {
+        text += QStringLiteral("unreadable:  %1\n").arg(report.errors.size());
+        for (const QString &line : qAsConst(report.errors))
+            text += QStringLiteral("  ") + line + QLatin1Char('\n');
+    }
+    return text;
+}
+
 } // namespace
 
 namespace EnvoloTool {
@@ -225,8 +270,7 @@ int runTree(const QStringList &arguments)
     const QCommandLineOption news(
         QStringLiteral("news"), QStringLiteral("Read FILE as a news article."));
     parser.addOptions({ json, news });
-    parser.addPositionalArgument(
-        QStringLiteral("FILE"), QStringLiteral("The message, or - for standard input."));
+    addFileArgument(parser);
     int status = Done;
     if (!parseArguments(parser, arguments, QStringLiteral("tree [--json] [--news] FILE"),
             QStringLiteral("Shows the MIME tree of a message: index, type, charset, "
@@ -251,8 +295,7 @@ int runHeaders(const QStringList &arguments)
     parser.addPositionalArgument(QStringLiteral("INDEX"),
         QStringLiteral("The part, as shown by tree (default: the message)."),
         QStringLiteral("[INDEX]"));
-    parser.addPositionalArgument(
-        QStringLiteral("FILE"), QStringLiteral("The message, or - for standard input."));
+    addFileArgument(parser);
     int status = Done;
     if (!parseArguments(parser, arguments, QStringLiteral("headers [INDEX] FILE"),
             QStringLiteral("Shows the headers of a message or of one of its parts, "
@@ -287,8 +330,7 @@ int runText(const QStringList &arguments)
     const QCommandLineOption html(
         QStringLiteral("html"), QStringLiteral("Show the HTML body instead of the plain one."));
     parser.addOption(html);
-    parser.addPositionalArgument(
-        QStringLiteral("FILE"), QStringLiteral("The message, or - for standard input."));
+    addFileArgument(parser);
     int status = Done;
     if (!parseArguments(parser, arguments, QStringLiteral("text [--html] FILE"),
             QStringLiteral("Writes the main text body of a message, decoded, in UTF-8."), 1, 1,
@@ -330,8 +372,7 @@ int runExtract(const QStringList &arguments)
     parser.addOption(output);
     parser.addPositionalArgument(QStringLiteral("INDEX"),
         QStringLiteral("The part, as shown by tree; 0 is the whole message."));
-    parser.addPositionalArgument(
-        QStringLiteral("FILE"), QStringLiteral("The message, or - for standard input."));
+    addFileArgument(parser);
     int status = Done;
     if (!parseArguments(parser, arguments, QStringLiteral("extract INDEX FILE [-o OUT]"),
             QStringLiteral("Writes the decoded bytes of one part; for a part with "
@@ -366,8 +407,7 @@ int runAttachments(const QStringList &arguments)
     const QCommandLineOption save(QStringLiteral("save"),
         QStringLiteral("Save the attachments into DIR."), QStringLiteral("DIR"));
     parser.addOption(save);
-    parser.addPositionalArgument(
-        QStringLiteral("FILE"), QStringLiteral("The message, or - for standard input."));
+    addFileArgument(parser);
     int status = Done;
     if (!parseArguments(parser, arguments, QStringLiteral("attachments [--save DIR] FILE"),
             QStringLiteral("Lists the attachments of a message (index, type, size, "
@@ -409,8 +449,7 @@ int runAttachments(const QStringList &arguments)
 int runRoundtrip(const QStringList &arguments)
 {
     QCommandLineParser parser;
-    parser.addPositionalArgument(
-        QStringLiteral("FILE"), QStringLiteral("The message, or - for standard input."));
+    addFileArgument(parser);
     int status = Done;
     if (!parseArguments(parser, arguments, QStringLiteral("roundtrip FILE"),
             QStringLiteral("Checks that a frozen parse writes the message back "
@@ -459,61 +498,38 @@ int runScan(const QStringList &arguments)
     QElapsedTimer timer;
     timer.start();
     qint64 lastProgress = 0;
-    qint64 messages = 0;
-    qint64 parts = 0;
-    qint64 attachments = 0;
-    qint64 bytes = 0;
-    QStringList broken;
-    qint64 brokenMessages = 0;
+    ScanTotals totals;
     WalkReport report;
     forEachMessage(
         files, fromDirectories,
         [&](const FoundMessage &found) {
             const CheckOutcome outcome = checkMessage(found.lf);
-            ++messages;
-            parts += outcome.parts;
-            attachments += outcome.attachments;
-            bytes += found.raw.size();
+            ++totals.messages;
+            totals.parts += outcome.parts;
+            totals.attachments += outcome.attachments;
+            totals.bytes += found.raw.size();
             if (!outcome.frozen.isEmpty())
-                broken << found.where + QStringLiteral(": frozen write-back ") + outcome.frozen;
+                totals.broken << found.where + QStringLiteral(": frozen write-back ")
+                        + outcome.frozen;
             if (!outcome.tree.isEmpty())
-                broken << found.where + QStringLiteral(": parse, assemble, parse: ") + outcome.tree;
+                totals.broken << found.where + QStringLiteral(": parse, assemble, parse: ")
+                        + outcome.tree;
             if (!outcome.ok())
-                ++brokenMessages;
+                ++totals.brokenMessages;
             if (progress && timer.elapsed() - lastProgress >= 100) {
                 lastProgress = timer.elapsed();
                 writeStderr(QStringLiteral("\r%1 messages, %2, %3 broken\x1b[K")
-                                .arg(messages)
-                                .arg(formatMegabytes(bytes))
-                                .arg(brokenMessages));
+                                .arg(totals.messages)
+                                .arg(formatMegabytes(totals.bytes))
+                                .arg(totals.brokenMessages));
             }
         },
         &report);
     if (progress)
         writeStderr(QStringLiteral("\r\x1b[K"));
     const double seconds = qMax<qint64>(timer.elapsed(), 1) / 1000.0;
-
-    QString text;
-    text += QStringLiteral("messages:    %1\n").arg(messages);
-    text += QStringLiteral("parts:       %1\n").arg(parts);
-    text += QStringLiteral("attachments: %1\n").arg(attachments);
-    text += QStringLiteral("bytes:       %1 (%2)\n").arg(bytes).arg(formatMegabytes(bytes));
-    text += QStringLiteral("time:        %1 s (%2 MB/s)\n")
-                .arg(seconds, 0, 'f', 2)
-                .arg(double(bytes) / 1e6 / seconds, 0, 'f', 1);
-    if (report.skippedFiles > 0)
-        text += QStringLiteral("skipped:     %1 files that do not look like messages\n")
-                    .arg(report.skippedFiles);
-    text += QStringLiteral("broken:      %1 messages\n").arg(brokenMessages);
-    for (const QString &line : qAsConst(broken))
-        text += QStringLiteral("  ") + visible(line) + QLatin1Char('\n');
-    if (!report.errors.isEmpty()) {
-        text += QStringLiteral("unreadable:  %1\n").arg(report.errors.size());
-        for (const QString &line : qAsConst(report.errors))
-            text += QStringLiteral("  ") + line + QLatin1Char('\n');
-    }
-    writeStdout(text.toUtf8());
-    return broken.isEmpty() && report.errors.isEmpty() ? Done : Failed;
+    writeStdout(scanSummary(totals, report, seconds).toUtf8());
+    return totals.broken.isEmpty() && report.errors.isEmpty() ? Done : Failed;
 }
 
 } // namespace EnvoloTool
