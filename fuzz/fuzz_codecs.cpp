@@ -17,8 +17,8 @@ namespace {
 using FuzzUtil::check;
 using FuzzUtil::checkEqual;
 
-const char *const codecNames[] = {"base64", "quoted-printable", "b", "q", "x-uuencode",
-                                  "x-envolo-rfc2231"};
+const char *const codecNames[]
+    = { "base64", "quoted-printable", "b", "q", "x-uuencode", "x-envolo-rfc2231" };
 
 // Quoted-printable is a text encoding: a CR LF in its input is a line end, written and read
 // back as LF.
@@ -119,8 +119,8 @@ void codecObjects(const QByteArray &in, int step)
         checkEqual(decodePiecewise(codec, in, step), decoded, name);
         const QByteArray encoded = encodeOnce(codec, in);
         checkEqual(encodePiecewise(codec, in, step), encoded, name);
-        checkEqual(decodeOnce(codec, encoded), qstrcmp(name, "quoted-printable") ? in : asText(in),
-                   name);
+        checkEqual(
+            decodeOnce(codec, encoded), qstrcmp(name, "quoted-printable") ? in : asText(in), name);
     }
 }
 
@@ -129,7 +129,7 @@ void freeFunctions(const QByteArray &in)
     checkEqual(Tessara::base64Decode(Tessara::base64Encode(in, false)), in, "base64");
     checkEqual(Tessara::base64Decode(Tessara::base64Encode(in, true)), in, "base64 lines");
     checkEqual(Tessara::quotedPrintableDecode(Tessara::quotedPrintableEncode(in, false)),
-               asText(in), "quoted-printable");
+        asText(in), "quoted-printable");
     Tessara::base64Decode(in);
     Tessara::quotedPrintableDecode(in);
     QByteArray out;
@@ -142,8 +142,8 @@ void headerText(const QByteArray &in)
     QByteArray used;
     Tessara::decodeRFC2047String(in, &used, QByteArray(), Tessara::NoOption);
     Tessara::decodeRFC2047String(in, &used, QByteArray("UTF-8"), Tessara::NoOption);
-    Tessara::decodeRFC2047String(in, nullptr, QByteArray("no-such-charset"),
-                                 Tessara::ForceDefaultCharset);
+    Tessara::decodeRFC2047String(
+        in, nullptr, QByteArray("no-such-charset"), Tessara::ForceDefaultCharset);
 }
 
 } // namespace

@@ -22,7 +22,8 @@ namespace {
 using namespace Envolo;
 using FuzzUtil::check;
 
-struct Text {
+struct Text
+{
     const char *begin;
     const char *end;
 };
@@ -112,7 +113,7 @@ void lexical(const Text &text, bool crlf)
     checkCursor(text, scursor, "eatCFWS");
     // The readers that start behind their opening character.
     if (text.begin < text.end) {
-        const Text inner{text.begin + 1, text.end};
+        const Text inner { text.begin + 1, text.end };
         scursor = inner.begin;
         HeaderParsing::parseComment(scursor, inner.end, string, crlf, /*save=*/true);
         checkCursor(inner, scursor, "parseComment");
@@ -121,14 +122,13 @@ void lexical(const Text &text, bool crlf)
         checkCursor(inner, scursor, "parseGenericQuotedString");
         QByteArray language, usedCS;
         scursor = inner.begin;
-        HeaderParsing::parseEncodedWord(scursor, inner.end, string, language, usedCS,
-                                        QByteArray(), /*forceCS=*/false);
+        HeaderParsing::parseEncodedWord(
+            scursor, inner.end, string, language, usedCS, QByteArray(), /*forceCS=*/false);
         checkCursor(inner, scursor, "parseEncodedWord");
     }
     scursor = text.begin;
     HeaderParsing::parseToken(scursor, text.end, bytes,
-                              HeaderParsing::ParseTokenAllowEightBit
-                                  | HeaderParsing::ParseTokenAllowSlash);
+        HeaderParsing::ParseTokenAllowEightBit | HeaderParsing::ParseTokenAllowSlash);
     checkCursor(text, scursor, "parseToken");
     scursor = text.begin;
     HeaderParsing::parseAtom(scursor, text.end, bytes, /*allow8Bit=*/true);
@@ -148,8 +148,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (size > 1 << 20)
         return -1;
     const char *const begin = reinterpret_cast<const char *>(data);
-    const Text text{begin, begin + size};
-    for (const bool crlf : {false, true}) {
+    const Text text { begin, begin + size };
+    for (const bool crlf : { false, true }) {
         addresses(text, crlf);
         parameters(text, crlf);
         dates(text, crlf);

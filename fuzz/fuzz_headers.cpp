@@ -136,6 +136,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     unicode->fromUnicodeString(header->asUnicodeString(), QByteArray("UTF-8"));
     exercise(unicode.get());
 
+    // The value as text a user typed, in a charset that may not hold it, written and read.
+    std::unique_ptr<Base> typed = makeHeader(name);
+    typed->fromUnicodeString(QString::fromUtf8(value, int(end - value)),
+        name.size() % 2 ? QByteArray("ISO-8859-1") : QByteArray("UTF-8"));
+    exercise(typed.get());
+    std::unique_ptr<Base> typedAgain = makeHeader(name);
+    typedAgain->from7BitString(typed->as7BitString(false));
+    exercise(typedAgain.get());
+
     header->clear();
     exercise(header.get());
     return 0;

@@ -23,7 +23,7 @@ using FuzzUtil::check;
 // Every node of the tree below @p root, root first; a list, not recursion, whatever the depth.
 QVector<Content *> allNodes(Content *root)
 {
-    QVector<Content *> nodes{root};
+    QVector<Content *> nodes { root };
     for (int i = 0; i < nodes.size(); ++i)
         nodes += nodes.at(i)->contents();
     return nodes;
@@ -40,7 +40,7 @@ void readEveryNode(Message &message)
         node->lineCount();
         const ContentIndex index = node->index();
         check(node == &message ? !index.isValid() : message.content(index) == node,
-              "content(index()) does not lead back to the node");
+            "content(index()) does not lead back to the node");
         check(ContentIndex(index.toString()) == index, "index text does not read back");
     }
     message.attachments();
@@ -53,14 +53,13 @@ void readEveryNode(Message &message)
 // text set again from what was read; then the whole is written out once more.
 void editEveryLeaf(Message &message, uint8_t choice)
 {
-    static const Headers::contentEncoding encodings[] = {
-        Headers::Enc7Bit, Headers::Enc8Bit, Headers::EncQuotedPrintable, Headers::EncBase64,
-        Headers::EncUuencode, Headers::EncBinary};
+    static const Headers::contentEncoding encodings[] = { Headers::Enc7Bit, Headers::Enc8Bit,
+        Headers::EncQuotedPrintable, Headers::EncBase64, Headers::EncUuencode, Headers::EncBinary };
     for (Content *node : allNodes(&message)) {
         if (!node->contents().isEmpty())
             continue;
         const QString text = node->decodedText(/*trimText=*/false,
-                                               /*removeTrailingNewlines=*/false);
+            /*removeTrailingNewlines=*/false);
         if (!text.isNull() && (choice & 1))
             node->fromUnicodeString(text);
         node->changeEncoding(encodings[choice % 6]);
@@ -123,7 +122,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     frozen.parse();
     if (headEndsWithEmptyLine(input))
         FuzzUtil::checkEqual(frozen.encodedContent(/*useCrLf=*/false), input,
-                             "a frozen message does not write back its input");
+            "a frozen message does not write back its input");
     readEveryNode(frozen);
     return 0;
 }

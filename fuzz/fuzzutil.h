@@ -14,7 +14,7 @@ namespace FuzzUtil {
 
 // Diagnostics about malformed input are expected by the thousand; writing them would make
 // the run crawl and bury the one report that matters.
-inline void dropMessage(QtMsgType, const QMessageLogContext &, const QString &) {}
+inline void dropMessage(QtMsgType, const QMessageLogContext &, const QString &) { }
 
 inline void quietLogging()
 {
@@ -48,9 +48,10 @@ inline QByteArray printable(const QByteArray &bytes)
 inline void checkEqual(const QByteArray &got, const QByteArray &want, const char *what)
 {
     if (got != want) {
-        std::fprintf(stderr, "fuzz check failed: %s\n  got  (%d bytes): %s\n  want (%d bytes): %s\n",
-                     what, int(got.size()), printable(got.left(400)).constData(), int(want.size()),
-                     printable(want.left(400)).constData());
+        std::fprintf(stderr,
+            "fuzz check failed: %s\n  got  (%d bytes): %s\n  want (%d bytes): %s\n", what,
+            int(got.size()), printable(got.left(400)).constData(), int(want.size()),
+            printable(want.left(400)).constData());
         std::abort();
     }
 }

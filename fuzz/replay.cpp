@@ -26,7 +26,8 @@ int runFile(const QString &path)
     const QByteArray data = file.readAll();
     std::printf("running %s (%d bytes)\n", qPrintable(path), int(data.size()));
     std::fflush(stdout); // a report of a fault follows the name of its input
-    LLVMFuzzerTestOneInput(reinterpret_cast<const uint8_t *>(data.constData()), size_t(data.size()));
+    LLVMFuzzerTestOneInput(
+        reinterpret_cast<const uint8_t *>(data.constData()), size_t(data.size()));
     return 0;
 }
 

@@ -20,7 +20,7 @@ cd "$(dirname "$0")/.."
 project=$PWD
 
 if [ $# -lt 2 ]; then
-    sed -n '6,16p' "$0" >&2
+    sed -n '7,15p' "$0" >&2
     exit 2
 fi
 target=$1

@@ -58,7 +58,7 @@ void tst_Hostile::initTestCase()
 // The nodes from @p root down along the first entry of every contents list.
 static QVector<Content *> firstChain(Content *root)
 {
-    QVector<Content *> chain{root};
+    QVector<Content *> chain { root };
     while (!chain.last()->contents().isEmpty())
         chain.append(chain.last()->contents().first());
     return chain;
@@ -104,8 +104,8 @@ static void addNestingRows(const QByteArray &message, const QByteArray &deepestB
 
 void tst_Hostile::nestedMultipart_data()
 {
-    addNestingRows(HostileShapes::nestedMultipart(100000),
-                   QByteArray("--b100x\nContent-Type: multipart"));
+    addNestingRows(
+        HostileShapes::nestedMultipart(100000), QByteArray("--b100x\nContent-Type: multipart"));
 }
 
 void tst_Hostile::nestedMultipart()
@@ -115,8 +115,8 @@ void tst_Hostile::nestedMultipart()
 
 void tst_Hostile::nestedMessage_data()
 {
-    addNestingRows(HostileShapes::nestedMessage(100000),
-                   QByteArray("Content-Type: message/rfc822\n\n"));
+    addNestingRows(
+        HostileShapes::nestedMessage(100000), QByteArray("Content-Type: message/rfc822\n\n"));
 }
 
 void tst_Hostile::nestedMessage()
@@ -161,7 +161,7 @@ void tst_Hostile::nestedMessageMemory()
         root.parse();
     }
     QVERIFY2(peakResidentKb() - before < 10 * message.size() / 1024,
-             QByteArray::number(peakResidentKb() - before) + " kB more");
+        QByteArray::number(peakResidentKb() - before) + " kB more");
 }
 
 void tst_Hostile::manyParts_data()
@@ -203,9 +203,9 @@ void tst_Hostile::uuencodedMessage()
     const QVector<Content *> parts = root.contents();
     QCOMPARE(parts.size(), count + 1);
     QCOMPARE(parts.first()->body(), QByteArray());
-    for (const int i : {1, count}) {
-        QCOMPARE(parts.at(i)->contentDisposition()->filename(),
-                 QStringLiteral("f%1.bin").arg(i - 1));
+    for (const int i : { 1, count }) {
+        QCOMPARE(
+            parts.at(i)->contentDisposition()->filename(), QStringLiteral("f%1.bin").arg(i - 1));
         QCOMPARE(parts.at(i)->decodedContent(), HostileShapes::uuencodedData());
     }
 }
@@ -232,12 +232,11 @@ void tst_Hostile::nestedComment_data()
     const int depth = 100000;
     const QByteArray closed = HostileShapes::nestedComment(depth);
     QTest::newRow("closed") << closed << true << closed.size() << closed.size() - 1;
-    QTest::newRow("closed-then-text") << closed + "x" << true << closed.size()
-                                      << closed.size() - 1;
+    QTest::newRow("closed-then-text") << closed + "x" << true << closed.size() << closed.size() - 1;
     // Unclosed: the cursor stays behind the last ")" read, or where it started.
     QTest::newRow("never-closed") << QByteArray("(").repeated(depth) << false << 0 << 0;
-    QTest::newRow("one-close-missing") << closed.chopped(1) << false << closed.size() - 1
-                                       << closed.size() - 1;
+    QTest::newRow("one-close-missing")
+        << closed.chopped(1) << false << closed.size() - 1 << closed.size() - 1;
 }
 
 void tst_Hostile::nestedComment()
@@ -250,8 +249,8 @@ void tst_Hostile::nestedComment()
     const char *scursor = input.constData();
     QString result;
     QCOMPARE(HeaderParsing::parseComment(scursor, input.constData() + input.size(), result,
-                                         /*crlf=*/false, /*save=*/true),
-             ok);
+                 /*crlf=*/false, /*save=*/true),
+        ok);
     QCOMPARE(int(scursor - input.constData()), consumed);
     QCOMPARE(result.size(), resultLength);
 
@@ -271,9 +270,9 @@ void tst_Hostile::rfc2231Sections()
     QByteArray charset;
     QVERIFY(HeaderParsing::parseParameterListWithCharset(
         scursor, list.constData() + list.size(), result, charset, /*crlf=*/false));
-    QCOMPARE(result.keys(), QStringList{QStringLiteral("x")});
-    QCOMPARE(result.value(QStringLiteral("x")),
-             QString::fromLatin1(HostileShapes::rfc2231Value(count)));
+    QCOMPARE(result.keys(), QStringList { QStringLiteral("x") });
+    QCOMPARE(
+        result.value(QStringLiteral("x")), QString::fromLatin1(HostileShapes::rfc2231Value(count)));
     QCOMPARE(charset, QByteArray("us-ascii"));
 }
 
@@ -308,8 +307,8 @@ void tst_Hostile::longHeaderLine_data()
     QTest::newRow("to") << QByteArray("To") << mailbox << bytes / mailbox.size();
     QTest::newRow("references") << QByteArray("References") << id << bytes / id.size();
     QTest::newRow("newsgroups") << QByteArray("Newsgroups") << group << bytes / group.size();
-    QTest::newRow("content-type")
-        << QByteArray("Content-Type") << QByteArray("x") << 0; // one huge media type
+    QTest::newRow("content-type") << QByteArray("Content-Type") << QByteArray("x")
+                                  << 0; // one huge media type
 }
 
 void tst_Hostile::longHeaderLine()
@@ -420,8 +419,8 @@ void tst_Hostile::yencHugeSize()
 
     // A size far beyond the data is a false claim: nothing is recognised and nothing of that
     // size is allocated.
-    Parser::YENCEncoded parser("=ybegin line=128 size=" + size + " name=big.bin\nabc\n=yend size="
-                               + size + "\n");
+    Parser::YENCEncoded parser(
+        "=ybegin line=128 size=" + size + " name=big.bin\nabc\n=yend size=" + size + "\n");
     QVERIFY(!parser.parse());
     QVERIFY(parser.fileContents().isEmpty());
 }
