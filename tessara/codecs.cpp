@@ -2,6 +2,7 @@
 #include <tessara/codecs.h>
 
 #include <QTextCodec>
+#include <QtEndian>
 #include <QVector>
 
 #include <cstring>
@@ -294,6 +295,16 @@ struct Base64EncodeCore
                 groups = qMin<qint64>(groups, (76 - column) / 4);
             column += int(groups * 4);
             const uchar *const stop = s + groups * 3;
+            // Two groups from one 64-bit read while eight bytes are there to read.
+            for (; stop - s >= 6 && se - s >= 8; s += 6, d += 8) {
+                quint64 x;
+                std::memcpy(&x, s, 8);
+                x = qFromBigEndian(x);
+                std::memcpy(d, base64PairTable.pair[x >> 52], 2);
+                std::memcpy(d + 2, base64PairTable.pair[x >> 40 & 4095], 2);
+                std::memcpy(d + 4, base64PairTable.pair[x >> 28 & 4095], 2);
+                std::memcpy(d + 6, base64PairTable.pair[x >> 16 & 4095], 2);
+            }
             for (; stop - s >= 6; s += 6, d += 8) {
                 putBase64Chars(d, quint32(s[0]) << 16 | quint32(s[1]) << 8 | s[2]);
                 putBase64Chars(d + 4, quint32(s[3]) << 16 | quint32(s[4]) << 8 | s[5]);
