@@ -2,7 +2,7 @@
 // Every Tessara codec over arbitrary bytes: decoders and encoders stay inside the buffers their
 // own size bounds give, produce the same bytes when the output space comes in small pieces,
 // and base64 and quoted-printable give back what they encoded.
-#include "fuzzutil.h"
+#include "fuzzcommon.h"
 
 #include <tessara/codecs.h>
 
@@ -148,20 +148,11 @@ void headerText(const QByteArray &in)
 
 } // namespace
 
-extern "C" int LLVMFuzzerInitialize(int *, char ***)
+void fuzzOne(const uint8_t *data, size_t size)
 {
-    FuzzUtil::quietLogging();
-    return 0;
-}
-
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
-{
-    if (size > 1 << 20)
-        return -1;
     const QByteArray in = QByteArray::fromRawData(reinterpret_cast<const char *>(data), int(size));
     const int step = size ? 1 + data[0] % 7 : 1;
     codecObjects(in, step);
     freeFunctions(in);
     headerText(in);
-    return 0;
 }

@@ -2,7 +2,7 @@
 // The readers of the header grammar on arbitrary header text: address lists, parameter lists,
 // dates and phrases, and the lexical readers under them, each with LF and with CR LF line
 // ends. The text is a view without a terminating NUL; every cursor must end inside it.
-#include "fuzzutil.h"
+#include "fuzzcommon.h"
 
 #include <envolo/headerparsing.h>
 #include <envolo/types.h>
@@ -137,16 +137,8 @@ void lexical(const Text &text, bool crlf)
 
 } // namespace
 
-extern "C" int LLVMFuzzerInitialize(int *, char ***)
+void fuzzOne(const uint8_t *data, size_t size)
 {
-    FuzzUtil::quietLogging();
-    return 0;
-}
-
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
-{
-    if (size > 1 << 20)
-        return -1;
     const char *const begin = reinterpret_cast<const char *>(data);
     const Text text { begin, begin + size };
     for (const bool crlf : { false, true }) {
@@ -155,5 +147,4 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         dates(text, crlf);
         lexical(text, crlf);
     }
-    return 0;
 }

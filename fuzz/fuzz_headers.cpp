@@ -2,7 +2,7 @@
 // One header: the input's first line is its name (a name of the factory, or any other, which
 // makes a Generic header), the rest its raw value. The value is read, written in both forms,
 // and the written form is read again by a fresh object of the same class.
-#include "fuzzutil.h"
+#include "fuzzcommon.h"
 
 #include <envolo/headers.h>
 
@@ -103,16 +103,8 @@ void exercise(Base *header)
 
 } // namespace
 
-extern "C" int LLVMFuzzerInitialize(int *, char ***)
+void fuzzOne(const uint8_t *data, size_t size)
 {
-    FuzzUtil::quietLogging();
-    return 0;
-}
-
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
-{
-    if (size > 1 << 20)
-        return -1;
     const char *const begin = reinterpret_cast<const char *>(data);
     const char *const end = begin + size;
     const char *lineEnd = begin;
@@ -147,5 +139,4 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 
     header->clear();
     exercise(header.get());
-    return 0;
 }

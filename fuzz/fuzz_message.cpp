@@ -2,7 +2,7 @@
 // A whole message: parsed, assembled and written out (also as a news article), every node's
 // body decoded and addressed by its index. A frozen parse must write back exactly the input
 // whenever the head is ended by an empty line.
-#include "fuzzutil.h"
+#include "fuzzcommon.h"
 
 #include <envolo/contentindex.h>
 #include <envolo/message.h>
@@ -83,16 +83,8 @@ bool headEndsWithEmptyLine(const QByteArray &input)
 
 } // namespace
 
-extern "C" int LLVMFuzzerInitialize(int *, char ***)
+void fuzzOne(const uint8_t *data, size_t size)
 {
-    FuzzUtil::quietLogging();
-    return 0;
-}
-
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
-{
-    if (size > 1 << 20)
-        return -1;
     const QByteArray input(reinterpret_cast<const char *>(data), int(size));
 
     {
@@ -124,5 +116,4 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         FuzzUtil::checkEqual(frozen.encodedContent(/*useCrLf=*/false), input,
             "a frozen message does not write back its input");
     readEveryNode(frozen);
-    return 0;
 }
