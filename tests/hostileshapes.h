@@ -62,8 +62,8 @@ inline QByteArray nestedComment(int depth)
     return QByteArray("(").repeated(depth - 1) + QByteArray(")").repeated(depth);
 }
 
-/// A parameter list whose value "x" comes in @p count RFC 2231 sections; section i holds the
-/// number i, so the assembled value shows their order.
+/// A parameter list whose value "x" comes in @p count sections ("x*0*", "x*1", ...); section
+/// i holds the number i, so the assembled value shows their order.
 inline QByteArray rfc2231Sections(int count)
 {
     QByteArray list = "; x*0*=us-ascii''%41";
