@@ -6,7 +6,6 @@
 
 #include <QByteArray>
 #include <QRandomGenerator>
-#include <QVector>
 
 namespace BenchData {
 

@@ -9,7 +9,6 @@
 #include <envolo/types.h>
 
 #include <QByteArray>
-#include <QDateTime>
 #include <QVector>
 
 namespace {
