@@ -104,6 +104,13 @@ class IdentPrivate : public AddressPrivate
 public:
     QVector<Types::AddrSpec> msgIdList;
     mutable QByteArray cachedIdentifier; // filled on demand by SingleIdent::identifier()
+
+    // Drops the identifiers and what was derived from them.
+    void clearIdentifiers()
+    {
+        msgIdList.clear();
+        cachedIdentifier.clear();
+    }
 };
 
 class SingleIdentPrivate : public IdentPrivate

@@ -132,8 +132,7 @@ QByteArray Ident::as7BitString(bool withName) const
 void Ident::clear()
 {
     Q_D(Ident);
-    d->msgIdList.clear();
-    d->cachedIdentifier.clear();
+    d->clearIdentifiers();
 }
 
 bool Ident::isEmpty() const
@@ -188,8 +187,7 @@ void Ident::appendIdentifier(const QByteArray &id)
 bool Ident::parse(const char *&scursor, const char *const send, bool crlf)
 {
     Q_D(Ident);
-    d->msgIdList.clear();
-    d->cachedIdentifier.clear();
+    d->clearIdentifiers();
     return readIdentList(scursor, send, crlf, d->msgIdList, HeaderParsing::readAngleAddr);
 }
 
@@ -227,8 +225,7 @@ QByteArray SingleIdent::identifier() const
 void SingleIdent::setIdentifier(const QByteArray &id)
 {
     Q_D(SingleIdent);
-    d->msgIdList.clear();
-    d->cachedIdentifier.clear();
+    d->clearIdentifiers();
     appendIdentifier(id);
 }
 
@@ -300,8 +297,7 @@ bool ContentID::parse(const char *&scursor, const char *const send, bool crlf)
     // Many mailers write "<part1.abc>" without a domain.
     Q_D(ContentID);
     scursor = start;
-    d->msgIdList.clear();
-    d->cachedIdentifier.clear();
+    d->clearIdentifiers();
     return readIdentList(scursor, send, crlf, d->msgIdList, parseDotAtomIdent);
 }
 
