@@ -62,7 +62,7 @@ QString domainText(const QString &domain)
 
 // An address is written into heads: a line break in it (which no escape can hide) becomes
 // the space a reader would see after unfolding, so it cannot start a header line of its own.
-QString addrSpecText(const AddrSpec &addr, bool pretty)
+QString bareAddressText(const AddrSpec &addr, bool pretty)
 {
     if (addr.isEmpty())
         return QString();
@@ -97,12 +97,12 @@ QString addrSpecText(const AddrSpec &addr, bool pretty)
 
 QString AddrSpec::asString() const
 {
-    return addrSpecText(*this, /*pretty=*/false);
+    return bareAddressText(*this, /*pretty=*/false);
 }
 
 QString AddrSpec::asPrettyString() const
 {
-    return addrSpecText(*this, /*pretty=*/true);
+    return bareAddressText(*this, /*pretty=*/true);
 }
 
 bool AddrSpec::isEmpty() const

@@ -36,8 +36,8 @@ class TypesTest : public QObject
 
 private Q_SLOTS:
     void initTestCase();
-    void addrSpecText_data();
-    void addrSpecText();
+    void bareAddressText_data();
+    void bareAddressText();
     void prettyAddress_data();
     void prettyAddress();
     void headerForm_data();
@@ -61,7 +61,7 @@ void TypesTest::initTestCase()
     QLoggingCategory::setFilterRules(QStringLiteral("envolo.debug=true"));
 }
 
-void TypesTest::addrSpecText_data()
+void TypesTest::bareAddressText_data()
 {
     QTest::addColumn<QString>("local");
     QTest::addColumn<QString>("domain");
@@ -135,7 +135,7 @@ void TypesTest::addrSpecText_data()
                                          << "a@XN--bcher-kva.de";
 }
 
-void TypesTest::addrSpecText()
+void TypesTest::bareAddressText()
 {
     QFETCH(QString, local);
     QFETCH(QString, domain);

@@ -157,7 +157,7 @@ bool readObsRoute(const char *&scursor, const char *const send, QStringList &res
     return false;
 }
 
-bool readAddrSpec(const char *&scursor, const char *const send, Types::AddrSpec &result,
+bool readBareAddress(const char *&scursor, const char *const send, Types::AddrSpec &result,
                   bool crlf, ReadMemo &memo)
 {
     QString local;
@@ -195,7 +195,7 @@ bool readMailbox(const char *&scursor, const char *const send, Types::Mailbox &r
 
     // A bare address, optionally followed by "(Name)".
     Types::AddrSpec addr;
-    if (readAddrSpec(scursor, send, addr, crlf, memo)) {
+    if (readBareAddress(scursor, send, addr, crlf, memo)) {
         result.setAddress(addr);
         QString name;
         if (!parseTrailingComment(scursor, send, name, crlf, memo))
@@ -344,7 +344,7 @@ bool readAngleAddr(const char *&scursor, const char *const send, Types::AddrSpec
             return false;
     }
     Types::AddrSpec addr;
-    if (!readAddrSpec(scursor, send, addr, crlf, memo))
+    if (!readBareAddress(scursor, send, addr, crlf, memo))
         return false;
     skipCFWS(scursor, send, crlf, memo);
     if (!isAt(scursor, send, '>'))
@@ -370,7 +370,7 @@ bool parseObsRoute(
 bool parseAddrSpec(const char *&scursor, const char *const send, Types::AddrSpec &result, bool crlf)
 {
     ReadMemo memo;
-    return readAddrSpec(scursor, send, result, crlf, memo);
+    return readBareAddress(scursor, send, result, crlf, memo);
 }
 
 bool parseAngleAddr(
