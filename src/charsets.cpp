@@ -66,12 +66,14 @@ QTextCodec *codecForCharset(const char *name)
 }
 
 QByteArray fromUnicodeOrUtf8(
-    QTextCodec *codec, const QString &text, QTextCodec::ConversionFlags flags, bool *usedUtf8)
+    QTextCodec *codec, const QString &text, QTextCodec::ConversionFlags flags, QByteArray &label)
 {
     QTextCodec::ConverterState state(flags);
     const QByteArray converted = codec->fromUnicode(text.constData(), text.size(), &state);
-    *usedUtf8 = state.invalidChars != 0;
-    return *usedUtf8 ? text.toUtf8() : converted;
+    if (state.invalidChars == 0)
+        return converted;
+    label = QByteArrayLiteral("utf-8");
+    return text.toUtf8();
 }
 
 QByteArray defaultCharsetName()

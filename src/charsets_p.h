@@ -19,9 +19,10 @@ QByteArray defaultCharsetName();
 QTextCodec *codecForCharset(const QByteArray &name);
 QTextCodec *codecForCharset(const char *name);
 /// @p text converted by @p codec, or to UTF-8 when @p codec cannot hold every character of it
-/// (then @p usedUtf8 is set): no character is ever turned into a replacement silently.
-QByteArray fromUnicodeOrUtf8(QTextCodec *codec, const QString &text,
-    QTextCodec::ConversionFlags flags, bool *usedUtf8);
+/// (then @p label, the charset name to declare, becomes "utf-8"): no character is ever turned
+/// into a replacement silently.
+QByteArray fromUnicodeOrUtf8(
+    QTextCodec *codec, const QString &text, QTextCodec::ConversionFlags flags, QByteArray &label);
 
 } // namespace Envolo
 

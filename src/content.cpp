@@ -51,10 +51,10 @@ QByteArray encodeForNode(Content *node, const QString &text)
     // theirs either way, and keep doing so.
     const auto flags = codec->mibEnum() == 106 ? QTextCodec::IgnoreHeader
                                                : QTextCodec::DefaultConversion;
-    bool usedUtf8 = false;
-    const QByteArray bytes = fromUnicodeOrUtf8(codec, text, flags, &usedUtf8);
-    if (usedUtf8)
-        node->contentType(/*create=*/true)->setCharset(QByteArrayLiteral("utf-8"));
+    QByteArray label;
+    const QByteArray bytes = fromUnicodeOrUtf8(codec, text, flags, label);
+    if (!label.isEmpty())
+        node->contentType(/*create=*/true)->setCharset(label);
     return bytes;
 }
 

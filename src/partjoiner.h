@@ -47,7 +47,9 @@ public:
     PartJoiner();
     /// Frees the pieces.
     ~PartJoiner();
+    /// Not copyable: a joiner holds the pieces taken.
     PartJoiner(const PartJoiner &) = delete;
+    /// Not copyable: a joiner holds the pieces taken.
     PartJoiner &operator=(const PartJoiner &) = delete;
 
     /// Takes @p message (a whole message or article, head and body, LF line ends) as a

@@ -46,12 +46,9 @@ QByteArray encodeRFC2231Value(const QString &value, const QByteArray &charset)
         if (charset.isEmpty())
             label = codec->name();
     }
-    bool usedUtf8 = false;
+    // A charset that cannot hold the value would turn characters into "?": UTF-8 then.
     const QByteArray bytes
-        = Envolo::fromUnicodeOrUtf8(codec, value, QTextCodec::IgnoreHeader, &usedUtf8);
-    // A charset that cannot hold the value would turn characters into "?".
-    if (usedUtf8)
-        label = QByteArrayLiteral("utf-8");
+        = Envolo::fromUnicodeOrUtf8(codec, value, QTextCodec::IgnoreHeader, label);
 
     const int length = int(qstrnlen(bytes.constData(), uint(bytes.size())));
     bool plain = true;

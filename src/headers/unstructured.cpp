@@ -53,12 +53,7 @@ QByteArray convertText(const QString &text, const QByteArray &charset, QByteArra
         codec = QTextCodec::codecForLocale();
         label = codec->name();
     }
-    bool usedUtf8 = false;
-    const QByteArray converted
-        = Envolo::fromUnicodeOrUtf8(codec, text, QTextCodec::IgnoreHeader, &usedUtf8);
-    if (usedUtf8)
-        label = QByteArrayLiteral("utf-8");
-    return converted;
+    return Envolo::fromUnicodeOrUtf8(codec, text, QTextCodec::IgnoreHeader, label);
 }
 
 } // namespace
