@@ -333,6 +333,8 @@ QString PartJoinerPrivate::conflictWith(const Offer &offer) const
     if (!offer.error.isEmpty())
         return offer.error;
     const int number = offer.numbered ? offer.piece.number : pieces.size() + 1;
+    if (number < 1)
+        return QStringLiteral("piece %1 where pieces count from 1").arg(number);
     if (number > PartJoiner::maxPieces || offer.total > PartJoiner::maxPieces)
         return QStringLiteral("more than %1 pieces").arg(PartJoiner::maxPieces);
     if (bytes + offer.piece.payload.size() + offer.piece.outerHead.size() > maxJoinedSize)

@@ -205,6 +205,10 @@ void tst_PartJoiner::refusedAndIncomplete_data()
                "part=1 total=1 size=2000000000", "begin=1 end=5", "klmno", "size=5") }
         << QVector<bool> { true } << 1 << QVector<int> {}
         << QStringLiteral("end at byte 5 of a file of 2000000000");
+    QTest::newRow("yenc-part-zero")
+        << QByteArrayList { yenc("part=0 total=1 size=5", "begin=1 end=5", "klmno", "size=5") }
+        << QVector<bool> { false } << -1 << QVector<int> {}
+        << QStringLiteral("pieces count from 1");
     QTest::newRow("yenc-other-file")
         << QByteArrayList { yencOne, QByteArray(yencTwo).replace("name=f.txt", "name=g.txt") }
         << QVector<bool> { true, false } << 2 << QVector<int> { 2 }
