@@ -187,6 +187,11 @@ void tst_HeaderText::fieldEnd_data()
     QTest::newRow("value-on-next-line") << QByteArray("X:\n y\nZ: 1") << 2 << 5 << 4 << false;
     QTest::newRow("blank-next-line") << QByteArray("X:\n \nY: z") << 2 << 4 << 4 << false;
     QTest::newRow("lf-near-end") << QByteArray("X:\n ") << 2 << 2 << 2 << false;
+    // A blank-only first line does not end the field: the text behind it belongs to it.
+    QTest::newRow("blank-line-then-continuation")
+        << QByteArray("X:\n \n x\nY: z") << 2 << 7 << 4 << true;
+    QTest::newRow("blank-lines-then-continuation")
+        << QByteArray("X:\n\t\n \n\tx\nY: z") << 2 << 9 << 4 << true;
 }
 
 void tst_HeaderText::fieldEnd()

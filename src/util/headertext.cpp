@@ -278,11 +278,11 @@ int headerFieldEnd(const QByteArray &src, int &dataBegin, bool *folded)
         if (dataBegin + 1 >= len - 1 || !isBlank(s[dataBegin + 1]))
             return dataBegin;
         dataBegin += 2;
-        if (s[dataBegin] == '\n')
-            return dataBegin;
     }
 
-    int end = dataBegin;
+    // The search starts at the value's first byte: after a blank-only first continuation
+    // line that is a line end, and a blank behind it continues the field as any fold does.
+    int end = dataBegin - 1;
     for (;;) {
         end = src.indexOf('\n', end + 1);
         if (end < 0)
