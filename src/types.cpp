@@ -81,6 +81,15 @@ QString domainText(const QString &domain)
     return text;
 }
 
+// A reader drops a mailbox whose name holds a control character other than TAB: such a name
+// (a line break included) is written encoded.
+bool holdsControl(const QString &text)
+{
+    return std::any_of(text.cbegin(), text.cend(), [](QChar c) {
+        return (c.unicode() < 0x20 && c != QLatin1Char('\t')) || c.unicode() == 0x7F;
+    });
+}
+
 // An address is written into heads: a line break in it (which no escape can hide) becomes
 // the space a reader would see after unfolding, so it cannot start a header line of its own.
 QString bareAddressText(const AddrSpec &addr, bool pretty)
@@ -204,7 +213,7 @@ QByteArray Mailbox::as7BitString(const QByteArray &encCharset) const
     if (!hasName())
         return address();
     QByteArray result;
-    if (isUsAscii(displayName) && !holdsLineBreak(displayName)) {
+    if (isUsAscii(displayName) && !holdsControl(displayName)) {
         result = displayName.toLatin1();
         addQuotes(result, /*forceQuotes=*/false);
     } else {

@@ -465,9 +465,10 @@ void AddressesTest::mailboxListRoundTrip_data()
     QTest::newRow("unparsable-empty") << QByteArray("@@@") << QByteArray();
     QTest::newRow("ip-literal-keeps-brackets")
         << QByteArray("a@[192.0.2.1]") << QByteArray("From: a@[192.0.2.1]");
-    QTest::newRow("ip-literal-with-name")
-        << QByteArray("Charles <charles@[127.0.0.1]>")
-        << QByteArray("From: Charles <charles@[127.0.0.1]>");
+    QTest::newRow("ip-literal-with-name") << QByteArray("Charles <charles@[127.0.0.1]>")
+                                          << QByteArray("From: Charles <charles@[127.0.0.1]>");
+    QTest::newRow("control-in-encoded-name") << QByteArray("=?utf-8?q?a=01b?= <a@x>")
+                                             << QByteArray("From: =?ISO-8859-1?Q?a=01b?= <a@x>");
     QTest::newRow("literal-stays-one-address")
         << QByteArray("a@[x, b@y]") << QByteArray("From: a@[x, b@y]");
     QTest::newRow("literal-nested-bracket")
