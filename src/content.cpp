@@ -14,6 +14,7 @@
 #include <QTextCodec>
 
 #include <limits>
+#include <memory>
 #include <utility>
 
 namespace Envolo {
@@ -92,6 +93,42 @@ QByteArray joinPieces(const QVector<QByteArray> &pieces)
     for (const QByteArray &piece : pieces)
         result += piece;
     return result;
+}
+
+// The file name a begin line of uuencoded data carries: the node's own, else "data"; no byte
+// of it may end the line.
+QByteArray uuencodeFileName(Content *node)
+{
+    const Headers::ContentDisposition *cd = node->contentDisposition(/*create=*/false);
+    const Headers::ContentType *ct = node->contentType(/*create=*/false);
+    QString name = cd ? cd->filename() : QString();
+    if (name.isEmpty() && ct)
+        name = ct->name();
+    QByteArray bytes = name.toUtf8();
+    for (char &c : bytes) {
+        if (uchar(c) < 0x20 || c == 0x7F)
+            c = '_';
+    }
+    return bytes.isEmpty() ? QByteArrayLiteral("data") : bytes;
+}
+
+// The body uuencoded between begin and end lines, which readers of the encoding look for.
+QByteArray uuencodeBody(Content *node, const QByteArray &body)
+{
+    const Tessara::Codec *codec = Tessara::Codec::codecForName("x-uuencode");
+    if (!codec)
+        return body;
+    QByteArray lines(
+        codec->maxEncodedSizeFor(body.size(), Tessara::Codec::NewlineLF), Qt::Uninitialized);
+    const std::unique_ptr<Tessara::Encoder> encoder(
+        codec->createEncoder(Tessara::Codec::NewlineLF));
+    const char *scursor = body.constData();
+    char *dcursor = lines.data();
+    const char *const dend = lines.constData() + lines.size();
+    encoder->encode(scursor, scursor + body.size(), dcursor, dend);
+    encoder->finish(dcursor, dend);
+    lines.truncate(int(dcursor - lines.constData()));
+    return "begin 644 " + uuencodeFileName(node) + '\n' + lines + "end\n";
 }
 
 void chopOneLf(QByteArray &bytes)
@@ -439,6 +476,8 @@ void ContentPrivate::collectEncodedBody(Content *q, QVector<QByteArray> &pieces)
             pieces.append(d->body);
         } else if (cte->encoding() == Headers::EncQuotedPrintable) {
             pieces.append(Tessara::quotedPrintableEncode(d->body, /*useCRLF=*/false));
+        } else if (cte->encoding() == Headers::EncUuencode) {
+            pieces.append(uuencodeBody(q, d->body));
         } else {
             QByteArray encoded;
             Tessara::base64Encode(d->body, encoded, /*insertLFs=*/true);

@@ -48,6 +48,8 @@ private Q_SLOTS:
     void changeEncoding_data();
     void changeEncoding();
     void frozenBodyIsNotEncoded();
+    void uuencodeLabelReadsBack_data();
+    void uuencodeLabelReadsBack();
     void size();
 };
 
@@ -527,7 +529,7 @@ void tst_Content::changeEncoding_data()
     const QByteArray text = "text/plain";
     const QByteArray octets = "application/octet-stream";
     const QByteArray uu = "begin 644 a\n$83UB\"@``\n`\nend\n"; // "a=b\n"
-    // A text node is decoded and relabelled; only quoted-printable and base64 get encoded.
+    // A text node is decoded and relabelled; quoted-printable, base64 and uuencode get encoded.
     QTest::newRow("text-uuencode-to-7bit") << text << QByteArray("x-uuencode") << uu
                                            << int(Headers::Enc7Bit) << QByteArray("a=b\n")
                                            << int(Headers::Enc7Bit) << true << QByteArray("a=b\n");
@@ -538,9 +540,11 @@ void tst_Content::changeEncoding_data()
     QTest::newRow("text-binary-gets-lf")
         << text << QByteArray("binary") << QByteArray("a=b") << int(Headers::Enc8Bit)
         << QByteArray("a=b\n") << int(Headers::Enc8Bit) << true << QByteArray("a=b\n");
+    // Relabelled uuencode, the body is written uuencoded: raw it would decode to nothing.
     QTest::newRow("text-7bit-to-uuencode")
         << text << QByteArray("7bit") << QByteArray("a=b\n") << int(Headers::EncUuencode)
-        << QByteArray("a=b\n") << int(Headers::EncUuencode) << true << QByteArray("a=b\n");
+        << QByteArray("a=b\n") << int(Headers::EncUuencode) << true
+        << QByteArray("begin 644 data\n$83UB\"@``\n`\nend\n");
     QTest::newRow("text-same-encoding")
         << text << QByteArray("base64") << QByteArray("YT1iCg==\n") << int(Headers::EncBase64)
         << QByteArray("YT1iCg==\n") << int(Headers::EncBase64) << false
@@ -578,6 +582,43 @@ void tst_Content::changeEncoding()
     QCOMPARE(int(node->contentTransferEncoding(false)->encoding()), encodingAfter);
     QCOMPARE(node->contentTransferEncoding(false)->isDecoded(), decodedAfter);
     QCOMPARE(node->encodedBody(), written);
+}
+
+void tst_Content::uuencodeLabelReadsBack_data()
+{
+    QTest::addColumn<QByteArray>("input");
+    QTest::addColumn<QString>("text"); // set with fromUnicodeString; null: changeEncoding
+    QTest::addColumn<QByteArray>("beginLine");
+    QTest::addColumn<QByteArray>("decoded");
+    QTest::newRow("text-relabelled")
+        << QByteArray("Content-Type: text/plain\n\nhello\n") << QString()
+        << QByteArray("begin 644 data") << QByteArray("hello\n");
+    QTest::newRow("named-text-relabelled")
+        << QByteArray("Content-Type: text/plain\nContent-Disposition: attachment; "
+                      "filename=\"n.txt\"\n\nhello\n")
+        << QString() << QByteArray("begin 644 n.txt") << QByteArray("hello\n");
+    QTest::newRow("text-set-on-uuencoded-node")
+        << QByteArray("Content-Type: text/plain; name=a\nContent-Transfer-Encoding: x-uuencode"
+                      "\n\nbegin 644 a\n#86)C\n`\nend\n")
+        << QStringLiteral("new text") << QByteArray("begin 644 a") << QByteArray("new text");
+}
+
+// A decoded body labelled uuencode is written uuencoded and reads back the same.
+void tst_Content::uuencodeLabelReadsBack()
+{
+    QFETCH(QByteArray, input);
+    QFETCH(QString, text);
+    auto node = parsed(input);
+    if (text.isNull())
+        node->changeEncoding(Headers::EncUuencode);
+    else
+        node->fromUnicodeString(text);
+    node->assemble();
+    const QByteArray body = node->encodedBody();
+    QTEST(body.left(body.indexOf('\n')), "beginLine");
+    QVERIFY(body.endsWith("\nend\n"));
+    const auto again = parsed(node->encodedContent(false));
+    QTEST(again->decodedContent(), "decoded");
 }
 
 void tst_Content::frozenBodyIsNotEncoded()

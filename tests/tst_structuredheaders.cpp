@@ -183,7 +183,7 @@ void StructuredHeadersTest::needToEncode()
         {EncQuotedPrintable, true, true}, {EncBase64, true, true},
         {EncQuotedPrintable, false, false}, {EncBase64, false, false},
         {Enc7Bit, true, false}, {Enc8Bit, true, false},
-        {EncUuencode, true, false}, {EncBinary, true, false},
+        {EncUuencode, true, true}, {EncUuencode, false, false}, {EncBinary, true, false},
     };
     for (const auto &row : rows) {
         ContentTransferEncoding header;

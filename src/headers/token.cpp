@@ -303,7 +303,10 @@ void ContentTransferEncoding::setDecoded(bool decoded)
 bool ContentTransferEncoding::needToEncode() const
 {
     Q_D(const ContentTransferEncoding);
-    return d->decoded && (d->encoding == EncQuotedPrintable || d->encoding == EncBase64);
+    // A decoded body labelled uuencode is encoded too: written raw, it would decode to nothing.
+    return d->decoded
+        && (d->encoding == EncQuotedPrintable || d->encoding == EncBase64
+            || d->encoding == EncUuencode);
 }
 
 bool ContentTransferEncoding::parse(const char *&scursor, const char *const send, bool crlf)
