@@ -658,8 +658,14 @@ void HeaderParsingTest::parseParameterList_data()
                                              << ParameterMap{{"title*1", "%41"}} << keep
                                              << QStringList{noCharset};
     QTest::newRow("empty-charset")
-        << QByteArray("a*=''abc%41") << true << ParameterMap{{"a", "abc%41"}} << QByteArray("")
-        << QStringList{warning("unknown Charset: \" \"\" \"")};
+        << QByteArray("a*=''abc%41") << true << ParameterMap{{"a", "abcA"}} << QByteArray("")
+        << QStringList();
+    QTest::newRow("empty-charset-sections")
+        << QByteArray("filename*0*=''This%20is%20it.pdf") << true
+        << ParameterMap{{"filename", "This is it.pdf"}} << QByteArray("") << QStringList();
+    QTest::newRow("empty-charset-8bit-default") << QByteArray("a*=''%E4%20b") << true
+                                                << ParameterMap{{"a", "\u00e4 b"}}
+                                                << QByteArray("") << QStringList();
     QTest::newRow("no-charset") << QByteArray("a*=abc") << true << ParameterMap{{"a", "abc"}}
                                 << keep << QStringList{noCharset};
     QTest::newRow("no-language") << QByteArray("a*=utf-8'%C3%A4") << true

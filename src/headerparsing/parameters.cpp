@@ -234,7 +234,10 @@ void decodeExtendedSection(const QPair<const char *, int> &bytes, bool continuat
         } else {
             textStart = second + 1; // the language tag is dropped
         }
-        state.textCodec = Envolo::codecForCharset(charsetName);
+        // No charset named ("''abc%20d"): the percent escapes still stand for bytes, read as
+        // the default charset, which holds US-ASCII.
+        state.textCodec = Envolo::codecForCharset(
+            charsetName.isEmpty() ? Envolo::defaultCharsetName() : charsetName);
         if (!state.textCodec) {
             qCDebug(ENVOLO_LOG) << "Tokenizer Warning:"
                                 << "unknown Charset: \"" << charsetName << "\"";
