@@ -17,6 +17,8 @@ private Q_SLOTS:
     void writtenBack_data();
     void writtenBack();
     void crlfOutput();
+    void assembledHeadReadsBack_data();
+    void assembledHeadReadsBack();
     void setHead_data();
     void setHead();
     void headIsRebuiltOnlyByAssemble();
@@ -98,6 +100,33 @@ void tst_Content::writtenBack()
 void tst_Content::crlfOutput()
 {
     QCOMPARE(parsed("A: b\n\nx\n")->encodedContent(true), QByteArray("A: b\r\n\r\nx\r\n"));
+}
+
+void tst_Content::assembledHeadReadsBack_data()
+{
+    QTest::addColumn<QString>("subject");
+    const QString word = QString::fromUtf8("Grüße") + QString(40, QChar(0xF6));
+    QTest::newRow("leading-blanks-before-encoded-word") << QStringLiteral("   ") + word;
+    QTest::newRow("run-of-spaces")
+        << QString(60, QLatin1Char('a')) + QStringLiteral("   ") + QString(30, QLatin1Char('b'));
+    QTest::newRow("blanks-only-then-long-word")
+        << QStringLiteral("  ") + QString(90, QLatin1Char('y'));
+}
+
+// A Subject set from text, assembled and read again: the same text, no line of blanks only in
+// the head, and the Content-Type behind it still found.
+void tst_Content::assembledHeadReadsBack()
+{
+    QFETCH(QString, subject);
+    auto node = parsed("Subject: x\nContent-Type: text/html\n\nbody\n");
+    node->headerByType("Subject")->fromUnicodeString(subject, "utf-8");
+    node->assemble();
+    const QByteArray written = node->encodedContent(false);
+    for (const QByteArray &line : node->head().split('\n').mid(1, -1))
+        QVERIFY2(line.isEmpty() || !line.trimmed().isEmpty(), written.constData());
+    const auto again = parsed(written);
+    QCOMPARE(again->headerByType("Subject")->asUnicodeString(), subject);
+    QCOMPARE(again->contentType(/*create=*/true)->mimeType(), QByteArray("text/html"));
 }
 
 void tst_Content::setHead_data()

@@ -33,11 +33,6 @@ struct KnownLoss
     const char *reason;
 };
 const KnownLoss knownLosses[] = {
-    // Folding may break a quoted parameter at a space and unfolding turns the blanks around
-    // the break into one, so a boundary with a run of spaces changes when written.
-    { "james-mime4j/testmsgs/very-long-boundary.msg", "run of spaces in a folded boundary" },
-    { "james-mime4j/testmsgs/very-very-long-boundary.msg", "run of spaces in a folded boundary" },
-    { "james-mime4j/testmsgs/weird-boundary.msg", "run of spaces in a folded boundary" },
     // A part without head whose body starts with an empty line: once parsing gives it a
     // Content-Type, head and body are written with a single LF between them and the body's
     // leading empty line becomes the separator.
