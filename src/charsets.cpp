@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
 #include "charsets_p.h"
+#include "headers_p.h"
 
 #include <QTextCodec>
 #include <QVector>
@@ -19,8 +20,10 @@ QVector<QByteArray> &charsetTable()
 
 namespace Envolo {
 
-QByteArray internCharsetName(const QByteArray &name)
+QByteArray internCharsetName(const QByteArray &given)
 {
+    // The name is written into encoded words and extended parameter values.
+    const QByteArray name = upToLineBreak(given);
     QVector<QByteArray> &table = charsetTable();
     // Compared with its length: name may be a view into a header that is not NUL-terminated.
     for (const QByteArray &entry : qAsConst(table)) {

@@ -9,7 +9,8 @@ class QTextCodec;
 
 namespace Envolo {
 
-/// The one shared, upper-case copy of the charset @p name (compared without regard to case).
+/// The one shared, upper-case copy of the charset @p name (compared without regard to case),
+/// cut at its first CR or LF.
 QByteArray internCharsetName(const QByteArray &name);
 /// The charset assumed wherever none is given: "ISO-8859-1".
 QByteArray defaultCharsetName();

@@ -281,8 +281,8 @@ QByteArray ContentType::subType() const
 void ContentType::setMimeType(const QByteArray &mimeType)
 {
     Q_D(ContentType);
-    d->mimeType = mimeType;
-    d->category = hasMediaType(mimeType, "multipart") ? CategoryContainer : CategorySingle;
+    d->mimeType = upToLineBreak(mimeType);
+    d->category = hasMediaType(d->mimeType, "multipart") ? CategoryContainer : CategorySingle;
 }
 
 bool ContentType::isMediatype(const char *mediatype) const
@@ -363,7 +363,8 @@ QString ContentType::name() const
 void ContentType::setName(const QString &name, const QByteArray &charset)
 {
     Q_D(ContentType);
-    d->rfc2047Charset = charset;
+    // The charset names the bytes of an extended value: a line break in it would end the line.
+    d->rfc2047Charset = upToLineBreak(charset);
     setParameter(QStringLiteral("name"), name);
 }
 
