@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
 // Header text with RFC 2047 encoded words.
 #include "codecs_p.h"
+#include "textcodecs_p.h"
 
 #include <QTextCodec>
 #include <QVector>
@@ -75,48 +76,14 @@ void appendDecodedWord(QByteArray &bytes, const EncodedWord &word)
         appendQDecoded(bytes, word.text, word.textEnd);
 }
 
-// QTextCodec::codecForName, remembered per thread for names that were found: Qt resolves
-// every name through ICU on each call, and a codec it found stays for good.
-QTextCodec *cachedCodecForName(const QByteArray &name)
-{
-    struct Entry {
-        QByteArray name;
-        QTextCodec *codec = nullptr;
-    };
-    constexpr int size = 8;
-    static thread_local Entry entries[size];
-    static thread_local int next = 0;
-    for (const Entry &entry : entries) {
-        if (entry.codec && entry.name == name)
-            return entry.codec;
-    }
-    // A terminated deep copy: the name may be a view, and Qt reads up to a NUL.
-    const QByteArray key(name.constData(), name.size());
-    QTextCodec *const codec = QTextCodec::codecForName(key);
-    // Names not found are not remembered: a codec made later may answer to them.
-    if (codec) {
-        entries[next] = Entry { key, codec };
-        next = (next + 1) % size;
-    }
-    return codec;
-}
-
 QTextCodec *textCodecFor(const QByteArray &charset)
 {
-    QTextCodec *codec = charset.isEmpty() ? nullptr : cachedCodecForName(charset);
-    return codec ? codec : cachedCodecForName(QByteArrayLiteral("ISO-8859-1"));
+    QTextCodec *codec = charset.isEmpty() ? nullptr : cachedTextCodec(charset);
+    return codec ? codec : cachedTextCodec(QByteArrayLiteral("ISO-8859-1"));
 }
 
-int replacementCount(const QString &text)
-{
-    return int(text.count(QChar(QChar::ReplacementCharacter)));
-}
-
-// Collects the decoded text; adjacent words of one charset are converted together, so that
-// a character split between two words comes out whole. Stateful charsets such as ISO-2022-JP
-// close every word with a shift back to ASCII, and a converter can choke on that shift meeting
-// the next word's opening one: when converting word by word gives fewer replacement characters,
-// that conversion is taken instead.
+// Collects the decoded text; adjacent words of one charset are converted together, or word by
+// word where that loses less.
 class HeaderTextBuilder
 {
 public:
@@ -145,20 +112,8 @@ public:
 private:
     void flushWords()
     {
-        if (wordCodec && !wordBytes.isEmpty()) {
-            QString joined = wordCodec->toUnicode(wordBytes);
-            if (wordEnds.size() > 1 && joined.contains(QChar(QChar::ReplacementCharacter))) {
-                QString separate;
-                int from = 0;
-                for (const int end : qAsConst(wordEnds)) {
-                    separate += wordCodec->toUnicode(wordBytes.constData() + from, end - from);
-                    from = end;
-                }
-                if (replacementCount(separate) < replacementCount(joined))
-                    joined = separate;
-            }
-            result += joined;
-        }
+        if (wordCodec && !wordBytes.isEmpty())
+            result += toUnicodeTogetherOrByPiece(wordCodec, wordBytes, wordEnds);
         wordBytes.clear();
         wordEnds.clear();
         wordCodec = nullptr;
@@ -205,7 +160,7 @@ QString decodeRFC2047String(const QByteArray &src, QByteArray *usedCharset,
             continue;
         }
         const bool useFallback = option == ForceDefaultCharset || word.charset.isEmpty();
-        QTextCodec *const codec = useFallback ? fallback : cachedCodecForName(word.charset);
+        QTextCodec *const codec = useFallback ? fallback : cachedTextCodec(word.charset);
         if (!codec) {
             scan = word.end; // unknown charset: the word stays as written
             continue;
