@@ -2,6 +2,8 @@
 #include "charsets_p.h"
 #include "headers_p.h"
 
+#include "tessara/textcodecs_p.h"
+
 #include <QTextCodec>
 
 #include <atomic>
@@ -123,26 +125,7 @@ QByteArray internCharsetName(const QByteArray &given)
 
 QTextCodec *codecForCharset(const QByteArray &name)
 {
-    struct Entry {
-        QByteArray name;
-        QTextCodec *codec = nullptr;
-    };
-    constexpr int size = 8;
-    static thread_local Entry entries[size];
-    static thread_local int next = 0;
-    for (const Entry &entry : entries) {
-        if (entry.codec && entry.name == name)
-            return entry.codec;
-    }
-    // A terminated deep copy: name may be a view into a header, and Qt reads up to a NUL.
-    const QByteArray key(name.constData(), name.size());
-    QTextCodec *const codec = QTextCodec::codecForName(key);
-    // Names not found are not remembered: a codec made later may answer to them.
-    if (codec) {
-        entries[next] = Entry { key, codec };
-        next = (next + 1) % size;
-    }
-    return codec;
+    return Tessara::Internal::cachedTextCodec(name);
 }
 
 QTextCodec *codecForCharset(const char *name)

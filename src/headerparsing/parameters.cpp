@@ -10,6 +10,8 @@
 
 #include <tessara/codecs.h>
 
+#include "tessara/textcodecs_p.h"
+
 #include <QHash>
 #include <QTextCodec>
 #include <QVector>
@@ -46,32 +48,13 @@ struct AssemblyState {
     QVector<int> pendingEnds; // where each section's bytes end in pendingBytes
 };
 
-int replacementCount(const QString &text)
-{
-    return int(text.count(QChar(QChar::ReplacementCharacter)));
-}
-
-// A stateful charset such as ISO-2022-JP shifts back to ASCII at every section end, and a
-// converter can choke on that shift meeting the next section's opening one: when converting
-// section by section gives fewer replacement characters, that conversion is taken instead.
+// Consecutive extended sections are converted together, or section by section where that
+// loses less.
 void flushPending(AssemblyState &state, QString &value)
 {
-    if (state.pendingBytes.isEmpty()) {
-        state.pendingEnds.clear();
-        return;
-    }
-    QString joined = state.textCodec->toUnicode(state.pendingBytes);
-    if (state.pendingEnds.size() > 1 && replacementCount(joined) > 0) {
-        QString separate;
-        int from = 0;
-        for (const int end : qAsConst(state.pendingEnds)) {
-            separate += state.textCodec->toUnicode(state.pendingBytes.constData() + from, end - from);
-            from = end;
-        }
-        if (replacementCount(separate) < replacementCount(joined))
-            joined = separate;
-    }
-    value += joined;
+    if (!state.pendingBytes.isEmpty())
+        value += Tessara::Internal::toUnicodeTogetherOrByPiece(state.textCodec, state.pendingBytes,
+                                                               state.pendingEnds);
     state.pendingBytes.clear();
     state.pendingEnds.clear();
 }
