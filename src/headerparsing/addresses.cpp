@@ -72,8 +72,8 @@ bool parseDomainLiteral(const char *&scursor, const char *const send, QString &r
 }
 
 // A quoted word of a local part, behind its opening quote, appended to @p local.
-bool parseQuotedLocalWord(const char *&scursor, const char *const send, QString &local,
-                          bool crlf, ReadMemo &memo)
+bool parseQuotedLocalWord(
+    const char *&scursor, const char *const send, QString &local, bool crlf, ReadMemo &memo)
 {
     QString text;
     if (!readGenericQuotedString(scursor, send, text, crlf, '"', '"', memo))
