@@ -16,6 +16,7 @@
 #include <cstddef>
 
 namespace Envolo {
+/// The header classes behind the typed getters of Content, Message and NewsArticle.
 namespace Headers {
 
 /// Transfer encodings of a body; the values index the name table of Content-Transfer-Encoding.
@@ -88,6 +89,7 @@ public:
 protected:
     /// A derived level hands its record up, so one allocation serves the whole object.
     explicit Base(BasePrivate *dd);
+    /// The record of the most derived level, freed by that level's destructor.
     BasePrivate *d_ptr;
 
 private:
@@ -95,6 +97,7 @@ private:
     Q_DISABLE_COPY(Base)
 };
 
+/// The bases that share a grammar (unstructured text, tokens, parameters, addresses, ...).
 namespace Generics {
 
 class StructuredPrivate;
@@ -120,6 +123,7 @@ public:
     virtual bool parse(const char *&scursor, const char *const send, bool crlf = false) = 0;
 
 protected:
+    /// A derived level hands its record up: one allocation.
     explicit Structured(StructuredPrivate *dd);
 
 private:
@@ -153,6 +157,7 @@ public:
     bool isEmpty() const override;
 
 protected:
+    /// A derived level hands its record up: one allocation.
     explicit Unstructured(UnstructuredPrivate *dd);
 
 private:
@@ -186,6 +191,7 @@ public:
     bool parse(const char *&scursor, const char *const send, bool crlf = false) override;
 
 protected:
+    /// A derived level hands its record up: one allocation.
     explicit Token(TokenPrivate *dd);
 
 private:
@@ -276,6 +282,7 @@ public:
     bool parse(const char *&scursor, const char *const send, bool crlf = false) override;
 
 protected:
+    /// A derived level hands its record up: one allocation.
     explicit Parametrized(ParametrizedPrivate *dd);
 
 private:
@@ -294,6 +301,7 @@ public:
     ~Address() override;
 
 protected:
+    /// A derived level hands its record up: one allocation.
     explicit Address(AddressPrivate *dd);
 
 private:
@@ -338,6 +346,7 @@ public:
     bool parse(const char *&scursor, const char *const send, bool crlf = false) override;
 
 protected:
+    /// A derived level hands its record up: one allocation.
     explicit MailboxList(MailboxListPrivate *dd);
 
 private:
@@ -394,6 +403,7 @@ public:
     bool parse(const char *&scursor, const char *const send, bool crlf = false) override;
 
 protected:
+    /// A derived level hands its record up: one allocation.
     explicit AddressList(AddressListPrivate *dd);
 
 private:
@@ -431,6 +441,7 @@ public:
     bool parse(const char *&scursor, const char *const send, bool crlf = false) override;
 
 protected:
+    /// A derived level hands its record up: one allocation.
     explicit Ident(IdentPrivate *dd);
 
 private:
@@ -454,6 +465,7 @@ public:
     bool parse(const char *&scursor, const char *const send, bool crlf = false) override;
 
 protected:
+    /// A derived level hands its record up: one allocation.
     explicit SingleIdent(SingleIdentPrivate *dd);
 
 private:
@@ -566,6 +578,7 @@ public:
     /// Encoding 7bit, decoded, no token.
     void clear() override;
     const char *type() const override;
+    /// "Content-Transfer-Encoding".
     static const char *staticType();
 
     /// The stored encoding.
@@ -594,6 +607,7 @@ public:
     Keywords();
     ~Keywords() override;
     const char *type() const override;
+    /// "Keywords".
     static const char *staticType();
 };
 
@@ -604,6 +618,7 @@ public:
     MIMEVersion();
     ~MIMEVersion() override;
     const char *type() const override;
+    /// "MIME-Version".
     static const char *staticType();
 };
 
@@ -625,6 +640,7 @@ public:
     /// True when there is no MIME type (parameters alone do not count).
     bool isEmpty() const override;
     const char *type() const override;
+    /// "Content-Type".
     static const char *staticType();
 
     /// The MIME type as stored ("text/plain").
@@ -708,6 +724,7 @@ public:
     /// True when the disposition is invalid.
     bool isEmpty() const override;
     const char *type() const override;
+    /// "Content-Disposition".
     static const char *staticType();
 
     /// The disposition; DispositionInvalid until one is read or set.
@@ -890,6 +907,7 @@ public:
     bool parse(const char *&scursor, const char *const send, bool crlf = false) override;
 
 protected:
+    /// A derived level hands its record up: one allocation.
     explicit ContentID(ContentIDPrivate *dd);
 
 private:
@@ -946,6 +964,7 @@ public:
     /// True when the stored date and time is null or invalid.
     bool isEmpty() const override;
     const char *type() const override;
+    /// "Date".
     static const char *staticType();
     /// Reads the mail form (with its obsolete variants), else "dd/MM/yy HH:mm:ss" local time.
     bool parse(const char *&scursor, const char *const send, bool crlf = false) override;
@@ -980,6 +999,7 @@ public:
     /// True when there is no control message name.
     bool isEmpty() const override;
     const char *type() const override;
+    /// "Control".
     static const char *staticType();
     /// The name runs up to the first white space; the rest, byte for byte, is the parameter.
     bool parse(const char *&scursor, const char *const send, bool crlf = false) override;
@@ -1017,6 +1037,7 @@ public:
     /// True when there are no group names.
     bool isEmpty() const override;
     const char *type() const override;
+    /// "Newsgroups".
     static const char *staticType();
     /// Names are separated by commas or white space; two commas in a row give an empty name.
     bool parse(const char *&scursor, const char *const send, bool crlf = false) override;
@@ -1040,6 +1061,7 @@ public:
     ~FollowUpTo() override;
 
     const char *type() const override;
+    /// "Followup-To".
     static const char *staticType();
 };
 
@@ -1060,6 +1082,7 @@ public:
     /// True when the count is -1.
     bool isEmpty() const override;
     const char *type() const override;
+    /// "Lines".
     static const char *staticType();
     /// Reads the leading digits; false (count -1) when there are none.
     bool parse(const char *&scursor, const char *const send, bool crlf = false) override;
