@@ -4,6 +4,7 @@
 
 #include "tessara/textcodecs_p.h"
 
+#include <QString>
 #include <QTextCodec>
 
 #include <atomic>
@@ -132,6 +133,15 @@ QTextCodec *codecForCharset(const char *name)
 {
     return name ? codecForCharset(QByteArray::fromRawData(name, int(std::strlen(name))))
                 : nullptr;
+}
+
+QByteArray fromUnicodeOrUtf8(
+    QTextCodec *codec, const QString &text, QTextCodec::ConversionFlags flags, bool *usedUtf8)
+{
+    QTextCodec::ConverterState state(flags);
+    const QByteArray converted = codec->fromUnicode(text.constData(), text.size(), &state);
+    *usedUtf8 = state.invalidChars != 0;
+    return *usedUtf8 ? text.toUtf8() : converted;
 }
 
 QByteArray defaultCharsetName()

@@ -4,8 +4,9 @@
 #define ENVOLO_CHARSETS_P_H
 
 #include <QByteArray>
+#include <QTextCodec>
 
-class QTextCodec;
+class QString;
 
 namespace Envolo {
 
@@ -19,6 +20,10 @@ QByteArray defaultCharsetName();
 /// resolves every name through ICU on each call, and a codec it found stays for good.
 QTextCodec *codecForCharset(const QByteArray &name);
 QTextCodec *codecForCharset(const char *name);
+/// @p text converted by @p codec, or to UTF-8 when @p codec cannot hold every character of it
+/// (then @p usedUtf8 is set): no character is ever turned into a replacement silently.
+QByteArray fromUnicodeOrUtf8(QTextCodec *codec, const QString &text,
+    QTextCodec::ConversionFlags flags, bool *usedUtf8);
 
 } // namespace Envolo
 
