@@ -301,6 +301,10 @@ void AddressesTest::group_data()
     QTest::newRow("bad-member-keeps-earlier")
         << QByteArray("Team: a@x, @@@;") << false << "Team" << QStringList { "a@x" };
     QTest::newRow("no-colon") << QByteArray("Team a@x;") << false << "" << QStringList();
+    // Overrides and embeddings (RLO, LRE, RLE, LRO) would turn the text after the name around.
+    QTest::newRow("bidi-formatting-stripped")
+        << QByteArray("=?utf-8?q?=E2=80=AETe=E2=80=AAam=E2=80=AB=E2=80=AD?=: a@x;") << true
+        << "Team" << QStringList { "a@x" };
 }
 
 void AddressesTest::group()

@@ -43,6 +43,9 @@ private Q_SLOTS:
     void decodedTextUnknownCharset();
     void base64TextIsEncodedAgain();
     void fromUnicodeString();
+    void fromUnicodeStringKeepsEveryCharacter_data();
+    void fromUnicodeStringKeepsEveryCharacter();
+    void assembleGivesMultipartBoundary();
     void changeEncodingOfNonText();
     void changeEncodingOfText();
     void changeEncoding_data();
@@ -483,6 +486,76 @@ void tst_Content::fromUnicodeString()
     unknown->fromUnicodeString(QStringLiteral("new"));
     QCOMPARE(unknown->body(), QByteArray("new"));
     QCOMPARE(unknown->contentType(false)->charset(), QTextCodec::codecForLocale()->name());
+}
+
+void tst_Content::fromUnicodeStringKeepsEveryCharacter_data()
+{
+    QTest::addColumn<QByteArray>("raw");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QByteArray>("charset"); // the charset parameter afterwards
+
+    const QString cyrillic = QStringLiteral("\u043f\u0440\u0438");
+    QTest::newRow("no-charset-yet-cyrillic") << QByteArray() << cyrillic
+                                             << QByteArray("\xd0\xbf\xd1\x80\xd0\xb8")
+                                             << QByteArray("utf-8");
+    QTest::newRow("no-charset-yet-latin1-fits")
+        << QByteArray() << QStringLiteral("\u00e9") << QByteArray("\xe9")
+        << QByteArray("ISO-8859-1");
+    QTest::newRow("us-ascii-cannot-hold-euro")
+        << QByteArray("Content-Type: text/plain; charset=us-ascii\n\n") << QStringLiteral("5 \u20ac")
+        << QByteArray("5 \xe2\x82\xac") << QByteArray("utf-8");
+    QTest::newRow("latin1-cannot-hold-cyrillic")
+        << QByteArray("Content-Type: text/plain; charset=iso-8859-1\n\n") << cyrillic
+        << QByteArray("\xd0\xbf\xd1\x80\xd0\xb8") << QByteArray("utf-8");
+    QTest::newRow("utf8-no-byte-order-mark")
+        << QByteArray("Content-Type: text/plain; charset=utf-8\n\n") << cyrillic
+        << QByteArray("\xd0\xbf\xd1\x80\xd0\xb8") << QByteArray("utf-8");
+}
+
+void tst_Content::fromUnicodeStringKeepsEveryCharacter()
+{
+    QFETCH(QByteArray, raw);
+    QFETCH(QString, text);
+    QFETCH(QByteArray, body);
+    QFETCH(QByteArray, charset);
+
+    Content node;
+    if (!raw.isEmpty()) {
+        node.setContent(raw);
+        node.parse();
+    }
+    node.fromUnicodeString(text);
+    QCOMPARE(node.body(), body);
+    QCOMPARE(node.contentType(false)->charset(), charset);
+    QCOMPARE(node.decodedText(), text);
+}
+
+void tst_Content::assembleGivesMultipartBoundary()
+{
+    Content node;
+    node.contentType(true)->setMimeType("multipart/alternative");
+    for (const char *text : { "one", "two" }) {
+        auto *part = new Content;
+        part->setBody(text);
+        node.addContent(part);
+    }
+    QVERIFY(node.contentType(false)->boundary().isEmpty());
+    node.assemble();
+    QVERIFY(node.contentType(false)->boundary().startsWith("nextPart"));
+
+    // The way back: the parts are found again.
+    auto again = parsed(node.encodedContent(false));
+    QCOMPARE(again->contents().size(), 2);
+    QCOMPARE(again->contents().at(1)->body(), QByteArray("two"));
+
+    // A boundary already given stays.
+    Content given;
+    given.contentType(true)->setMimeType("multipart/mixed");
+    given.contentType(false)->setBoundary("b");
+    given.addContent(new Content);
+    given.assemble();
+    QCOMPARE(given.contentType(false)->boundary(), QByteArray("b"));
 }
 
 void tst_Content::changeEncodingOfNonText()
