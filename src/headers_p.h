@@ -86,8 +86,14 @@ public:
     /// Writes the parameters sorted by name, "; "-separated. Non-ASCII values are encoded in
     /// the stored charset (extended values of a header without one: in the locale's).
     QByteArray parametersAs7Bit() const;
+    /// What follows the name of parameter @p name: "=" and the quoted value, or "*=" and the
+    /// extended value.
+    QByteArray valueAs7Bit(const QString &name, const QString &value) const;
 
     QMap<QString, QString> parameterHash; // names lower-case
+    /// Parameters whose value is the encoded text of an extended value read in a charset
+    /// without codec, with that charset: written back as they were read.
+    QMap<QString, QByteArray> undecodedCharsets;
 };
 
 // ---- Address records ----------------------------------------------------------------------
