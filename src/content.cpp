@@ -4,6 +4,7 @@
 
 #include "charsets_p.h"
 #include "headerparsing_p.h"
+#include "headers_p.h"
 #include "message.h"
 #include "parsers/multipartsplitter.h"
 
@@ -446,9 +447,14 @@ QByteArray Content::assembleHeaders()
     // reallocations of growing line by line.
     result.reserve(d->head.size() + 256);
     for (const Headers::Base *h : qAsConst(d->headers)) {
-        if (h->isEmpty())
+        // A field read from the wire that gave nothing is written back as it was read.
+        const QByteArray asRead = Headers::Generics::StructuredPrivate::textAsReadOf(h);
+        if (!asRead.isNull())
+            result += foldHeader(h->typeIntro() + asRead);
+        else if (!h->isEmpty())
+            result += foldHeader(h->as7BitString(/*withName=*/true));
+        else
             continue;
-        result += foldHeader(h->as7BitString(/*withName=*/true));
         result += '\n';
     }
     return result.isEmpty() ? QByteArray() : result;

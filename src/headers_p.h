@@ -48,6 +48,15 @@ namespace Generics {
 
 class StructuredPrivate : public BasePrivate
 {
+public:
+    /// The value as read (line breaks made blanks) when reading it gave nothing: a head must
+    /// not lose a field it could not read, so the text is written back while the header stays
+    /// empty. clear() drops it.
+    QByteArray textAsRead;
+
+    /// The text @p header was read from and writes back as it is empty; null for a header that
+    /// is not empty, keeps no such text, or is no Structured one.
+    static QByteArray textAsReadOf(const Base *header);
 };
 
 // ---- Free-text records --------------------------------------------------------------------

@@ -212,13 +212,7 @@ QByteArray Mailbox::as7BitString(const QByteArray &encCharset) const
 {
     if (!hasName())
         return address();
-    QByteArray result;
-    if (isUsAscii(displayName) && !holdsControl(displayName)) {
-        result = displayName.toLatin1();
-        addQuotes(result, /*forceQuotes=*/false);
-    } else {
-        result = encodeRFC2047Text(displayName, encCharset, /*addressMode=*/true);
-    }
+    QByteArray result = displayNameAs7Bit(displayName, encCharset);
     if (hasAddress())
         result += " <" + address() + '>';
     return result;
@@ -259,6 +253,15 @@ QString Mailbox::listToUnicodeString(const QVector<Mailbox> &mailboxes)
     for (const Mailbox &mailbox : mailboxes)
         parts << mailbox.prettyAddress(QuotingNone);
     return parts.join(QLatin1String(", "));
+}
+
+QByteArray displayNameAs7Bit(const QString &name, const QByteArray &charset)
+{
+    if (!isUsAscii(name) || holdsControl(name))
+        return encodeRFC2047Text(name, charset, /*addressMode=*/true);
+    QByteArray result = name.toLatin1();
+    addQuotes(result, /*forceQuotes=*/false);
+    return result;
 }
 
 QByteArray encodeBetweenSpecials(const QString &text, const QByteArray &charset)

@@ -526,7 +526,8 @@ void AddressesTest::emptyGroupOnly()
 {
     const auto to = read<Headers::To>("undisclosed-recipients:;");
     QVERIFY(!to->isEmpty());
-    QCOMPARE(to->as7BitString(true), QByteArray("To: "));
+    // Written as the group: it says the recipients were left out.
+    QCOMPARE(to->as7BitString(true), QByteArray("To: undisclosed-recipients:;"));
     QCOMPARE(to->asUnicodeString(), QString());
     QVERIFY(to->mailboxes().isEmpty());
     to->clear();
@@ -731,11 +732,13 @@ void AddressesTest::headRoundTrip()
     node.parse();
     QVERIFY(dynamic_cast<Headers::To *>(node.headerByType("To")));
     QVERIFY(dynamic_cast<Headers::ReturnPath *>(node.headerByType("Return-Path")));
-    // Groups are written flattened; an empty Return-Path is not written.
+    // Groups are written flattened; the null Return-Path, which reads as an empty header, is
+    // written back as it was read.
     QCOMPARE(node.assembleHeaders(),
         QByteArray("From: Jane <jane@example.com>\n"
                    "To: a@example.com, b@example.com, c@example.com\n"
                    "Cc: \"Smith, John\" <j@example.com>\n"
+                   "Return-Path: <>\n"
                    "Mail-Copies-To: nobody\n"
                    "Content-Type: text/plain; charset=\"us-ascii\"\n"));
 }

@@ -19,6 +19,9 @@ private Q_SLOTS:
     void crlfOutput();
     void assembledHeadReadsBack_data();
     void assembledHeadReadsBack();
+    void unreadFieldWrittenAsRead_data();
+    void unreadFieldWrittenAsRead();
+    void unreadFieldEdited();
     void setHead_data();
     void setHead();
     void headIsRebuiltOnlyByAssemble();
@@ -132,6 +135,58 @@ void tst_Content::assembledHeadReadsBack()
     const auto again = parsed(written);
     QCOMPARE(again->headerByType("Subject")->asUnicodeString(), subject);
     QCOMPARE(again->contentType(/*create=*/true)->mimeType(), QByteArray("text/html"));
+}
+
+void tst_Content::unreadFieldWrittenAsRead_data()
+{
+    QTest::addColumn<QByteArray>("field");
+    QTest::addColumn<QByteArray>("written"); // null: not written
+    QTest::newRow("bare-local-part") << QByteArray("To: foo") << QByteArray("To: foo");
+    QTest::newRow("empty-group") << QByteArray("To: undisclosed-recipients:;")
+                                 << QByteArray("To: undisclosed-recipients:;");
+    QTest::newRow("group-where-no-group-may-stand")
+        << QByteArray("From: undisclosed:;") << QByteArray("From: undisclosed:;");
+    QTest::newRow("null-return-path")
+        << QByteArray("Return-Path: <>") << QByteArray("Return-Path: <>");
+    QTest::newRow("date-of-no-form")
+        << QByteArray("Date: Whenever") << QByteArray("Date: Whenever");
+    QTest::newRow("identifier-without-at") << QByteArray("Message-ID: 102.10200000000105")
+                                           << QByteArray("Message-ID: 102.10200000000105");
+    QTest::newRow("other-disposition") << QByteArray("Content-Disposition: form-data; name=x")
+                                       << QByteArray("Content-Disposition: form-data; name=x");
+    QTest::newRow("folded-comes-unfolded")
+        << QByteArray("Cc: nsb,\n trina") << QByteArray("Cc: nsb, trina");
+    QTest::newRow("blanks-only-dropped") << QByteArray("To:   ") << QByteArray();
+}
+
+// A field read from the wire whose value gave nothing is written back as read, and reads the
+// same way again.
+void tst_Content::unreadFieldWrittenAsRead()
+{
+    QFETCH(QByteArray, field);
+    QFETCH(QByteArray, written);
+    auto node = parsed(field + "\nX-After: y\n\nbody\n");
+    node->assemble();
+    const QByteArray head = node->head();
+    QCOMPARE(head.left(head.indexOf('\n')), written.isNull() ? QByteArray("X-After: y") : written);
+    auto again = parsed(node->encodedContent(false));
+    again->assemble();
+    QCOMPARE(again->head(), head);
+}
+
+// Once the caller sets a value or clears the field, the text as read is no longer written.
+void tst_Content::unreadFieldEdited()
+{
+    auto node = parsed("To: foo\nReturn-Path: <>\n\nbody\n");
+    auto *to = static_cast<Headers::To *>(node->headerByType("To"));
+    to->addAddress("a@example.com");
+    node->headerByType("Return-Path")->clear();
+    node->assemble();
+    QCOMPARE(node->head(),
+        QByteArray("To: a@example.com\nContent-Type: text/plain; charset=\"us-ascii\"\n"));
+    to->clear();
+    node->assemble();
+    QCOMPARE(node->head(), QByteArray("Content-Type: text/plain; charset=\"us-ascii\"\n"));
 }
 
 void tst_Content::setHead_data()

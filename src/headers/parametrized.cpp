@@ -211,6 +211,7 @@ QByteArray Parametrized::as7BitString(bool withName) const
 void Parametrized::clear()
 {
     Q_D(Parametrized);
+    d->textAsRead.clear();
     d->parameterHash.clear();
     d->undecodedCharsets.clear();
 }

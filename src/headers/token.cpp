@@ -62,6 +62,7 @@ QByteArray Token::as7BitString(bool withName) const
 void Token::clear()
 {
     Q_D(Token);
+    d->textAsRead.clear();
     d->token.clear();
 }
 
@@ -137,6 +138,7 @@ QString PhraseList::asUnicodeString() const
 void PhraseList::clear()
 {
     Q_D(PhraseList);
+    d->textAsRead.clear();
     d->phrases.clear();
 }
 
@@ -213,6 +215,7 @@ QString DotAtom::asUnicodeString() const
 void DotAtom::clear()
 {
     Q_D(DotAtom);
+    d->textAsRead.clear();
     d->dotAtom.clear();
 }
 
