@@ -4,13 +4,17 @@
 
 #include <QtEndian>
 
+#if (defined(__x86_64__) || defined(__i386__)) && defined(__GNUC__)
+#define TESSARA_X86_SIMD 1
+#include <immintrin.h>
+#endif
+
 namespace Tessara {
 using namespace Internal;
 namespace {
 
 constexpr char base64Alphabet[]
     = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-
 
 // 0..63 for the alphabet, padBit for "=", skipBit for everything else.
 constexpr uchar padBit = 0x40;
@@ -65,6 +69,84 @@ inline void putBase64Group(char *d, quint32 x)
     d[2] = char(x >> 16);
 }
 
+#ifdef TESSARA_X86_SIMD
+// Blocks of 32 alphabet characters to 24 bytes, while 32 characters are there to read and 32
+// bytes of room to write; stops in front of the first block holding anything else (padding, a
+// line break), which the scalar loop then reads. The check: a table by the low nibble and one
+// by the high nibble, whose bits meet only for characters outside the alphabet. The value: "/"
+// and the high nibble pick the offset from the character to its value. Then two
+// multiply-adds pack four 6-bit values into three bytes, and two shuffles close the gaps.
+__attribute__((target("avx2"))) void decodeBase64BlocksAvx2(
+    const uchar *&s, const uchar *const se, char *&d, const char *const dend)
+{
+    const __m256i lowNibbleClass = _mm256_setr_epi8(0x15, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11,
+        0x11, 0x11, 0x13, 0x1A, 0x1B, 0x1B, 0x1B, 0x1A, 0x15, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11,
+        0x11, 0x11, 0x11, 0x13, 0x1A, 0x1B, 0x1B, 0x1B, 0x1A);
+    const __m256i highNibbleClass = _mm256_setr_epi8(0x10, 0x10, 0x01, 0x02, 0x04, 0x08, 0x04, 0x08,
+        0x10, 0x10, 0x10, 0x10, 0x10, 0x10, 0x10, 0x10, 0x10, 0x10, 0x01, 0x02, 0x04, 0x08, 0x04,
+        0x08, 0x10, 0x10, 0x10, 0x10, 0x10, 0x10, 0x10, 0x10);
+    const __m256i offsets = _mm256_setr_epi8(0, 16, 19, 4, -65, -65, -71, -71, 0, 0, 0, 0, 0, 0, 0,
+        0, 0, 16, 19, 4, -65, -65, -71, -71, 0, 0, 0, 0, 0, 0, 0, 0);
+    const __m256i slash = _mm256_set1_epi8(0x2F);
+    const __m256i packPairs = _mm256_set1_epi32(0x01400140);
+    const __m256i packQuads = _mm256_set1_epi32(0x00011000);
+    const __m256i bytesInLane = _mm256_setr_epi8(2, 1, 0, 6, 5, 4, 10, 9, 8, 14, 13, 12, -1, -1, -1,
+        -1, 2, 1, 0, 6, 5, 4, 10, 9, 8, 14, 13, 12, -1, -1, -1, -1);
+    const __m256i lanesTogether = _mm256_setr_epi32(0, 1, 2, 4, 5, 6, 7, 7);
+    while (se - s >= 32 && dend - d >= 32) {
+        const __m256i in = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(s));
+        const __m256i highNibbles = _mm256_and_si256(_mm256_srli_epi32(in, 4), slash);
+        const __m256i lowNibbles = _mm256_and_si256(in, slash);
+        const __m256i high = _mm256_shuffle_epi8(highNibbleClass, highNibbles);
+        const __m256i low = _mm256_shuffle_epi8(lowNibbleClass, lowNibbles);
+        if (!_mm256_testz_si256(low, high))
+            break;
+        const __m256i isSlash = _mm256_cmpeq_epi8(in, slash);
+        const __m256i offset = _mm256_shuffle_epi8(offsets, _mm256_add_epi8(isSlash, highNibbles));
+        const __m256i values = _mm256_add_epi8(in, offset);
+        const __m256i pairs = _mm256_maddubs_epi16(values, packPairs);
+        const __m256i quads = _mm256_madd_epi16(pairs, packQuads);
+        const __m256i packed
+            = _mm256_permutevar8x32_epi32(_mm256_shuffle_epi8(quads, bytesInLane), lanesTogether);
+        _mm256_storeu_si256(reinterpret_cast<__m256i *>(d), packed);
+        s += 32;
+        d += 24;
+    }
+}
+
+// The same on 16 characters at a time, for processors without AVX2.
+__attribute__((target("ssse3"))) void decodeBase64BlocksSsse3(
+    const uchar *&s, const uchar *const se, char *&d, const char *const dend)
+{
+    const __m128i lowNibbleClass = _mm_setr_epi8(0x15, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11,
+        0x11, 0x11, 0x13, 0x1A, 0x1B, 0x1B, 0x1B, 0x1A);
+    const __m128i highNibbleClass = _mm_setr_epi8(0x10, 0x10, 0x01, 0x02, 0x04, 0x08, 0x04, 0x08,
+        0x10, 0x10, 0x10, 0x10, 0x10, 0x10, 0x10, 0x10);
+    const __m128i offsets = _mm_setr_epi8(0, 16, 19, 4, -65, -65, -71, -71, 0, 0, 0, 0, 0, 0, 0, 0);
+    const __m128i slash = _mm_set1_epi8(0x2F);
+    const __m128i bytesInOrder
+        = _mm_setr_epi8(2, 1, 0, 6, 5, 4, 10, 9, 8, 14, 13, 12, -1, -1, -1, -1);
+    while (se - s >= 16 && dend - d >= 16) {
+        const __m128i in = _mm_loadu_si128(reinterpret_cast<const __m128i *>(s));
+        const __m128i highNibbles = _mm_and_si128(_mm_srli_epi32(in, 4), slash);
+        const __m128i lowNibbles = _mm_and_si128(in, slash);
+        const __m128i high = _mm_shuffle_epi8(highNibbleClass, highNibbles);
+        const __m128i low = _mm_shuffle_epi8(lowNibbleClass, lowNibbles);
+        if (_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_and_si128(low, high), _mm_setzero_si128()))
+            != 0xFFFF)
+            break;
+        const __m128i isSlash = _mm_cmpeq_epi8(in, slash);
+        const __m128i offset = _mm_shuffle_epi8(offsets, _mm_add_epi8(isSlash, highNibbles));
+        const __m128i values = _mm_add_epi8(in, offset);
+        const __m128i pairs = _mm_maddubs_epi16(values, _mm_set1_epi32(0x01400140));
+        const __m128i quads = _mm_madd_epi16(pairs, _mm_set1_epi32(0x00011000));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(d), _mm_shuffle_epi8(quads, bytesInOrder));
+        s += 16;
+        d += 12;
+    }
+}
+#endif
+
 // Bytes are written as soon as their last bit is read, so the state never holds a whole byte:
 // nothing has to be flushed, and input may be split anywhere between calls.
 struct Base64DecodeCore
@@ -80,8 +162,17 @@ struct Base64DecodeCore
         char *d = dcursor;
         bool ok = true;
         const uchar *const table = base64Table.value;
+        const SimdLevel simd = simdLevel();
         while (s < se) {
             if (count == 0) {
+#ifdef TESSARA_X86_SIMD
+                if (simd == SimdLevel::Avx2)
+                    decodeBase64BlocksAvx2(s, se, d, dend);
+                else if (simd == SimdLevel::Ssse3)
+                    decodeBase64BlocksSsse3(s, se, d, dend);
+#else
+                Q_UNUSED(simd)
+#endif
                 while (se - s >= 8 && dend - d >= 6) {
                     const quint32 x = base64Group(s);
                     const quint32 y = base64Group(s + 4);
