@@ -4,11 +4,6 @@
 
 #include <QtEndian>
 
-#if (defined(__x86_64__) || defined(__i386__)) && defined(__GNUC__)
-#define TESSARA_X86_SIMD 1
-#include <immintrin.h>
-#endif
-
 namespace Tessara {
 using namespace Internal;
 namespace {
@@ -124,8 +119,6 @@ __attribute__((target("ssse3"))) void decodeBase64BlocksSsse3(
         0x10, 0x10, 0x10, 0x10, 0x10, 0x10, 0x10, 0x10);
     const __m128i offsets = _mm_setr_epi8(0, 16, 19, 4, -65, -65, -71, -71, 0, 0, 0, 0, 0, 0, 0, 0);
     const __m128i slash = _mm_set1_epi8(0x2F);
-    const __m128i bytesInOrder
-        = _mm_setr_epi8(2, 1, 0, 6, 5, 4, 10, 9, 8, 14, 13, 12, -1, -1, -1, -1);
     while (se - s >= 16 && dend - d >= 16) {
         const __m128i in = _mm_loadu_si128(reinterpret_cast<const __m128i *>(s));
         const __m128i highNibbles = _mm_and_si128(_mm_srli_epi32(in, 4), slash);
@@ -137,10 +130,7 @@ __attribute__((target("ssse3"))) void decodeBase64BlocksSsse3(
             break;
         const __m128i isSlash = _mm_cmpeq_epi8(in, slash);
         const __m128i offset = _mm_shuffle_epi8(offsets, _mm_add_epi8(isSlash, highNibbles));
-        const __m128i values = _mm_add_epi8(in, offset);
-        const __m128i pairs = _mm_maddubs_epi16(values, _mm_set1_epi32(0x01400140));
-        const __m128i quads = _mm_madd_epi16(pairs, _mm_set1_epi32(0x00011000));
-        _mm_storeu_si128(reinterpret_cast<__m128i *>(d), _mm_shuffle_epi8(quads, bytesInOrder));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(d), packSextets(_mm_add_epi8(in, offset)));
         s += 16;
         d += 12;
     }

@@ -11,6 +11,11 @@
 #include <cstring>
 #include <limits>
 
+#if (defined(__x86_64__) || defined(__i386__)) && defined(__GNUC__)
+#define TESSARA_X86_SIMD 1
+#include <immintrin.h>
+#endif
+
 namespace Tessara {
 namespace Internal {
 
@@ -200,6 +205,18 @@ SimdLevel simdLevel();
 /// Keeps every codec at or below @p highest (Scalar: the scalar paths only), so that tests can
 /// compare the paths; the environment variable TESSARA_SCALAR=1 keeps a whole run scalar.
 TESSARA_EXPORT void limitSimdLevel(SimdLevel highest);
+
+#ifdef TESSARA_X86_SIMD
+/// Sixteen 6-bit values, four to a group with the first one highest, as twelve bytes (base64
+/// and uuencode); the last four bytes of the result are zero.
+__attribute__((target("ssse3"))) inline __m128i packSextets(__m128i values)
+{
+    const __m128i pairs = _mm_maddubs_epi16(values, _mm_set1_epi32(0x01400140));
+    const __m128i quads = _mm_madd_epi16(pairs, _mm_set1_epi32(0x00011000));
+    return _mm_shuffle_epi8(
+        quads, _mm_setr_epi8(2, 1, 0, 6, 5, 4, 10, 9, 8, 14, 13, 12, -1, -1, -1, -1));
+}
+#endif
 
 // The codec objects, one of each for the process.
 Codec *base64Codec();

@@ -5,11 +5,6 @@
 
 #include <QtAlgorithms>
 
-#if (defined(__x86_64__) || defined(__i386__)) && defined(__GNUC__)
-#define TESSARA_X86_SIMD 1
-#include <immintrin.h>
-#endif
-
 namespace Tessara {
 using namespace Internal;
 namespace {

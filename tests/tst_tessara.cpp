@@ -73,19 +73,19 @@ QByteArray encodeInSteps(
     return "encoder does not finish";
 }
 
-// One decode() call with @p room bytes of output space: what it wrote, how far it read, and
-// what it answered.
+// One decode() call with @p room bytes of output space (allocated to the byte, so that the
+// sanitizer build sees any write beyond it): what it wrote, how far it read, and what it
+// answered.
 QByteArray decodeOnce(const char *codecName, const QByteArray &in, int room)
 {
     Codec *codec = Codec::codecForName(codecName);
     const std::unique_ptr<Decoder> decoder(codec->createDecoder());
-    QByteArray out(room, Qt::Uninitialized);
+    const std::unique_ptr<char[]> out(new char[size_t(room)]);
     const char *s = in.constData();
-    char *d = out.data();
-    const bool ok = decoder->decode(s, in.constData() + in.size(), d, out.constData() + room);
-    out.truncate(int(d - out.constData()));
-    return out + " read " + QByteArray::number(qint64(s - in.constData()))
-        + (ok ? " ok" : " short");
+    char *d = out.get();
+    const bool ok = decoder->decode(s, in.constData() + in.size(), d, out.get() + room);
+    return QByteArray(out.get(), int(d - out.get())) + " read "
+        + QByteArray::number(qint64(s - in.constData())) + (ok ? " ok" : " short");
 }
 
 // Empty when every vector level agrees with the scalar path on @p in for every room tried,
