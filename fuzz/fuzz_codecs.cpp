@@ -113,7 +113,8 @@ QByteArray encodePiecewise(const Tessara::Codec *codec, const QByteArray &in, in
     return result;
 }
 
-// Each vector level against the scalar path, whole and with the output in pieces.
+// Each vector level against the scalar path: decoding whole and with the output in pieces,
+// encoding whole.
 void vectorPathsAgree(const Tessara::Codec *codec, const QByteArray &in, int step,
     const QByteArray &decoded, const char *name)
 {
@@ -121,10 +122,12 @@ void vectorPathsAgree(const Tessara::Codec *codec, const QByteArray &in, int ste
     Tessara::Internal::limitSimdLevel(SimdLevel::Scalar);
     const QByteArray scalar = decodeOnce(codec, in);
     const QByteArray scalarPieces = decodePiecewise(codec, in, step);
+    const QByteArray scalarEncoded = encodeOnce(codec, in);
     for (const SimdLevel level : { SimdLevel::Sse2, SimdLevel::Ssse3, SimdLevel::Avx2 }) {
         Tessara::Internal::limitSimdLevel(level);
         checkEqual(decodeOnce(codec, in), scalar, name);
         checkEqual(decodePiecewise(codec, in, step), scalarPieces, name);
+        checkEqual(encodeOnce(codec, in), scalarEncoded, name);
     }
     checkEqual(decoded, scalar, name);
 }

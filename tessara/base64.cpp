@@ -251,6 +251,70 @@ inline void putBase64Chars(char *d, quint32 v)
     std::memcpy(d + 2, base64PairTable.pair[v & 4095], 2);
 }
 
+#ifdef TESSARA_X86_SIMD
+// 12 bytes (of the 16 read) to 16 characters: the bytes of each group spread over a 32-bit word,
+// the four 6-bit values moved into bytes of their own by two multiplies, then each value made
+// its character by adding an offset picked by its range (A-Z, a-z, 0-9, "+", "/").
+__attribute__((target("ssse3"))) inline __m128i base64Characters(__m128i in)
+{
+    const __m128i spread
+        = _mm_shuffle_epi8(in, _mm_setr_epi8(1, 0, 2, 1, 4, 3, 5, 4, 7, 6, 8, 7, 10, 9, 11, 10));
+    const __m128i high = _mm_mulhi_epu16(
+        _mm_and_si128(spread, _mm_set1_epi32(0x0fc0fc00)), _mm_set1_epi32(0x04000040));
+    const __m128i low = _mm_mullo_epi16(
+        _mm_and_si128(spread, _mm_set1_epi32(0x003f03f0)), _mm_set1_epi32(0x01000010));
+    const __m128i values = _mm_or_si128(high, low);
+    // 0..25 -> 13, 26..51 -> 0, 52..61 -> 1..10, 62 -> 11, 63 -> 12
+    const __m128i range = _mm_or_si128(_mm_subs_epu8(values, _mm_set1_epi8(51)),
+        _mm_and_si128(_mm_cmpgt_epi8(_mm_set1_epi8(26), values), _mm_set1_epi8(13)));
+    const __m128i offsets = _mm_setr_epi8('a' - 26, '0' - 52, '0' - 52, '0' - 52, '0' - 52,
+        '0' - 52, '0' - 52, '0' - 52, '0' - 52, '0' - 52, '0' - 52, '+' - 62, '/' - 63, 'A', 0, 0);
+    return _mm_add_epi8(values, _mm_shuffle_epi8(offsets, range));
+}
+
+// The same on two lanes: 24 bytes to 32 characters.
+__attribute__((target("avx2"))) inline __m256i base64Characters(__m256i in)
+{
+    const __m256i spread = _mm256_shuffle_epi8(in,
+        _mm256_setr_epi8(1, 0, 2, 1, 4, 3, 5, 4, 7, 6, 8, 7, 10, 9, 11, 10, 1, 0, 2, 1, 4, 3, 5, 4,
+            7, 6, 8, 7, 10, 9, 11, 10));
+    const __m256i high = _mm256_mulhi_epu16(
+        _mm256_and_si256(spread, _mm256_set1_epi32(0x0fc0fc00)), _mm256_set1_epi32(0x04000040));
+    const __m256i low = _mm256_mullo_epi16(
+        _mm256_and_si256(spread, _mm256_set1_epi32(0x003f03f0)), _mm256_set1_epi32(0x01000010));
+    const __m256i values = _mm256_or_si256(high, low);
+    const __m256i range = _mm256_or_si256(_mm256_subs_epu8(values, _mm256_set1_epi8(51)),
+        _mm256_and_si256(_mm256_cmpgt_epi8(_mm256_set1_epi8(26), values), _mm256_set1_epi8(13)));
+    const __m256i offsets = _mm256_setr_epi8('a' - 26, '0' - 52, '0' - 52, '0' - 52, '0' - 52,
+        '0' - 52, '0' - 52, '0' - 52, '0' - 52, '0' - 52, '0' - 52, '+' - 62, '/' - 63, 'A', 0, 0,
+        'a' - 26, '0' - 52, '0' - 52, '0' - 52, '0' - 52, '0' - 52, '0' - 52, '0' - 52, '0' - 52,
+        '0' - 52, '0' - 52, '+' - 62, '/' - 63, 'A', 0, 0);
+    return _mm256_add_epi8(values, _mm256_shuffle_epi8(offsets, range));
+}
+
+// Groups of the same line 24 bytes at a time, while 28 are there to read (two reads of 16).
+__attribute__((target("avx2"))) void encodeBase64BlocksAvx2(
+    const uchar *&s, const uchar *const stop, const uchar *const se, char *&d)
+{
+    for (; stop - s >= 24 && se - s >= 28; s += 24, d += 32) {
+        const __m256i in = _mm256_inserti128_si256(
+            _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i *>(s))),
+            _mm_loadu_si128(reinterpret_cast<const __m128i *>(s + 12)), 1);
+        _mm256_storeu_si256(reinterpret_cast<__m256i *>(d), base64Characters(in));
+    }
+}
+
+// Groups of the same line 12 bytes at a time, while 16 are there to read.
+__attribute__((target("ssse3"))) void encodeBase64BlocksSsse3(
+    const uchar *&s, const uchar *const stop, const uchar *const se, char *&d)
+{
+    for (; stop - s >= 12 && se - s >= 16; s += 12, d += 16) {
+        const __m128i in = _mm_loadu_si128(reinterpret_cast<const __m128i *>(s));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(d), base64Characters(in));
+    }
+}
+#endif
+
 struct Base64EncodeCore
 {
     bool lines = true; // 76 characters a line
@@ -284,6 +348,10 @@ struct Base64EncodeCore
     {
         const uchar *s = reinterpret_cast<const uchar *>(scursor);
         const uchar *const se = reinterpret_cast<const uchar *>(send);
+        const SimdLevel simd = simdLevel();
+#ifndef TESSARA_X86_SIMD
+        Q_UNUSED(simd)
+#endif
         while (heldCount > 0 && s < se) {
             held = held << 8 | *s++;
             if (++heldCount == 3) {
@@ -301,6 +369,12 @@ struct Base64EncodeCore
                 groups = qMin<qint64>(groups, (76 - column) / 4);
             column += int(groups * 4);
             const uchar *const stop = s + groups * 3;
+#ifdef TESSARA_X86_SIMD
+            if (simd == SimdLevel::Avx2)
+                encodeBase64BlocksAvx2(s, stop, se, d);
+            if (simd >= SimdLevel::Ssse3)
+                encodeBase64BlocksSsse3(s, stop, se, d);
+#endif
             // Two groups from one 64-bit read while eight bytes are there to read.
             for (; stop - s >= 6 && se - s >= 8; s += 6, d += 8) {
                 quint64 x;

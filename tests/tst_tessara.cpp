@@ -151,6 +151,8 @@ private Q_SLOTS:
     void garbageStaysInBounds();
     void vectorPathsMatchScalar_data();
     void vectorPathsMatchScalar();
+    void vectorEncodersMatchScalar_data();
+    void vectorEncodersMatchScalar();
     void decodeRFC2047String_data();
     void decodeRFC2047String();
     void decodeRFC2047StringWithoutCharsetPointer();
@@ -673,6 +675,32 @@ void TestTessara::vectorPathsMatchScalar()
                 in[at] = special;
                 QCOMPARE(disagreement(codec.constData(), in), QByteArray());
             }
+        }
+    }
+}
+
+void TestTessara::vectorEncodersMatchScalar_data()
+{
+    QTest::addColumn<QByteArray>("codec");
+    QTest::newRow("base64") << QByteArray("base64");
+    QTest::newRow("b") << QByteArray("b");
+}
+
+// Every length around the vector widths and the line length, with ample room and in pieces.
+void TestTessara::vectorEncodersMatchScalar()
+{
+    using Internal::SimdLevel;
+    QFETCH(QByteArray, codec);
+    const QByteArray data = randomBytes(200, 6);
+    for (int length = 0; length <= data.size(); ++length) {
+        const QByteArray in = data.left(length);
+        Internal::limitSimdLevel(SimdLevel::Scalar);
+        const QByteArray whole = encodeInSteps(codec.constData(), in, 1 << 20);
+        const QByteArray pieces = encodeInSteps(codec.constData(), in, 7);
+        for (const SimdLevel level : { SimdLevel::Sse2, SimdLevel::Ssse3, SimdLevel::Avx2 }) {
+            Internal::limitSimdLevel(level);
+            QCOMPARE(encodeInSteps(codec.constData(), in, 1 << 20), whole);
+            QCOMPARE(encodeInSteps(codec.constData(), in, 7), pieces);
         }
     }
 }
