@@ -72,7 +72,7 @@ Headers::Base *parseNextHeader(const QByteArray &head, int start, int &end)
 
     Headers::Base *header = nameLen > 0 ? Headers::headerForName(name, size_t(nameLen)) : nullptr;
     if (!header)
-        header = new Headers::Generic(name, nameLen);
+        header = Headers::genericAsRead(name, nameLen);
     const char *const value = head.constData() + dataBegin;
     const size_t valueLen = size_t(qMax(0, end - dataBegin));
     // An unfolded value is read where it stands; only folded ones are copied.
