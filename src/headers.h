@@ -77,7 +77,8 @@ public:
 
     /// The charset for encoded words: the stored one, or "ISO-8859-1" when none is stored.
     QByteArray rfc2047Charset() const;
-    /// Stores @p charset (interned, upper case) as the charset for encoded words.
+    /// Stores @p charset (interned, upper case, cut at its first CR or LF) as the charset for
+    /// encoded words.
     void setRFC2047Charset(const QByteArray &charset);
     /// Whether @p name is this header's name, without regard to ASCII case.
     bool is(const char *name) const;
@@ -183,7 +184,8 @@ public:
 
     /// The stored token.
     QByteArray token() const;
-    /// Stores @p token unchanged, without any check.
+    /// Stores @p token up to its first CR or LF (the rest is dropped, so that it cannot start
+    /// a header line of its own); no other check.
     void setToken(const QByteArray &token);
 
     /// Reads one token; text behind it is logged and ignored. False (header cleared) when
@@ -485,11 +487,13 @@ public:
     /// A header without a name (null) and without text.
     Generic();
     /// A header called by the first @p len characters of @p name (all of it when @p len is
-    /// negative, up to a NUL at most); a null @p name leaves the name null.
+    /// negative, up to a NUL at most); a null @p name leaves the name null. A name holding a
+    /// colon, a blank or a control byte is refused: the name stays null.
     explicit Generic(const char *name, int len = -1);
     ~Generic() override;
 
-    /// Replaces the name by the same rules as the constructor.
+    /// Replaces the name by the same rules as the constructor; a refused name leaves the
+    /// old one in place.
     void setType(const char *name, int len = -1);
     /// The stored name; null when there is none.
     const char *type() const override;
@@ -649,7 +653,8 @@ public:
     QByteArray mediaType() const;
     /// The part after the first "/"; null without one.
     QByteArray subType() const;
-    /// Stores @p mimeType unchanged; a "multipart" type makes the category a container.
+    /// Stores @p mimeType up to its first CR or LF (the rest is dropped, so that it cannot
+    /// start a header line of its own); a "multipart" type makes the category a container.
     void setMimeType(const QByteArray &mimeType);
 
     /// Whether the media type is @p mediatype (without regard to case).
@@ -681,7 +686,8 @@ public:
     void setBoundary(const QByteArray &boundary);
     /// The "name" parameter.
     QString name() const;
-    /// Sets the "name" parameter, to be encoded in @p charset where it has to be.
+    /// Sets the "name" parameter, to be encoded in @p charset (cut at its first CR or LF)
+    /// where it has to be.
     void setName(const QString &name, const QByteArray &charset);
     /// The "id" parameter of a partial message.
     QByteArray id() const;
@@ -1010,7 +1016,8 @@ public:
     QByteArray parameter() const;
     /// Whether the control message is a cancel, without regard to case.
     bool isCancel() const;
-    /// Makes this a cancel of the article with the Message-ID @p msgid.
+    /// Makes this a cancel of the article with the Message-ID @p msgid, cut at its first CR
+    /// or LF (the rest is dropped, so that it cannot start a header line of its own).
     void setCancel(const QByteArray &msgid);
 
 private:
@@ -1044,7 +1051,8 @@ public:
 
     /// The group names in order.
     QVector<QByteArray> groups() const;
-    /// Replaces the group names.
+    /// Replaces the group names; each is cut at its first CR or LF (the rest is dropped, so
+    /// that it cannot start a header line of its own).
     void setGroups(const QVector<QByteArray> &groups);
     /// Whether the article goes to more than one group.
     bool isCrossposted() const;

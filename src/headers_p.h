@@ -16,6 +16,17 @@
 #include <QVector>
 
 namespace Envolo {
+
+/// @p bytes up to its first CR or LF: of a value a caller sets, a header line holds no more.
+inline QByteArray upToLineBreak(const QByteArray &bytes)
+{
+    for (int i = 0; i < bytes.size(); ++i) {
+        if (bytes.at(i) == '\r' || bytes.at(i) == '\n')
+            return bytes.left(i);
+    }
+    return bytes;
+}
+
 namespace Headers {
 
 class BasePrivate

@@ -301,6 +301,10 @@ void AddressesTest::group_data()
     QTest::newRow("bad-member-keeps-earlier")
         << QByteArray("Team: a@x, @@@;") << false << "Team" << QStringList { "a@x" };
     QTest::newRow("no-colon") << QByteArray("Team a@x;") << false << "" << QStringList();
+    // Overrides and embeddings (RLO, LRE, RLE, LRO) would turn the text after the name around.
+    QTest::newRow("bidi-formatting-stripped")
+        << QByteArray("=?utf-8?q?=E2=80=AETe=E2=80=AAam=E2=80=AB=E2=80=AD?=: a@x;") << true
+        << "Team" << QStringList { "a@x" };
 }
 
 void AddressesTest::group()
@@ -463,8 +467,11 @@ void AddressesTest::mailboxListRoundTrip_data()
     QTest::newRow("encoded-name-reencoded") << QByteArray("=?ISO-8859-1?Q?J=F6rg?= <j@x>")
                                             << QByteArray("From: =?ISO-8859-1?Q?J=F6rg?= <j@x>");
     QTest::newRow("unparsable-empty") << QByteArray("@@@") << QByteArray();
-    QTest::newRow("ip-literal-bare")
-        << QByteArray("a@[192.0.2.1]") << QByteArray("From: a@192.0.2.1");
+    QTest::newRow("ip-literal-keeps-brackets")
+        << QByteArray("a@[192.0.2.1]") << QByteArray("From: a@[192.0.2.1]");
+    QTest::newRow("ip-literal-with-name")
+        << QByteArray("Charles <charles@[127.0.0.1]>")
+        << QByteArray("From: Charles <charles@[127.0.0.1]>");
     QTest::newRow("literal-stays-one-address")
         << QByteArray("a@[x, b@y]") << QByteArray("From: a@[x, b@y]");
     QTest::newRow("literal-nested-bracket")

@@ -126,7 +126,7 @@ void Control::setCancel(const QByteArray &msgid)
 {
     Q_D(Control);
     d->name = QByteArrayLiteral("cancel");
-    d->parameter = msgid;
+    d->parameter = upToLineBreak(msgid);
 }
 
 // ---- Newsgroups ----
@@ -218,7 +218,10 @@ QVector<QByteArray> Newsgroups::groups() const
 void Newsgroups::setGroups(const QVector<QByteArray> &groups)
 {
     Q_D(Newsgroups);
-    d->groups = groups;
+    d->groups.clear();
+    d->groups.reserve(groups.size());
+    for (const QByteArray &group : groups)
+        d->groups.append(upToLineBreak(group));
 }
 
 bool Newsgroups::isCrossposted() const

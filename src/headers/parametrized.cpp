@@ -37,19 +37,21 @@ QByteArray encodeRFC2231Value(const QString &value, const QByteArray &charset)
     if (value.isEmpty())
         return QByteArray();
 
-    QByteArray bytes;
     QByteArray label = charset;
-    if (charset == "us-ascii") {
-        bytes = value.toLatin1();
-    } else if (QTextCodec *codec = Envolo::codecForCharset(charset)) {
-        bytes = codec->fromUnicode(value);
-    } else {
-        bytes = value.toLocal8Bit();
+    QTextCodec *codec = Envolo::codecForCharset(charset);
+    if (!codec) {
+        codec = QTextCodec::codecForLocale();
         // A header read from the wire has no charset of its own: name the bytes' charset
         // rather than writing an empty one nobody can decode.
         if (charset.isEmpty())
-            label = QTextCodec::codecForLocale()->name();
+            label = codec->name();
     }
+    bool usedUtf8 = false;
+    const QByteArray bytes
+        = Envolo::fromUnicodeOrUtf8(codec, value, QTextCodec::IgnoreHeader, &usedUtf8);
+    // A charset that cannot hold the value would turn characters into "?".
+    if (usedUtf8)
+        label = QByteArrayLiteral("utf-8");
 
     const int length = int(qstrnlen(bytes.constData(), uint(bytes.size())));
     bool plain = true;
@@ -281,8 +283,8 @@ QByteArray ContentType::subType() const
 void ContentType::setMimeType(const QByteArray &mimeType)
 {
     Q_D(ContentType);
-    d->mimeType = mimeType;
-    d->category = hasMediaType(mimeType, "multipart") ? CategoryContainer : CategorySingle;
+    d->mimeType = upToLineBreak(mimeType);
+    d->category = hasMediaType(d->mimeType, "multipart") ? CategoryContainer : CategorySingle;
 }
 
 bool ContentType::isMediatype(const char *mediatype) const
@@ -363,7 +365,8 @@ QString ContentType::name() const
 void ContentType::setName(const QString &name, const QByteArray &charset)
 {
     Q_D(ContentType);
-    d->rfc2047Charset = charset;
+    // The charset names the bytes of an extended value: a line break in it would end the line.
+    d->rfc2047Charset = upToLineBreak(charset);
     setParameter(QStringLiteral("name"), name);
 }
 

@@ -80,7 +80,7 @@ QByteArray Token::token() const
 void Token::setToken(const QByteArray &token)
 {
     Q_D(Token);
-    d->token = token;
+    d->token = upToLineBreak(token);
 }
 
 bool Token::parse(const char *&scursor, const char *const send, bool crlf)
