@@ -2,6 +2,8 @@
 // Gets the files of a news article: uuencoded or yEnc files inside its text body become
 // attachment parts when the article is parsed, and are written into a directory.
 #include <envolo/content.h>
+#include <envolo/contentindex.h>
+#include <envolo/filenames.h>
 #include <envolo/headers.h>
 #include <envolo/newsarticle.h>
 #include <envolo/util.h>
@@ -42,10 +44,9 @@ int main(int argc, char **argv)
         return 0;
     }
     for (Content *part : article.attachments()) {
-        // The file name comes from the poster: keep its last path component only.
-        const QString name = part->contentDisposition()->filename().section(QLatin1Char('/'), -1);
-        if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String(".."))
-            continue;
+        // The file name comes from the poster: safeFileName() keeps it inside the directory.
+        const QString name = safeFileName(
+            attachmentFileName(part), QStringLiteral("file-%1").arg(part->index().toString()));
         const QByteArray data = part->decodedContent();
         QFile out(dir.filePath(name));
         if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly)

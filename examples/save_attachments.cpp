@@ -3,6 +3,7 @@
 // overwrite a file.
 #include <envolo/content.h>
 #include <envolo/contentindex.h>
+#include <envolo/filenames.h>
 #include <envolo/headers.h>
 #include <envolo/message.h>
 #include <envolo/util.h>
@@ -15,30 +16,6 @@
 using namespace Envolo;
 
 namespace {
-
-// The sender's file name for @p part: the disposition's file name, else the type's name.
-QString fileNameOf(Content *part)
-{
-    const Headers::ContentDisposition *disposition = part->contentDisposition();
-    if (disposition && !disposition->filename().isEmpty())
-        return disposition->filename();
-    const Headers::ContentType *type = part->contentType();
-    return type ? type->name() : QString();
-}
-
-// The name comes from the sender: keep its last path component only, and fall back to
-// "part-INDEX" for what would name no ordinary file.
-QString safeName(const QString &name, const QString &index)
-{
-    QString base = name.section(QLatin1Char('/'), -1).section(QLatin1Char('\\'), -1);
-    for (const QChar c : qAsConst(base)) {
-        if (c.category() == QChar::Other_Control || c.category() == QChar::Other_Format)
-            base.clear();
-    }
-    if (base.isEmpty() || base == QLatin1String(".") || base == QLatin1String(".."))
-        return QStringLiteral("part-") + index;
-    return base;
-}
 
 // Writes @p data into a new file of @p dir: "name", else "name-1", "name-2", ...; NewOnly
 // never overwrites a file nor follows a link.
@@ -75,7 +52,10 @@ int main(int argc, char **argv)
         // A forwarded message is saved as it stands; any other part decoded.
         const QByteArray data
             = part->bodyIsMessage() ? part->encodedBody() : part->decodedContent();
-        const QString saved = saveNew(dir, safeName(fileNameOf(part), index), data);
+        // The name comes from the sender: safeFileName() keeps it inside the directory.
+        const QString name
+            = safeFileName(attachmentFileName(part), QStringLiteral("part-") + index);
+        const QString saved = saveNew(dir, name, data);
         if (saved.isEmpty()) {
             std::fprintf(stderr, "save_attachments: cannot save part %s\n", qPrintable(index));
             return 1;
