@@ -10,9 +10,11 @@ class QString;
 
 namespace Envolo {
 
-/// The one shared, upper-case copy of the charset @p name (compared without regard to case).
+/// The one shared, upper-case copy of the charset @p name (compared without regard to case),
+/// cut at its first CR or LF. Safe from any thread; the result is static data, so copies of it
+/// write nothing shared.
 QByteArray internCharsetName(const QByteArray &name);
-/// The charset assumed wherever none is given: "ISO-8859-1".
+/// The charset assumed wherever none is given: "ISO-8859-1", static data like every interned name.
 QByteArray defaultCharsetName();
 /// QTextCodec::codecForName(@p name), remembered per thread for names that were found: Qt
 /// resolves every name through ICU on each call, and a codec it found stays for good.

@@ -10,6 +10,8 @@
 
 #include <tessara/codecs.h>
 
+#include "tessara/textcodecs_p.h"
+
 #include <QHash>
 #include <QTextCodec>
 #include <QVector>
@@ -44,34 +46,17 @@ struct AssemblyState {
     // character, so consecutive extended sections are converted together.
     QByteArray pendingBytes;
     QVector<int> pendingEnds; // where each section's bytes end in pendingBytes
+    QByteArray charsetName; // of the most recent initial extended section
+    bool undecoded = false; // the current value holds a section its charset could not decode
 };
 
-int replacementCount(const QString &text)
-{
-    return int(text.count(QChar(QChar::ReplacementCharacter)));
-}
-
-// A stateful charset such as ISO-2022-JP shifts back to ASCII at every section end, and a
-// converter can choke on that shift meeting the next section's opening one: when converting
-// section by section gives fewer replacement characters, that conversion is taken instead.
+// Consecutive extended sections are converted together, or section by section where that
+// loses less.
 void flushPending(AssemblyState &state, QString &value)
 {
-    if (state.pendingBytes.isEmpty()) {
-        state.pendingEnds.clear();
-        return;
-    }
-    QString joined = state.textCodec->toUnicode(state.pendingBytes);
-    if (state.pendingEnds.size() > 1 && replacementCount(joined) > 0) {
-        QString separate;
-        int from = 0;
-        for (const int end : qAsConst(state.pendingEnds)) {
-            separate += state.textCodec->toUnicode(state.pendingBytes.constData() + from, end - from);
-            from = end;
-        }
-        if (replacementCount(separate) < replacementCount(joined))
-            joined = separate;
-    }
-    value += joined;
+    if (!state.pendingBytes.isEmpty())
+        value += Tessara::Internal::toUnicodeTogetherOrByPiece(state.textCodec, state.pendingBytes,
+                                                               state.pendingEnds);
     state.pendingBytes.clear();
     state.pendingEnds.clear();
 }
@@ -79,6 +64,18 @@ void flushPending(AssemblyState &state, QString &value)
 void warn(const char *text)
 {
     qCDebug(ENVOLO_LOG) << "Tokenizer Warning:" << text;
+}
+
+// Widely used mailers write unquoted values holding tspecials ("----=_Part_1.2"): the value
+// runs on over every printable byte up to the next ";", blank, comment or quote.
+void skipUnquotedSpecials(const char *&scursor, const char *const send)
+{
+    while (scursor != send) {
+        const uchar c = uchar(*scursor);
+        if (c <= ' ' || c >= 0x7f || c == ';' || c == '(' || c == '"')
+            return;
+        ++scursor;
+    }
 }
 
 // name=value; on BadValue the cursor stands where the value should have started.
@@ -127,18 +124,36 @@ ReadOutcome readParameter(const char *&scursor, const char *const send, QString 
     name = maybeName.toLower();
     const char *const valueStart = scursor;
     QPair<const char *, int> bytes;
-    if (!parseToken(scursor, send, bytes, ParseTokenAllowSlash)) {
-        scursor = valueStart;
+    parseToken(scursor, send, bytes, ParseTokenAllowSlash);
+    skipUnquotedSpecials(scursor, send);
+    if (scursor == valueStart)
         return ReadOutcome::BadValue;
-    }
     value.kind = ValueKind::Token;
-    value.bytes = bytes;
+    value.bytes = qMakePair(valueStart, int(scursor - valueStart));
     return ReadOutcome::Read;
 }
 
-// Reads every name=value into @p raw; false at a parameter without a name or "=".
+// Behind a parameter that cannot be read: up to and including the next ";" that stands
+// outside double quotes, or to the end.
+void skipDamagedParameter(const char *&scursor, const char *const send)
+{
+    bool quoted = false;
+    while (scursor != send) {
+        const char c = *scursor++;
+        if (quoted && c == '\\' && scursor != send)
+            ++scursor;
+        else if (c == '"')
+            quoted = !quoted;
+        else if (c == ';' && !quoted)
+            return;
+    }
+}
+
+// Reads every name=value into @p raw, skipping those without a name or "=" (one damaged
+// parameter must not cost the others); false when there were only such.
 bool readRawParameters(const char *&scursor, const char *const send, RawMap &raw, bool crlf)
 {
+    bool damaged = false;
     ReadMemo memo;
     memo.trackQuotedStrings = true;
     while (scursor != send) {
@@ -161,14 +176,16 @@ bool readRawParameters(const char *&scursor, const char *const send, RawMap &raw
                 ++scursor;
             break;
         case ReadOutcome::NoName:
-            return false;
+            damaged = true;
+            skipDamagedParameter(scursor, send);
+            break;
         case ReadOutcome::BadValue:
             // Drop the parameter and go on behind the next ";".
             while (scursor != send && *scursor++ != ';') { }
             break;
         }
     }
-    return true;
+    return !damaged || !raw.isEmpty();
 }
 
 QString latin1(const QPair<const char *, int> &bytes)
@@ -202,7 +219,11 @@ void decodeExtendedSection(const QPair<const char *, int> &bytes, bool continuat
         } else {
             textStart = second + 1; // the language tag is dropped
         }
-        state.textCodec = Envolo::codecForCharset(charsetName);
+        // No charset named ("''abc%20d"): the percent escapes still stand for bytes, read as
+        // the default charset, which holds US-ASCII.
+        state.textCodec = Envolo::codecForCharset(
+            charsetName.isEmpty() ? Envolo::defaultCharsetName() : charsetName);
+        state.charsetName = charsetName;
         if (!state.textCodec) {
             qCDebug(ENVOLO_LOG) << "Tokenizer Warning:"
                                 << "unknown Charset: \"" << charsetName << "\"";
@@ -218,6 +239,7 @@ void decodeExtendedSection(const QPair<const char *, int> &bytes, bool continuat
     if (!state.textCodec || !state.rfc2231Codec) {
         flushPending(state, value);
         value += QString::fromLatin1(textStart, length);
+        state.undecoded = true;
         return;
     }
 
@@ -283,16 +305,21 @@ QHash<QString, QVector<Section>> collectSections(RawMap &raw)
     return sections;
 }
 
-void appendPlain(const RawParameterValue &raw, QString &value)
+QString plainText(const RawParameterValue &raw)
 {
     if (raw.kind == ValueKind::Quoted)
-        value += raw.text;
-    else if (raw.kind == ValueKind::Token)
-        value += latin1(raw.bytes);
+        return raw.text;
+    return raw.kind == ValueKind::Token ? latin1(raw.bytes) : QString();
+}
+
+void appendPlain(const RawParameterValue &raw, QString &value)
+{
+    value += plainText(raw);
 }
 
 // Turns the raw parameters into decoded values, joining continued ones.
-void assembleParameters(RawMap &raw, QMap<QString, QString> &result, QByteArray &charset)
+void assembleParameters(RawMap &raw, QMap<QString, QString> &result, QByteArray &charset,
+    QMap<QString, QByteArray> &undecoded)
 {
     QHash<QString, QVector<Section>> sections = collectSections(raw);
     AssemblyState state;
@@ -307,16 +334,19 @@ void assembleParameters(RawMap &raw, QMap<QString, QString> &result, QByteArray 
             name.chop(1);
             rfc2231 = true;
         }
-        const bool rfc2047
-            = it->kind == ValueKind::Quoted && it->text.contains(QLatin1String("=?"));
+        // Encoded words stand quoted, or unquoted behind "name=" as some mailers write them.
+        const QString plain = plainText(*it);
+        const bool rfc2047 = !rfc2231 && it->kind != ValueKind::Omitted
+            && plain.contains(QLatin1String("=?"));
         if (name.endsWith(QLatin1String("*0"))) {
             name.chop(2);
             continued = true;
         }
 
         QString value;
+        state.undecoded = false;
         if (rfc2047) {
-            value += Tessara::decodeRFC2047String(it->text.toLatin1(), &charset, QByteArray(),
+            value += Tessara::decodeRFC2047String(plain.toLatin1(), &charset, QByteArray(),
                                                   Tessara::NoOption);
         } else if (rfc2231) {
             if (it->kind == ValueKind::Token)
@@ -346,6 +376,10 @@ void assembleParameters(RawMap &raw, QMap<QString, QString> &result, QByteArray 
         }
         flushPending(state, value);
         result.insert(name, value);
+        if (state.undecoded)
+            undecoded.insert(name, state.charsetName);
+        else
+            undecoded.remove(name);
     }
 }
 
@@ -354,15 +388,22 @@ void assembleParameters(RawMap &raw, QMap<QString, QString> &result, QByteArray 
 namespace Envolo {
 namespace HeaderParsing {
 
-bool parseParameterListWithCharset(const char *&scursor, const char *const send,
-                                   QMap<QString, QString> &result, QByteArray &charset, bool crlf)
+bool readParameterList(const char *&scursor, const char *const send, QMap<QString, QString> &result,
+    QByteArray &charset, QMap<QString, QByteArray> &undecoded, bool crlf)
 {
     RawMap raw;
     if (!readRawParameters(scursor, send, raw, crlf))
         return false;
     if (!raw.isEmpty())
-        assembleParameters(raw, result, charset);
+        assembleParameters(raw, result, charset, undecoded);
     return true;
+}
+
+bool parseParameterListWithCharset(const char *&scursor, const char *const send,
+    QMap<QString, QString> &result, QByteArray &charset, bool crlf)
+{
+    QMap<QString, QByteArray> undecoded;
+    return readParameterList(scursor, send, result, charset, undecoded, crlf);
 }
 
 bool parseParameterList(const char *&scursor, const char *const send,
