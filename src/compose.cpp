@@ -8,7 +8,7 @@
 #include <envolo/message.h>
 #include <envolo/util.h>
 
-#include <cstring>
+#include <QStringList>
 
 namespace {
 
@@ -194,6 +194,24 @@ QString replySubject(const QString &subject)
     if (trimmed.startsWith(QLatin1String("re:"), Qt::CaseInsensitive))
         return subject;
     return QStringLiteral("Re: ") + subject;
+}
+
+QString quotedText(const QString &text)
+{
+    if (text.isEmpty())
+        return QString();
+    QStringList lines = text.split(QLatin1Char('\n'));
+    if (text.endsWith(QLatin1Char('\n')))
+        lines.removeLast();
+    QString result;
+    result.reserve(text.size() + 2 * lines.size() + 1);
+    for (const QString &line : qAsConst(lines)) {
+        result += line.isEmpty() || line.startsWith(QLatin1Char('>')) ? QStringLiteral(">")
+                                                                      : QStringLiteral("> ");
+        result += line;
+        result += QLatin1Char('\n');
+    }
+    return result;
 }
 
 void setReplyHeaders(Message *reply, Message *original)

@@ -56,6 +56,11 @@ ENVOLO_EXPORT QByteArray mimeTypeForFileName(const QString &fileName);
 /// unless it already starts with "Re:" (without regard to case, after leading blanks).
 ENVOLO_EXPORT QString replySubject(const QString &subject);
 
+/// @p text quoted for a reply: "> " before every line, ">" alone on an empty one (so
+/// that quoting again gives ">> "). A final LF ends the last line rather than starting an
+/// empty one; the result ends with an LF unless @p text is empty.
+ENVOLO_EXPORT QString quotedText(const QString &text);
+
 /// Sets the headers of @p reply that answer @p original: "To" the mailboxes of its
 /// "Reply-To", else of its "From"; "Subject" replySubject() of its subject (in UTF-8 where
 /// needed); "In-Reply-To" its Message-ID; "References" its References (or, without them, a

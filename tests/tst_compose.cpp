@@ -32,6 +32,8 @@ private Q_SLOTS:
     void nullArguments();
     void replySubject_data();
     void replySubject();
+    void quotedText_data();
+    void quotedText();
     void replyHeaders_data();
     void replyHeaders();
 };
@@ -270,6 +272,25 @@ void tst_Compose::replySubject()
     QFETCH(QString, subject);
     QFETCH(QString, reply);
     QCOMPARE(Envolo::replySubject(subject), reply);
+}
+
+void tst_Compose::quotedText_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("quoted");
+    QTest::newRow("two-lines") << QStringLiteral("a\nb") << QStringLiteral("> a\n> b\n");
+    QTest::newRow("final-line-end") << QStringLiteral("a\n") << QStringLiteral("> a\n");
+    QTest::newRow("empty-line") << QStringLiteral("a\n\nb\n") << QStringLiteral("> a\n>\n> b\n");
+    QTest::newRow("quoted-again") << QStringLiteral("> a\n>\n") << QStringLiteral(">> a\n>>\n");
+    QTest::newRow("empty") << QString() << QString();
+    QTest::newRow("only-line-end") << QStringLiteral("\n") << QStringLiteral(">\n");
+}
+
+void tst_Compose::quotedText()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, quoted);
+    QCOMPARE(Envolo::quotedText(text), quoted);
 }
 
 void tst_Compose::replyHeaders_data()
