@@ -8,6 +8,8 @@
 #include <envolo/headers.h>
 #include <envolo/util.h>
 
+#include <utility>
+
 namespace Envolo {
 
 namespace {
@@ -28,39 +30,78 @@ Content *makeFilePart(Content *parent, const QByteArray &type, const QByteArray 
     Headers::contentEncoding encoding, bool decoded, const QByteArray &body)
 {
     auto *part = new Content(parent);
+    const QString fileName = QString::fromLatin1(name); // one copy shared by both headers
     Headers::ContentType *ct = part->contentType(/*create=*/true);
     ct->setMimeType(type);
-    ct->setName(QString::fromLatin1(name), QByteArray());
+    ct->setName(fileName, QByteArray());
     Headers::ContentTransferEncoding *cte = part->contentTransferEncoding(/*create=*/true);
     cte->setEncoding(encoding);
     cte->setDecoded(decoded);
     Headers::ContentDisposition *cd = part->contentDisposition(/*create=*/true);
     cd->setDisposition(Headers::DispositionAttachment);
-    cd->setFilename(QString::fromLatin1(name));
+    cd->setFilename(fileName);
     part->setBody(body);
     part->changeEncoding(Headers::EncBase64);
     return part;
+}
+
+// What the text branch takes from the recogniser that found files. The recognisers, and the
+// copies of every block they keep, are gone before the parts are made.
+struct FoundFiles
+{
+    bool uuencoded = false;
+    bool partial = false;
+    int partTotal = -1;
+    int partNumber = -1;
+    QByteArray text;
+    QVector<QByteArray> names;
+    QVector<QByteArray> types;
+    QVector<QByteArray> bodies; // each uuencoded file its own block, each yEnc file its bytes
+};
+
+void takeFrom(const Parser::NonMimeParser &parser, FoundFiles &found)
+{
+    found.partial = parser.isPartial();
+    found.partTotal = parser.partTotal();
+    found.partNumber = parser.partNumber();
+    found.text = parser.text();
+    found.names = parser.fileNames();
+    found.types = parser.fileTypes();
+}
+
+// The uuencode recogniser first, then the yEnc one; false when neither finds a file.
+bool findFiles(const QByteArray &body, const QByteArray &subject, FoundFiles &found)
+{
+    Parser::UUEncoded uu(body, subject);
+    if (uu.parse()) {
+        takeFrom(uu, found);
+        found.uuencoded = true;
+        found.bodies = uu.fileBlocks();
+        return true;
+    }
+    Parser::YENCEncoded yenc(body);
+    if (!yenc.parse())
+        return false;
+    takeFrom(yenc, found);
+    found.bodies = yenc.fileContents();
+    return true;
 }
 
 } // namespace
 
 void ContentPrivate::parseTextBody(Content *q)
 {
-    Parser::UUEncoded uu(body, extractHeader(head, QByteArrayLiteral("Subject")));
-    Parser::YENCEncoded yenc(body);
-    const bool isUu = uu.parse();
-    if (!isUu && !yenc.parse())
+    FoundFiles found;
+    if (!findFiles(body, extractHeader(head, QByteArrayLiteral("Subject")), found))
         return;
-    const Parser::NonMimeParser &found = isUu ? static_cast<Parser::NonMimeParser &>(uu)
-                                              : static_cast<Parser::NonMimeParser &>(yenc);
 
     Headers::ContentType *ct = q->contentType(/*create=*/true);
     ct->clear();
     Headers::ContentTransferEncoding *cte = q->contentTransferEncoding(/*create=*/true);
-    if (found.isPartial()) {
+    if (found.partial) {
         ct->setMimeType("message/partial");
-        ct->setPartialParams(found.partTotal(), found.partNumber());
-        if (isUu) {
+        ct->setPartialParams(found.partTotal, found.partNumber);
+        if (found.uuencoded) {
             cte->setEncoding(Headers::Enc7Bit);
         } else {
             cte->setEncoding(Headers::EncBinary);
@@ -76,17 +117,16 @@ void ContentPrivate::parseTextBody(Content *q)
     cte->setEncoding(Headers::Enc7Bit);
     cte->setDecoded(true);
 
-    children.append(makeTextPart(q, found.text()));
-    const QVector<QByteArray> names = found.fileNames();
-    const QVector<QByteArray> types = found.fileTypes();
-    // Each uuencoded file keeps its own block, so that each decodes to its own bytes.
-    const QVector<QByteArray> bodies = isUu ? uu.fileBlocks() : yenc.fileContents();
-    children.reserve(names.size() + 1);
-    for (int i = 0; i < names.size(); ++i) {
-        children.append(isUu ? makeFilePart(q, types.at(i), names.at(i), Headers::EncUuencode,
-                            /*decoded=*/false, bodies.at(i))
-                             : makeFilePart(q, types.at(i), names.at(i), Headers::EncBinary,
-                                 /*decoded=*/true, bodies.at(i)));
+    children.reserve(found.names.size() + 1);
+    children.append(makeTextPart(q, found.text));
+    for (int i = 0; i < found.names.size(); ++i) {
+        // Each block is let go once its part holds the file in base64.
+        const QByteArray fileBody = std::exchange(found.bodies[i], QByteArray());
+        children.append(found.uuencoded
+                ? makeFilePart(q, found.types.at(i), found.names.at(i), Headers::EncUuencode,
+                    /*decoded=*/false, fileBody)
+                : makeFilePart(q, found.types.at(i), found.names.at(i), Headers::EncBinary,
+                    /*decoded=*/true, fileBody));
     }
 }
 
