@@ -42,6 +42,22 @@ QTextCodec *codecForNode(Content *node)
     return codec;
 }
 
+// @p text in the node's charset; in UTF-8, declared as the charset, when that cannot hold
+// every character, so that no character silently becomes a "?".
+QByteArray encodeForNode(Content *node, const QString &text)
+{
+    QTextCodec *codec = codecForNode(node);
+    // Qt writes a byte order mark for UTF-8 only when handed a state; UTF-16 and UTF-32 write
+    // theirs either way, and keep doing so.
+    const auto flags = codec->mibEnum() == 106 ? QTextCodec::IgnoreHeader
+                                               : QTextCodec::DefaultConversion;
+    bool usedUtf8 = false;
+    const QByteArray bytes = fromUnicodeOrUtf8(codec, text, flags, &usedUtf8);
+    if (usedUtf8)
+        node->contentType(/*create=*/true)->setCharset(QByteArrayLiteral("utf-8"));
+    return bytes;
+}
+
 // Base64 decoding through the codec object in one pass; what the decoder wrote is kept even
 // when it reports a failure.
 QByteArray decodeBase64InOnePass(const QByteArray &body)
@@ -223,6 +239,15 @@ void ContentPrivate::collectMultipart(Content *q, QVector<QByteArray> &pieces)
     pieces.append(epilogue);
 }
 
+void ContentPrivate::giveBoundary(Content *q)
+{
+    if (children.isEmpty())
+        return;
+    Headers::ContentType *ct = q->contentType(/*create=*/false);
+    if (ct && ct->isMultipart() && ct->boundary().isEmpty())
+        ct->setBoundary(multiPartBoundary());
+}
+
 bool ContentPrivate::decodeBodyInPlace(Content *q)
 {
     Headers::ContentTransferEncoding *cte = q->contentTransferEncoding(/*create=*/true);
@@ -369,6 +394,7 @@ void Content::assemble()
     Q_D(Content);
     if (d->frozen)
         return;
+    d->giveBoundary(this);
     d->head = assembleHeaders();
     const QVector<Content *> nodes = contents();
     for (Content *node : nodes)
@@ -517,7 +543,7 @@ QString Content::decodedText(bool trimText, bool removeTrailingNewlines)
 void Content::fromUnicodeString(const QString &s)
 {
     Q_D(Content);
-    d->body = codecForNode(this)->fromUnicode(s);
+    d->body = encodeForNode(this, s);
     contentTransferEncoding(/*create=*/true)->setDecoded(true);
 }
 

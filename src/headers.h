@@ -16,6 +16,7 @@
 #include <cstddef>
 
 namespace Envolo {
+/// The header classes behind the typed getters of Content, Message and NewsArticle.
 namespace Headers {
 
 /// Transfer encodings of a body; the values index the name table of Content-Transfer-Encoding.
@@ -89,6 +90,7 @@ public:
 protected:
     /// A derived level hands its record up, so one allocation serves the whole object.
     explicit Base(BasePrivate *dd);
+    /// The record of the most derived level, freed by that level's destructor.
     BasePrivate *d_ptr;
 
 private:
@@ -96,6 +98,7 @@ private:
     Q_DISABLE_COPY(Base)
 };
 
+/// The bases that share a grammar (unstructured text, tokens, parameters, addresses, ...).
 namespace Generics {
 
 class StructuredPrivate;
@@ -121,6 +124,7 @@ public:
     virtual bool parse(const char *&scursor, const char *const send, bool crlf = false) = 0;
 
 protected:
+    /// A derived level hands its record up: one allocation.
     explicit Structured(StructuredPrivate *dd);
 
 private:
@@ -154,6 +158,7 @@ public:
     bool isEmpty() const override;
 
 protected:
+    /// A derived level hands its record up: one allocation.
     explicit Unstructured(UnstructuredPrivate *dd);
 
 private:
@@ -188,6 +193,7 @@ public:
     bool parse(const char *&scursor, const char *const send, bool crlf = false) override;
 
 protected:
+    /// A derived level hands its record up: one allocation.
     explicit Token(TokenPrivate *dd);
 
 private:
@@ -278,6 +284,7 @@ public:
     bool parse(const char *&scursor, const char *const send, bool crlf = false) override;
 
 protected:
+    /// A derived level hands its record up: one allocation.
     explicit Parametrized(ParametrizedPrivate *dd);
 
 private:
@@ -296,6 +303,7 @@ public:
     ~Address() override;
 
 protected:
+    /// A derived level hands its record up: one allocation.
     explicit Address(AddressPrivate *dd);
 
 private:
@@ -340,6 +348,7 @@ public:
     bool parse(const char *&scursor, const char *const send, bool crlf = false) override;
 
 protected:
+    /// A derived level hands its record up: one allocation.
     explicit MailboxList(MailboxListPrivate *dd);
 
 private:
@@ -396,6 +405,7 @@ public:
     bool parse(const char *&scursor, const char *const send, bool crlf = false) override;
 
 protected:
+    /// A derived level hands its record up: one allocation.
     explicit AddressList(AddressListPrivate *dd);
 
 private:
@@ -433,6 +443,7 @@ public:
     bool parse(const char *&scursor, const char *const send, bool crlf = false) override;
 
 protected:
+    /// A derived level hands its record up: one allocation.
     explicit Ident(IdentPrivate *dd);
 
 private:
@@ -456,6 +467,7 @@ public:
     bool parse(const char *&scursor, const char *const send, bool crlf = false) override;
 
 protected:
+    /// A derived level hands its record up: one allocation.
     explicit SingleIdent(SingleIdentPrivate *dd);
 
 private:
@@ -570,6 +582,7 @@ public:
     /// Encoding 7bit, decoded, no token.
     void clear() override;
     const char *type() const override;
+    /// "Content-Transfer-Encoding".
     static const char *staticType();
 
     /// The stored encoding.
@@ -598,6 +611,7 @@ public:
     Keywords();
     ~Keywords() override;
     const char *type() const override;
+    /// "Keywords".
     static const char *staticType();
 };
 
@@ -608,6 +622,7 @@ public:
     MIMEVersion();
     ~MIMEVersion() override;
     const char *type() const override;
+    /// "MIME-Version".
     static const char *staticType();
 };
 
@@ -629,6 +644,7 @@ public:
     /// True when there is no MIME type (parameters alone do not count).
     bool isEmpty() const override;
     const char *type() const override;
+    /// "Content-Type".
     static const char *staticType();
 
     /// The MIME type as stored ("text/plain").
@@ -714,6 +730,7 @@ public:
     /// True when the disposition is invalid.
     bool isEmpty() const override;
     const char *type() const override;
+    /// "Content-Disposition".
     static const char *staticType();
 
     /// The disposition; DispositionInvalid until one is read or set.
@@ -896,6 +913,7 @@ public:
     bool parse(const char *&scursor, const char *const send, bool crlf = false) override;
 
 protected:
+    /// A derived level hands its record up: one allocation.
     explicit ContentID(ContentIDPrivate *dd);
 
 private:
@@ -952,6 +970,7 @@ public:
     /// True when the stored date and time is null or invalid.
     bool isEmpty() const override;
     const char *type() const override;
+    /// "Date".
     static const char *staticType();
     /// Reads the mail form (with its obsolete variants), else "dd/MM/yy HH:mm:ss" local time.
     bool parse(const char *&scursor, const char *const send, bool crlf = false) override;
@@ -986,6 +1005,7 @@ public:
     /// True when there is no control message name.
     bool isEmpty() const override;
     const char *type() const override;
+    /// "Control".
     static const char *staticType();
     /// The name runs up to the first white space; the rest, byte for byte, is the parameter.
     bool parse(const char *&scursor, const char *const send, bool crlf = false) override;
@@ -1024,6 +1044,7 @@ public:
     /// True when there are no group names.
     bool isEmpty() const override;
     const char *type() const override;
+    /// "Newsgroups".
     static const char *staticType();
     /// Names are separated by commas or white space; two commas in a row give an empty name.
     bool parse(const char *&scursor, const char *const send, bool crlf = false) override;
@@ -1048,6 +1069,7 @@ public:
     ~FollowUpTo() override;
 
     const char *type() const override;
+    /// "Followup-To".
     static const char *staticType();
 };
 
@@ -1068,6 +1090,7 @@ public:
     /// True when the count is -1.
     bool isEmpty() const override;
     const char *type() const override;
+    /// "Lines".
     static const char *staticType();
     /// Reads the leading digits; false (count -1) when there are none.
     bool parse(const char *&scursor, const char *const send, bool crlf = false) override;

@@ -27,6 +27,11 @@ bool cutsAddressText(QChar c)
     return c.unicode() < 0x7f && isEncodingSpecial(char(c.unicode()));
 }
 
+bool isAsciiDigit(QChar c)
+{
+    return c >= QLatin1Char('0') && c <= QLatin1Char('9');
+}
+
 bool isLineBreak(QChar c)
 {
     return c == QLatin1Char('\n') || c == QLatin1Char('\r');
@@ -38,15 +43,31 @@ bool holdsLineBreak(const QString &text)
     return std::any_of(text.cbegin(), text.cend(), isLineBreak);
 }
 
-// A domain that is no dot-atom (a domain literal read from "[...]") is written back in
-// brackets: without them "a@[x, b@y]" would come back as two addresses.
-QString domainText(const QString &domain)
+// Four decimal labels of one to three digits: an IPv4 address, never a host name.
+bool isDottedQuad(const QString &domain)
 {
-    const bool literal = std::any_of(domain.cbegin(), domain.cend(), [](QChar c) {
+    const QStringList labels = domain.split(QLatin1Char('.'));
+    return labels.size() == 4 && std::all_of(labels.cbegin(), labels.cend(), [](const QString &l) {
+        return !l.isEmpty() && l.size() <= 3
+            && std::all_of(l.cbegin(), l.cend(), [](QChar c) { return isAsciiDigit(c); });
+    });
+}
+
+// Whether @p domain holds a character that no dot-atom can.
+bool holdsNonAtomText(const QString &domain)
+{
+    return std::any_of(domain.cbegin(), domain.cend(), [](QChar c) {
         const ushort u = c.unicode();
         return u < 0x80 && u != '.' && !isAText(char(u));
     });
-    if (!literal)
+}
+
+// A domain that is no dot-atom (a domain literal read from "[...]") is written back in
+// brackets: without them "a@[x, b@y]" would come back as two addresses. An IPv4 address keeps
+// them too, or it would be taken for a host name.
+QString domainText(const QString &domain)
+{
+    if (!isDottedQuad(domain) && !holdsNonAtomText(domain))
         return domain;
     QString text;
     text.reserve(domain.size() + 2);

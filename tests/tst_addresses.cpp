@@ -467,8 +467,11 @@ void AddressesTest::mailboxListRoundTrip_data()
     QTest::newRow("encoded-name-reencoded") << QByteArray("=?ISO-8859-1?Q?J=F6rg?= <j@x>")
                                             << QByteArray("From: =?ISO-8859-1?Q?J=F6rg?= <j@x>");
     QTest::newRow("unparsable-empty") << QByteArray("@@@") << QByteArray();
-    QTest::newRow("ip-literal-bare")
-        << QByteArray("a@[192.0.2.1]") << QByteArray("From: a@192.0.2.1");
+    QTest::newRow("ip-literal-keeps-brackets")
+        << QByteArray("a@[192.0.2.1]") << QByteArray("From: a@[192.0.2.1]");
+    QTest::newRow("ip-literal-with-name")
+        << QByteArray("Charles <charles@[127.0.0.1]>")
+        << QByteArray("From: Charles <charles@[127.0.0.1]>");
     QTest::newRow("literal-stays-one-address")
         << QByteArray("a@[x, b@y]") << QByteArray("From: a@[x, b@y]");
     QTest::newRow("literal-nested-bracket")

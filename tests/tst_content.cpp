@@ -17,6 +17,8 @@ private Q_SLOTS:
     void writtenBack_data();
     void writtenBack();
     void crlfOutput();
+    void assembledHeadReadsBack_data();
+    void assembledHeadReadsBack();
     void setHead_data();
     void setHead();
     void headIsRebuiltOnlyByAssemble();
@@ -41,6 +43,9 @@ private Q_SLOTS:
     void decodedTextUnknownCharset();
     void base64TextIsEncodedAgain();
     void fromUnicodeString();
+    void fromUnicodeStringKeepsEveryCharacter_data();
+    void fromUnicodeStringKeepsEveryCharacter();
+    void assembleGivesMultipartBoundary();
     void changeEncodingOfNonText();
     void changeEncodingOfText();
     void changeEncoding_data();
@@ -98,6 +103,33 @@ void tst_Content::writtenBack()
 void tst_Content::crlfOutput()
 {
     QCOMPARE(parsed("A: b\n\nx\n")->encodedContent(true), QByteArray("A: b\r\n\r\nx\r\n"));
+}
+
+void tst_Content::assembledHeadReadsBack_data()
+{
+    QTest::addColumn<QString>("subject");
+    const QString word = QString::fromUtf8("Grüße") + QString(40, QChar(0xF6));
+    QTest::newRow("leading-blanks-before-encoded-word") << QStringLiteral("   ") + word;
+    QTest::newRow("run-of-spaces")
+        << QString(60, QLatin1Char('a')) + QStringLiteral("   ") + QString(30, QLatin1Char('b'));
+    QTest::newRow("blanks-only-then-long-word")
+        << QStringLiteral("  ") + QString(90, QLatin1Char('y'));
+}
+
+// A Subject set from text, assembled and read again: the same text, no line of blanks only in
+// the head, and the Content-Type behind it still found.
+void tst_Content::assembledHeadReadsBack()
+{
+    QFETCH(QString, subject);
+    auto node = parsed("Subject: x\nContent-Type: text/html\n\nbody\n");
+    node->headerByType("Subject")->fromUnicodeString(subject, "utf-8");
+    node->assemble();
+    const QByteArray written = node->encodedContent(false);
+    for (const QByteArray &line : node->head().split('\n').mid(1, -1))
+        QVERIFY2(line.isEmpty() || !line.trimmed().isEmpty(), written.constData());
+    const auto again = parsed(written);
+    QCOMPARE(again->headerByType("Subject")->asUnicodeString(), subject);
+    QCOMPARE(again->contentType(/*create=*/true)->mimeType(), QByteArray("text/html"));
 }
 
 void tst_Content::setHead_data()
@@ -452,6 +484,76 @@ void tst_Content::fromUnicodeString()
     unknown->fromUnicodeString(QStringLiteral("new"));
     QCOMPARE(unknown->body(), QByteArray("new"));
     QCOMPARE(unknown->contentType(false)->charset(), QTextCodec::codecForLocale()->name());
+}
+
+void tst_Content::fromUnicodeStringKeepsEveryCharacter_data()
+{
+    QTest::addColumn<QByteArray>("raw");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QByteArray>("charset"); // the charset parameter afterwards
+
+    const QString cyrillic = QStringLiteral("\u043f\u0440\u0438");
+    QTest::newRow("no-charset-yet-cyrillic") << QByteArray() << cyrillic
+                                             << QByteArray("\xd0\xbf\xd1\x80\xd0\xb8")
+                                             << QByteArray("utf-8");
+    QTest::newRow("no-charset-yet-latin1-fits")
+        << QByteArray() << QStringLiteral("\u00e9") << QByteArray("\xe9")
+        << QByteArray("ISO-8859-1");
+    QTest::newRow("us-ascii-cannot-hold-euro")
+        << QByteArray("Content-Type: text/plain; charset=us-ascii\n\n") << QStringLiteral("5 \u20ac")
+        << QByteArray("5 \xe2\x82\xac") << QByteArray("utf-8");
+    QTest::newRow("latin1-cannot-hold-cyrillic")
+        << QByteArray("Content-Type: text/plain; charset=iso-8859-1\n\n") << cyrillic
+        << QByteArray("\xd0\xbf\xd1\x80\xd0\xb8") << QByteArray("utf-8");
+    QTest::newRow("utf8-no-byte-order-mark")
+        << QByteArray("Content-Type: text/plain; charset=utf-8\n\n") << cyrillic
+        << QByteArray("\xd0\xbf\xd1\x80\xd0\xb8") << QByteArray("utf-8");
+}
+
+void tst_Content::fromUnicodeStringKeepsEveryCharacter()
+{
+    QFETCH(QByteArray, raw);
+    QFETCH(QString, text);
+    QFETCH(QByteArray, body);
+    QFETCH(QByteArray, charset);
+
+    Content node;
+    if (!raw.isEmpty()) {
+        node.setContent(raw);
+        node.parse();
+    }
+    node.fromUnicodeString(text);
+    QCOMPARE(node.body(), body);
+    QCOMPARE(node.contentType(false)->charset(), charset);
+    QCOMPARE(node.decodedText(), text);
+}
+
+void tst_Content::assembleGivesMultipartBoundary()
+{
+    Content node;
+    node.contentType(true)->setMimeType("multipart/alternative");
+    for (const char *text : { "one", "two" }) {
+        auto *part = new Content;
+        part->setBody(text);
+        node.addContent(part);
+    }
+    QVERIFY(node.contentType(false)->boundary().isEmpty());
+    node.assemble();
+    QVERIFY(node.contentType(false)->boundary().startsWith("nextPart"));
+
+    // The way back: the parts are found again.
+    auto again = parsed(node.encodedContent(false));
+    QCOMPARE(again->contents().size(), 2);
+    QCOMPARE(again->contents().at(1)->body(), QByteArray("two"));
+
+    // A boundary already given stays.
+    Content given;
+    given.contentType(true)->setMimeType("multipart/mixed");
+    given.contentType(false)->setBoundary("b");
+    given.addContent(new Content);
+    given.assemble();
+    QCOMPARE(given.contentType(false)->boundary(), QByteArray("b"));
 }
 
 void tst_Content::changeEncodingOfNonText()

@@ -6,6 +6,7 @@
 #include "testutil.h"
 
 #include <QCryptographicHash>
+#include <QProcess>
 #include <QTest>
 
 using Envolo::Content;
@@ -19,6 +20,8 @@ private Q_SLOTS:
     void frozenWritesBackExactly();
     void assembledReadsBackTheSame_data();
     void assembledReadsBackTheSame();
+    void treeMatchesGolden_data();
+    void treeMatchesGolden();
 
 private:
     void addMessageRows();
@@ -33,11 +36,6 @@ struct KnownLoss
     const char *reason;
 };
 const KnownLoss knownLosses[] = {
-    // Folding may break a quoted parameter at a space and unfolding turns the blanks around
-    // the break into one, so a boundary with a run of spaces changes when written.
-    { "james-mime4j/testmsgs/very-long-boundary.msg", "run of spaces in a folded boundary" },
-    { "james-mime4j/testmsgs/very-very-long-boundary.msg", "run of spaces in a folded boundary" },
-    { "james-mime4j/testmsgs/weird-boundary.msg", "run of spaces in a folded boundary" },
     // A part without head whose body starts with an empty line: once parsing gives it a
     // Content-Type, head and body are written with a single LF between them and the body's
     // leading empty line becomes the separator.
@@ -131,6 +129,65 @@ void tst_Corpus::assembledReadsBackTheSame()
             QEXPECT_FAIL("", loss.reason, Abort);
     }
     QCOMPARE(description(second.get()), description(first.get()));
+}
+
+namespace {
+
+// The reviewed trees under tests/data/golden/ (scripts/golden.sh writes them).
+QString goldenDir()
+{
+    return QStringLiteral(ENVOLO_TEST_DATA_DIR "/golden");
+}
+
+QByteArray toolTree(const QStringList &arguments, const QByteArray &input)
+{
+#ifdef ENVOLO_TOOL_PATH
+    QProcess tool;
+    tool.start(QStringLiteral(ENVOLO_TOOL_PATH),
+        QStringList { QStringLiteral("tree"), QStringLiteral("--json") } + arguments);
+    if (!tool.waitForStarted())
+        return QByteArray();
+    tool.write(input);
+    tool.closeWriteChannel();
+    tool.waitForFinished(60000);
+    return tool.readAllStandardOutput();
+#else
+    Q_UNUSED(arguments);
+    Q_UNUSED(input);
+    return QByteArray();
+#endif
+}
+
+} // namespace
+
+void tst_Corpus::treeMatchesGolden_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("expected");
+    const QByteArrayList lines
+        = TestUtil::readFile(goldenDir() + QStringLiteral("/messages.txt")).split('\n');
+    for (const QByteArray &line : lines) {
+        if (line.isEmpty() || line.startsWith('#'))
+            continue;
+        const QString path = QString::fromUtf8(line);
+        QTest::newRow(line.constData()) << TestUtil::corpusDir() + QLatin1Char('/')
+                + path << goldenDir() + QLatin1Char('/') + path + QStringLiteral(".json");
+    }
+}
+
+void tst_Corpus::treeMatchesGolden()
+{
+#ifndef ENVOLO_TOOL_PATH
+    QSKIP("the envolo tool is not built");
+#endif
+    QFETCH(QString, path);
+    QFETCH(QString, expected);
+    const QByteArray golden = TestUtil::readFile(expected);
+    QVERIFY2(!golden.isEmpty(), qPrintable(expected));
+    QCOMPARE(toolTree({ path }, QByteArray()), golden);
+    // The CRLF copy of a message gives the same tree.
+    const QByteArray crlf = TestUtil::toLf(TestUtil::readFile(path)).replace('\n', "\r\n");
+    QCOMPARE(toolTree({ QStringLiteral("-") }, crlf), golden);
 }
 
 QTEST_GUILESS_MAIN(tst_Corpus)

@@ -351,10 +351,27 @@ void StructuredHeadersTest::contentType_data()
     QTest::newRow("garbage-leaves-category-single")
         << QByteArray("multipart/mixed garbage") << QByteArray("multipart/mixed") << single
         << ParameterMap() << QByteArray("Content-Type: multipart/mixed");
-    QTest::newRow("broken-parameters") << QByteArray("multipart/mixed; a=1; b; c=2")
-                                       << QByteArray("multipart/mixed") << single
-                                       << ParameterMap()
-                                       << QByteArray("Content-Type: multipart/mixed");
+    QTest::newRow("damaged-parameter-skipped")
+        << QByteArray("multipart/mixed; a=1; b; c=2") << QByteArray("multipart/mixed")
+        << container << ParameterMap{{"a", "1"}, {"c", "2"}}
+        << QByteArray("Content-Type: multipart/mixed; a=\"1\"; c=\"2\"");
+    QTest::newRow("flag-keeps-charset")
+        << QByteArray("text/plain; charset=utf-8; flag") << QByteArray("text/plain") << single
+        << ParameterMap{{"charset", "utf-8"}}
+        << QByteArray("Content-Type: text/plain; charset=\"utf-8\"");
+    QTest::newRow("only-damaged-parameters") << QByteArray("multipart/mixed; flag")
+                                             << QByteArray("multipart/mixed") << single
+                                             << ParameterMap()
+                                             << QByteArray("Content-Type: multipart/mixed");
+    QTest::newRow("boundary-with-tspecials")
+        << QByteArray("multipart/alternative; boundary=----=_Part_12_3.45")
+        << QByteArray("multipart/alternative") << container
+        << ParameterMap{{"boundary", "----=_Part_12_3.45"}}
+        << QByteArray("Content-Type: multipart/alternative; boundary=\"----=_Part_12_3.45\"");
+    QTest::newRow("unquoted-encoded-word")
+        << QByteArray("text/plain; name==?utf-8?B?w6QudHh0?=") << QByteArray("text/plain")
+        << single << ParameterMap{{"name", QStringLiteral("\u00e4.txt")}}
+        << QByteArray("Content-Type: text/plain; name*=UTF-8''%C3%A4%2Etxt");
     QTest::newRow("no-subtype") << QByteArray("text") << QByteArray() << single << ParameterMap()
                                 << QByteArray();
     QTest::newRow("slash-at-end") << QByteArray("text/ ") << QByteArray() << single
@@ -484,10 +501,16 @@ void StructuredHeadersTest::parameterWriter_data()
     QTest::newRow("outlook-plain-words-escaped")
         << QStringLiteral("a\"b \u00e4 c\\d") << QByteArray("UTF-8") << true
         << QByteArray("name=\"a\\\"b =?UTF-8?B?w6Q=?= c\\\\d\"");
-    QTest::newRow("us-ascii-latin1-bytes") << QStringLiteral("\u00e4") << QByteArray("us-ascii")
-                                           << false << QByteArray("name*=us-ascii''%E4");
-    QTest::newRow("replaced-by-codec") << QStringLiteral("\u20ac") << QByteArray("ISO-8859-1")
-                                       << false << QByteArray("name*=?");
+    // A charset that cannot hold the value gives way to UTF-8, declared: no silent "?".
+    QTest::newRow("us-ascii-cannot-hold-umlaut") << QStringLiteral("\u00e4") << QByteArray("us-ascii")
+                                                 << false << QByteArray("name*=utf-8''%C3%A4");
+    QTest::newRow("latin1-cannot-hold-euro") << QStringLiteral("\u20ac") << QByteArray("ISO-8859-1")
+                                             << false << QByteArray("name*=utf-8''%E2%82%AC");
+    QTest::newRow("latin1-cannot-hold-cyrillic")
+        << QStringLiteral("\u0444\u0430\u0439\u043b.txt") << QByteArray("ISO-8859-1") << false
+        << QByteArray("name*=utf-8''%D1%84%D0%B0%D0%B9%D0%BB%2Etxt");
+    QTest::newRow("latin1-holds-umlaut") << QStringLiteral("\u00e4") << QByteArray("ISO-8859-1")
+                                         << false << QByteArray("name*=ISO-8859-1''%E4");
     QTest::newRow("specials-encoded")
         << QStringLiteral("\u00e4%()<>@,;:\"/[]?.= \x1b") << QByteArray("UTF-8") << false
         << QByteArray("name*=UTF-8''%C3%A4%25%28%29%3C%3E%40%2C%3B%3A%22%2F%5B%5D%3F%2E%3D%20%1B");
@@ -533,8 +556,7 @@ void StructuredHeadersTest::parameterWriter()
 
     // The way back, unless a codec lost characters or a backslash breaks the token.
     const QByteArray tag(QTest::currentDataTag());
-    if (tag != "replaced-by-codec" && tag != "us-ascii-latin1-bytes"
-        && tag != "backslash-apostrophe-star-copied" && tag != "nul-then-line-break") {
+    if (tag != "backslash-apostrophe-star-copied" && tag != "nul-then-line-break") {
         ContentType again;
         again.from7BitString(result);
         QCOMPARE(again.name(), value.isNull() ? QStringLiteral("") : value);
@@ -593,6 +615,13 @@ void StructuredHeadersTest::dispositionWriting()
     header.setDisposition(Envolo::Headers::contentDisposition(7));
     QVERIFY(!header.isEmpty());
     QVERIFY(header.as7BitString(true).isNull());
+
+    // A Cyrillic file name in a Latin-1 header is written in UTF-8, never as "?".
+    ContentDisposition cyrillic;
+    cyrillic.setRFC2047Charset("ISO-8859-1");
+    cyrillic.setDisposition(DispositionAttachment);
+    cyrillic.setFilename(QStringLiteral("\u0444.txt"));
+    QCOMPARE(cyrillic.as7BitString(false), QByteArray("attachment; filename*=utf-8''%D1%84%2Etxt"));
 }
 
 void StructuredHeadersTest::typedGetters()

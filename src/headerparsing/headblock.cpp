@@ -6,8 +6,31 @@
 
 #include "headerparsing_p.h"
 
+#include <cstring>
+
 namespace Envolo {
 namespace HeaderParsing {
+
+namespace {
+
+// The first empty line of @p src: the index of the LF that ends the line before it, or -1.
+// Line by line with memchr, as a head has few lines and a generic search costs more per byte.
+int emptyLineAfter(const QByteArray &src)
+{
+    const char *const begin = src.constData();
+    const char *const end = begin + src.size();
+    for (const char *p = begin; p < end;) {
+        const char *lf = static_cast<const char *>(std::memchr(p, '\n', size_t(end - p)));
+        if (!lf || lf + 1 >= end)
+            return -1;
+        if (lf[1] == '\n')
+            return int(lf - begin);
+        p = lf + 1;
+    }
+    return -1;
+}
+
+} // namespace
 
 void extractHeaderAndBody(const QByteArray &input, QByteArray &head, QByteArray &body)
 {
@@ -18,7 +41,7 @@ void extractHeaderAndBody(const QByteArray &input, QByteArray &head, QByteArray 
         body = src.mid(1);
         return;
     }
-    const int pos = src.indexOf("\n\n");
+    const int pos = emptyLineAfter(src);
     if (pos < 0) {
         head = src;
         return;

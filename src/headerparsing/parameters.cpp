@@ -10,6 +10,8 @@
 
 #include <tessara/codecs.h>
 
+#include "tessara/textcodecs_p.h"
+
 #include <QStringView>
 #include <QTextCodec>
 #include <QVector>
@@ -57,32 +59,13 @@ struct AssemblyState {
     QVector<int> pendingEnds; // where each section's bytes end in pendingBytes
 };
 
-int replacementCount(const QString &text)
-{
-    return int(text.count(QChar(QChar::ReplacementCharacter)));
-}
-
-// A stateful charset such as ISO-2022-JP shifts back to ASCII at every section end, and a
-// converter can choke on that shift meeting the next section's opening one: when converting
-// section by section gives fewer replacement characters, that conversion is taken instead.
+// Consecutive extended sections are converted together, or section by section where that
+// loses less.
 void flushPending(AssemblyState &state, QString &value)
 {
-    if (state.pendingBytes.isEmpty()) {
-        state.pendingEnds.clear();
-        return;
-    }
-    QString joined = state.textCodec->toUnicode(state.pendingBytes);
-    if (state.pendingEnds.size() > 1 && replacementCount(joined) > 0) {
-        QString separate;
-        int from = 0;
-        for (const int end : qAsConst(state.pendingEnds)) {
-            separate += state.textCodec->toUnicode(state.pendingBytes.constData() + from, end - from);
-            from = end;
-        }
-        if (replacementCount(separate) < replacementCount(joined))
-            joined = separate;
-    }
-    value += joined;
+    if (!state.pendingBytes.isEmpty())
+        value += Tessara::Internal::toUnicodeTogetherOrByPiece(state.textCodec, state.pendingBytes,
+                                                               state.pendingEnds);
     state.pendingBytes.clear();
     state.pendingEnds.clear();
 }
@@ -90,6 +73,18 @@ void flushPending(AssemblyState &state, QString &value)
 void warn(const char *text)
 {
     qCDebug(ENVOLO_LOG) << "Tokenizer Warning:" << text;
+}
+
+// Widely used mailers write unquoted values holding tspecials ("----=_Part_1.2"): the value
+// runs on over every printable byte up to the next ";", blank, comment or quote.
+void skipUnquotedSpecials(const char *&scursor, const char *const send)
+{
+    while (scursor != send) {
+        const uchar c = uchar(*scursor);
+        if (c <= ' ' || c >= 0x7f || c == ';' || c == '(' || c == '"')
+            return;
+        ++scursor;
+    }
 }
 
 // name=value; on BadValue the cursor stands where the value should have started.
@@ -138,18 +133,36 @@ ReadOutcome readParameter(const char *&scursor, const char *const send, QString 
     name = maybeName.toLower();
     const char *const valueStart = scursor;
     QPair<const char *, int> bytes;
-    if (!parseToken(scursor, send, bytes, ParseTokenAllowSlash)) {
-        scursor = valueStart;
+    parseToken(scursor, send, bytes, ParseTokenAllowSlash);
+    skipUnquotedSpecials(scursor, send);
+    if (scursor == valueStart)
         return ReadOutcome::BadValue;
-    }
     value.kind = ValueKind::Token;
-    value.bytes = bytes;
+    value.bytes = qMakePair(valueStart, int(scursor - valueStart));
     return ReadOutcome::Read;
 }
 
-// Reads every name=value into @p raw; false at a parameter without a name or "=".
+// Behind a parameter that cannot be read: up to and including the next ";" that stands
+// outside double quotes, or to the end.
+void skipDamagedParameter(const char *&scursor, const char *const send)
+{
+    bool quoted = false;
+    while (scursor != send) {
+        const char c = *scursor++;
+        if (quoted && c == '\\' && scursor != send)
+            ++scursor;
+        else if (c == '"')
+            quoted = !quoted;
+        else if (c == ';' && !quoted)
+            return;
+    }
+}
+
+// Reads every name=value into @p raw, skipping those without a name or "=" (one damaged
+// parameter must not cost the others); false when there were only such.
 bool readRawParameters(const char *&scursor, const char *const send, RawList &raw, bool crlf)
 {
+    bool damaged = false;
     ReadMemo memo;
     memo.trackQuotedStrings = true;
     while (scursor != send) {
@@ -172,14 +185,16 @@ bool readRawParameters(const char *&scursor, const char *const send, RawList &ra
                 ++scursor;
             break;
         case ReadOutcome::NoName:
-            return false;
+            damaged = true;
+            skipDamagedParameter(scursor, send);
+            break;
         case ReadOutcome::BadValue:
             // Drop the parameter and go on behind the next ";".
             while (scursor != send && *scursor++ != ';') { }
             break;
         }
     }
-    return true;
+    return !damaged || !raw.empty();
 }
 
 QString latin1(const QPair<const char *, int> &bytes)
@@ -213,7 +228,10 @@ void decodeExtendedSection(const QPair<const char *, int> &bytes, bool continuat
         } else {
             textStart = second + 1; // the language tag is dropped
         }
-        state.textCodec = Envolo::codecForCharset(charsetName);
+        // No charset named ("''abc%20d"): the percent escapes still stand for bytes, read as
+        // the default charset, which holds US-ASCII.
+        state.textCodec = Envolo::codecForCharset(
+            charsetName.isEmpty() ? Envolo::defaultCharsetName() : charsetName);
         if (!state.textCodec) {
             qCDebug(ENVOLO_LOG) << "Tokenizer Warning:"
                                 << "unknown Charset: \"" << charsetName << "\"";
@@ -397,12 +415,16 @@ private:
     std::vector<Section> sections;
 };
 
-void appendPlain(const RawParameterValue &raw, QString &value)
+QString plainText(const RawParameterValue &raw)
 {
     if (raw.kind == ValueKind::Quoted)
-        value += raw.text;
-    else if (raw.kind == ValueKind::Token)
-        value += latin1(raw.bytes);
+        return raw.text;
+    return raw.kind == ValueKind::Token ? latin1(raw.bytes) : QString();
+}
+
+void appendPlain(const RawParameterValue &raw, QString &value)
+{
+    value += plainText(raw);
 }
 
 // Turns the raw parameters into decoded values, joining continued ones.
@@ -423,8 +445,10 @@ void assembleParameters(RawList &raw, QMap<QString, QString> &result, QByteArray
             name.chop(1);
             rfc2231 = true;
         }
-        const bool rfc2047
-            = own.kind == ValueKind::Quoted && own.text.contains(QLatin1String("=?"));
+        // Encoded words stand quoted, or unquoted behind "name=" as some mailers write them.
+        const QString plain = plainText(own);
+        const bool rfc2047 = !rfc2231 && own.kind != ValueKind::Omitted
+            && plain.contains(QLatin1String("=?"));
         if (name.endsWith(QLatin1String("*0"))) {
             name.chop(2);
             continued = true;
@@ -432,8 +456,8 @@ void assembleParameters(RawList &raw, QMap<QString, QString> &result, QByteArray
 
         QString value;
         if (rfc2047) {
-            value += Tessara::decodeRFC2047String(
-                own.text.toLatin1(), &charset, QByteArray(), Tessara::NoOption);
+            value += Tessara::decodeRFC2047String(plain.toLatin1(), &charset, QByteArray(),
+                                                  Tessara::NoOption);
         } else if (rfc2231) {
             if (own.kind == ValueKind::Token)
                 decodeExtendedSection(own.bytes, /*continuation=*/false, state, charset, value);

@@ -37,19 +37,21 @@ QByteArray encodeRFC2231Value(const QString &value, const QByteArray &charset)
     if (value.isEmpty())
         return QByteArray();
 
-    QByteArray bytes;
     QByteArray label = charset;
-    if (charset == "us-ascii") {
-        bytes = value.toLatin1();
-    } else if (QTextCodec *codec = Envolo::codecForCharset(charset)) {
-        bytes = codec->fromUnicode(value);
-    } else {
-        bytes = value.toLocal8Bit();
+    QTextCodec *codec = Envolo::codecForCharset(charset);
+    if (!codec) {
+        codec = QTextCodec::codecForLocale();
         // A header read from the wire has no charset of its own: name the bytes' charset
         // rather than writing an empty one nobody can decode.
         if (charset.isEmpty())
-            label = QTextCodec::codecForLocale()->name();
+            label = codec->name();
     }
+    bool usedUtf8 = false;
+    const QByteArray bytes
+        = Envolo::fromUnicodeOrUtf8(codec, value, QTextCodec::IgnoreHeader, &usedUtf8);
+    // A charset that cannot hold the value would turn characters into "?".
+    if (usedUtf8)
+        label = QByteArrayLiteral("utf-8");
 
     const int length = int(qstrnlen(bytes.constData(), uint(bytes.size())));
     bool plain = true;

@@ -53,12 +53,12 @@ QByteArray convertText(const QString &text, const QByteArray &charset, QByteArra
         codec = QTextCodec::codecForLocale();
         label = codec->name();
     }
-    QTextCodec::ConverterState state(QTextCodec::IgnoreHeader);
-    const QByteArray converted = codec->fromUnicode(text.constData(), text.size(), &state);
-    if (state.invalidChars == 0)
-        return converted;
-    label = QByteArrayLiteral("utf-8");
-    return Envolo::codecForCharset("utf-8")->fromUnicode(text);
+    bool usedUtf8 = false;
+    const QByteArray converted
+        = Envolo::fromUnicodeOrUtf8(codec, text, QTextCodec::IgnoreHeader, &usedUtf8);
+    if (usedUtf8)
+        label = QByteArrayLiteral("utf-8");
+    return converted;
 }
 
 } // namespace

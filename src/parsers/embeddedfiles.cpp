@@ -8,8 +8,6 @@
 #include <envolo/headers.h>
 #include <envolo/util.h>
 
-#include <utility>
-
 namespace Envolo {
 
 namespace {
@@ -45,63 +43,37 @@ Content *makeFilePart(Content *parent, const QByteArray &type, const QByteArray 
     return part;
 }
 
-// What the text branch takes from the recogniser that found files. The recognisers, and the
-// copies of every block they keep, are gone before the parts are made.
-struct FoundFiles
+// A file part for the uuencoded block @p block, a view into the text it was found in: decoding
+// replaces it at once, and should it not, the part keeps a copy, never the view.
+Content *makeUuFilePart(
+    Content *parent, const QByteArray &type, const QByteArray &name, const QByteArray &block)
 {
-    bool uuencoded = false;
-    bool partial = false;
-    int partTotal = -1;
-    int partNumber = -1;
-    QByteArray text;
-    QVector<QByteArray> names;
-    QVector<QByteArray> types;
-    QVector<QByteArray> bodies; // each uuencoded file its own block, each yEnc file its bytes
-};
-
-void takeFrom(const Parser::NonMimeParser &parser, FoundFiles &found)
-{
-    found.partial = parser.isPartial();
-    found.partTotal = parser.partTotal();
-    found.partNumber = parser.partNumber();
-    found.text = parser.text();
-    found.names = parser.fileNames();
-    found.types = parser.fileTypes();
-}
-
-// The uuencode recogniser first, then the yEnc one; false when neither finds a file.
-bool findFiles(const QByteArray &body, const QByteArray &subject, FoundFiles &found)
-{
-    Parser::UUEncoded uu(body, subject);
-    if (uu.parse()) {
-        takeFrom(uu, found);
-        found.uuencoded = true;
-        found.bodies = uu.fileBlocks();
-        return true;
-    }
-    Parser::YENCEncoded yenc(body);
-    if (!yenc.parse())
-        return false;
-    takeFrom(yenc, found);
-    found.bodies = yenc.fileContents();
-    return true;
+    Content *part
+        = makeFilePart(parent, type, name, Headers::EncUuencode, /*decoded=*/false, block);
+    if (part->body().constData() == block.constData())
+        part->setBody(QByteArray(block.constData(), block.size()));
+    return part;
 }
 
 } // namespace
 
 void ContentPrivate::parseTextBody(Content *q)
 {
-    FoundFiles found;
-    if (!findFiles(body, extractHeader(head, QByteArrayLiteral("Subject")), found))
+    Parser::UUEncoded uu(body, extractHeader(head, QByteArrayLiteral("Subject")));
+    Parser::YENCEncoded yenc(body);
+    const bool isUu = uu.parse();
+    if (!isUu && !yenc.parse())
         return;
+    const Parser::NonMimeParser &found = isUu ? static_cast<Parser::NonMimeParser &>(uu)
+                                              : static_cast<Parser::NonMimeParser &>(yenc);
 
     Headers::ContentType *ct = q->contentType(/*create=*/true);
     ct->clear();
     Headers::ContentTransferEncoding *cte = q->contentTransferEncoding(/*create=*/true);
-    if (found.partial) {
+    if (found.isPartial()) {
         ct->setMimeType("message/partial");
-        ct->setPartialParams(found.partTotal, found.partNumber);
-        if (found.uuencoded) {
+        ct->setPartialParams(found.partTotal(), found.partNumber());
+        if (isUu) {
             cte->setEncoding(Headers::Enc7Bit);
         } else {
             cte->setEncoding(Headers::EncBinary);
@@ -117,16 +89,17 @@ void ContentPrivate::parseTextBody(Content *q)
     cte->setEncoding(Headers::Enc7Bit);
     cte->setDecoded(true);
 
-    children.reserve(found.names.size() + 1);
-    children.append(makeTextPart(q, found.text));
-    for (int i = 0; i < found.names.size(); ++i) {
-        // Each block is let go once its part holds the file in base64.
-        const QByteArray fileBody = std::exchange(found.bodies[i], QByteArray());
-        children.append(found.uuencoded
-                ? makeFilePart(q, found.types.at(i), found.names.at(i), Headers::EncUuencode,
-                    /*decoded=*/false, fileBody)
-                : makeFilePart(q, found.types.at(i), found.names.at(i), Headers::EncBinary,
-                    /*decoded=*/true, fileBody));
+    children.append(makeTextPart(q, found.text()));
+    const QVector<QByteArray> names = found.fileNames();
+    const QVector<QByteArray> types = found.fileTypes();
+    // Each uuencoded file keeps its own block, so that each decodes to its own bytes. The
+    // block is not copied: the part decodes it to base64 right away, while uu still lives.
+    const QVector<QByteArray> decodedFiles = isUu ? QVector<QByteArray>() : yenc.fileContents();
+    children.reserve(names.size() + 1);
+    for (int i = 0; i < names.size(); ++i) {
+        children.append(isUu ? makeUuFilePart(q, types.at(i), names.at(i), uu.fileBlockView(i))
+                             : makeFilePart(q, types.at(i), names.at(i), Headers::EncBinary,
+                                 /*decoded=*/true, decodedFiles.at(i)));
     }
 }
 

@@ -65,8 +65,6 @@ class TestTool : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
-    void safeFileName_data();
-    void safeFileName();
     void numberedFileName();
     void saveNewFileNeverOverwrites();
     void splitMbox();
@@ -89,43 +87,6 @@ private Q_SLOTS:
     void scanCorpus();
 };
 
-void TestTool::safeFileName_data()
-{
-    QTest::addColumn<QString>("proposed");
-    QTest::addColumn<QString>("expected");
-    QTest::newRow("plain") << QStringLiteral("report.pdf") << QStringLiteral("report.pdf");
-    QTest::newRow("unicode-kept") << QStringLiteral("Grüße.txt") << QStringLiteral("Grüße.txt");
-    QTest::newRow("parent-dirs") << QStringLiteral("../../evil") << QStringLiteral("evil");
-    QTest::newRow("absolute") << QStringLiteral("/etc/passwd") << QStringLiteral("passwd");
-    QTest::newRow("backslashes") << QStringLiteral("..\\..\\win.ini") << QStringLiteral("win.ini");
-    QTest::newRow("drive-and-path")
-        << QStringLiteral("C:\\Windows\\evil.bat") << QStringLiteral("evil.bat");
-    QTest::newRow("drive-only") << QStringLiteral("c:evil.txt") << QStringLiteral("evil.txt");
-    QTest::newRow("blanks-trimmed") << QStringLiteral("  a b.txt ") << QStringLiteral("a b.txt");
-    QTest::newRow("hidden-kept") << QStringLiteral(".profile") << QStringLiteral(".profile");
-    QTest::newRow("three-dots-kept") << QStringLiteral("...") << QStringLiteral("...");
-    QTest::newRow("empty") << QString() << QStringLiteral("part-2.1");
-    QTest::newRow("dot") << QStringLiteral(".") << QStringLiteral("part-2.1");
-    QTest::newRow("dot-dot") << QStringLiteral("..") << QStringLiteral("part-2.1");
-    QTest::newRow("dot-dot-after-dir") << QStringLiteral("a/..") << QStringLiteral("part-2.1");
-    QTest::newRow("trailing-slash") << QStringLiteral("dir/") << QStringLiteral("part-2.1");
-    QTest::newRow("only-blanks") << QStringLiteral("   ") << QStringLiteral("part-2.1");
-    QTest::newRow("newline") << QStringLiteral("a\nb.txt") << QStringLiteral("part-2.1");
-    QTest::newRow("nul") << QString::fromLatin1("a\0.exe", 6) << QStringLiteral("part-2.1");
-    QTest::newRow("escape") << QStringLiteral("\x1b[2Jx") << QStringLiteral("part-2.1");
-    QTest::newRow("c1-control") << QStringLiteral("a") + QChar(0x85) + QStringLiteral("x")
-                                << QStringLiteral("part-2.1");
-    QTest::newRow("right-to-left-override") << QStringLiteral("invoice") + QChar(0x202e)
-            + QStringLiteral("fdp.exe") << QStringLiteral("part-2.1");
-}
-
-void TestTool::safeFileName()
-{
-    QFETCH(QString, proposed);
-    QFETCH(QString, expected);
-    QCOMPARE(EnvoloTool::safeFileName(proposed, QStringLiteral("2.1")), expected);
-}
-
 void TestTool::numberedFileName()
 {
     QCOMPARE(EnvoloTool::numberedFileName(QStringLiteral("a.txt"), 0), QStringLiteral("a.txt"));
@@ -134,15 +95,6 @@ void TestTool::numberedFileName()
     QCOMPARE(EnvoloTool::numberedFileName(QStringLiteral("evil"), 1), QStringLiteral("evil-1"));
     QCOMPARE(
         EnvoloTool::numberedFileName(QStringLiteral(".profile"), 1), QStringLiteral(".profile-1"));
-    // A long name is cut so that it still fits a file system, keeping its extension.
-    const QString longName = EnvoloTool::safeFileName(
-        QString(300, QLatin1Char('x')) + QStringLiteral(".pdf"), QStringLiteral("1"));
-    QVERIFY(longName.toUtf8().size() <= 240);
-    QVERIFY(longName.endsWith(QLatin1String("x.pdf")));
-    const QString longUnicode
-        = EnvoloTool::safeFileName(QString(200, QChar(0x00e4)), QStringLiteral("1"));
-    QVERIFY(longUnicode.toUtf8().size() <= 240);
-    QVERIFY(longUnicode.size() >= 100);
 }
 
 void TestTool::saveNewFileNeverOverwrites()

@@ -8,6 +8,7 @@
 
 #include <envolo/content.h>
 #include <envolo/contentindex.h>
+#include <envolo/filenames.h>
 #include <envolo/headers.h>
 #include <envolo/message.h>
 #include <envolo/newsarticle.h>
@@ -24,8 +25,10 @@
 
 #include <unistd.h>
 
+using Envolo::attachmentFileName;
 using Envolo::Content;
 using Envolo::Message;
+using Envolo::safeFileName;
 
 namespace {
 
@@ -151,18 +154,6 @@ QByteArray partBytes(Content *node)
     if (node->isTopLevel())
         return node->encodedContent(false);
     return node->contents().isEmpty() ? node->decodedContent() : node->encodedBody();
-}
-
-QString attachmentFileName(Content *node)
-{
-    QString name;
-    if (const auto *disposition = node->contentDisposition(/*create=*/false))
-        name = disposition->filename();
-    if (name.isEmpty()) {
-        if (const auto *type = node->contentType(/*create=*/false))
-            name = type->name();
-    }
-    return name;
 }
 
 // The names of the parameters in the wire form of a parameter list, in order.
@@ -435,7 +426,8 @@ int runAttachments(const QStringList &arguments)
             + QString::number(data.size()) + QLatin1Char('\t') + visible(fileName);
         if (parser.isSet(save)) {
             QString error;
-            const QString path = saveNewFile(dir, safeFileName(fileName, index), data, &error);
+            const QString path = saveNewFile(
+                dir, safeFileName(fileName, QStringLiteral("part-") + index), data, &error);
             if (path.isEmpty())
                 return fail(arguments, error);
             text += QStringLiteral("\t-> ") + visible(path);
