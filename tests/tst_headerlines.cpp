@@ -283,6 +283,8 @@ private Q_SLOTS:
     void valueCut();
     void genericName_data();
     void genericName();
+    void nameReadFromHead_data();
+    void nameReadFromHead();
 };
 
 void tst_HeaderLines::initTestCase()
@@ -426,6 +428,31 @@ void tst_HeaderLines::genericName()
     node.appendHeader(h);
     node.assemble();
     QCOMPARE(node.head(), kept ? name + ": v\n" : QByteArray());
+}
+
+void tst_HeaderLines::nameReadFromHead_data()
+{
+    QTest::addColumn<QByteArray>("line");
+    QTest::addColumn<QByteArray>("name");
+
+    QTest::newRow("blank-before-colon") << QByteArray("X-Old : v") << QByteArray("X-Old ");
+    QTest::newRow("control-byte") << QByteArray("X\x01Y: w") << QByteArray("X\x01Y");
+}
+
+// What a head held is no caller's choice: a name read from it is kept, and written back, as
+// it stood there.
+void tst_HeaderLines::nameReadFromHead()
+{
+    QFETCH(QByteArray, line);
+    QFETCH(QByteArray, name);
+
+    Content node;
+    node.setContent(line + "\n\nbody\n");
+    node.parse();
+    QVERIFY(!node.headers().isEmpty());
+    QCOMPARE(QByteArray(node.headers().constFirst()->type()), name);
+    node.assemble();
+    QVERIFY(node.head().startsWith(line + '\n'));
 }
 
 QTEST_GUILESS_MAIN(tst_HeaderLines)
