@@ -57,6 +57,8 @@ struct AssemblyState {
     // character, so consecutive extended sections are converted together.
     QByteArray pendingBytes;
     QVector<int> pendingEnds; // where each section's bytes end in pendingBytes
+    QByteArray charsetName; // of the most recent initial extended section
+    bool undecoded = false; // the current value holds a section its charset could not decode
 };
 
 // Consecutive extended sections are converted together, or section by section where that
@@ -232,6 +234,7 @@ void decodeExtendedSection(const QPair<const char *, int> &bytes, bool continuat
         // the default charset, which holds US-ASCII.
         state.textCodec = Envolo::codecForCharset(
             charsetName.isEmpty() ? Envolo::defaultCharsetName() : charsetName);
+        state.charsetName = charsetName;
         if (!state.textCodec) {
             qCDebug(ENVOLO_LOG) << "Tokenizer Warning:"
                                 << "unknown Charset: \"" << charsetName << "\"";
@@ -247,6 +250,7 @@ void decodeExtendedSection(const QPair<const char *, int> &bytes, bool continuat
     if (!state.textCodec || !state.rfc2231Codec) {
         flushPending(state, value);
         value += QString::fromLatin1(textStart, length);
+        state.undecoded = true;
         return;
     }
 
@@ -428,7 +432,8 @@ void appendPlain(const RawParameterValue &raw, QString &value)
 }
 
 // Turns the raw parameters into decoded values, joining continued ones.
-void assembleParameters(RawList &raw, QMap<QString, QString> &result, QByteArray &charset)
+void assembleParameters(RawList &raw, QMap<QString, QString> &result, QByteArray &charset,
+    QMap<QString, QByteArray> &undecoded)
 {
     sortByName(raw);
     const SectionIndex sections(raw);
@@ -455,6 +460,7 @@ void assembleParameters(RawList &raw, QMap<QString, QString> &result, QByteArray
         }
 
         QString value;
+        state.undecoded = false;
         if (rfc2047) {
             value += Tessara::decodeRFC2047String(plain.toLatin1(), &charset, QByteArray(),
                                                   Tessara::NoOption);
@@ -485,6 +491,10 @@ void assembleParameters(RawList &raw, QMap<QString, QString> &result, QByteArray
         }
         flushPending(state, value);
         result.insert(name, value);
+        if (state.undecoded)
+            undecoded.insert(name, state.charsetName);
+        else
+            undecoded.remove(name);
     }
 }
 
@@ -493,15 +503,22 @@ void assembleParameters(RawList &raw, QMap<QString, QString> &result, QByteArray
 namespace Envolo {
 namespace HeaderParsing {
 
-bool parseParameterListWithCharset(const char *&scursor, const char *const send,
-                                   QMap<QString, QString> &result, QByteArray &charset, bool crlf)
+bool readParameterList(const char *&scursor, const char *const send, QMap<QString, QString> &result,
+    QByteArray &charset, QMap<QString, QByteArray> &undecoded, bool crlf)
 {
     RawList raw;
     if (!readRawParameters(scursor, send, raw, crlf))
         return false;
     if (!raw.empty())
-        assembleParameters(raw, result, charset);
+        assembleParameters(raw, result, charset, undecoded);
     return true;
+}
+
+bool parseParameterListWithCharset(const char *&scursor, const char *const send,
+    QMap<QString, QString> &result, QByteArray &charset, bool crlf)
+{
+    QMap<QString, QByteArray> undecoded;
+    return readParameterList(scursor, send, result, charset, undecoded, crlf);
 }
 
 bool parseParameterList(const char *&scursor, const char *const send,
