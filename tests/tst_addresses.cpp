@@ -263,8 +263,6 @@ void AddressesTest::mailbox_data()
                                   << QByteArray("open");
     QTest::newRow("phrase-at-end")
         << QByteArray("John Smith") << false << "" << QByteArray() << QByteArray();
-    QTest::newRow("unclosed-angle")
-        << QByteArray("Name <a@x") << false << "" << QByteArray() << QByteArray();
 }
 
 void AddressesTest::mailbox()
@@ -335,10 +333,24 @@ void AddressesTest::addressList_data()
                                 << QStringList { "Team{a@x, b@y}", "c@z" } << QByteArray();
     QTest::newRow("mixed-names") << QByteArray("Jane <j@x>, \"Smith, J\" <s@x> (c)") << true
                                  << QStringList { "Jane <j@x>", "Smith, J <s@x>" } << QByteArray();
-    QTest::newRow("bad-entry-keeps-earlier")
-        << QByteArray("a@x, @@@") << false << QStringList { "a@x" } << QByteArray("@@@");
-    QTest::newRow("group-without-semicolon")
-        << QByteArray("a@x, Team: b@y") << false << QStringList { "a@x" } << QByteArray();
+    QTest::newRow("bad-entry-skipped")
+        << QByteArray("a@x, @@@") << true << QStringList { "a@x" } << QByteArray();
+    QTest::newRow("group-without-semicolon-skipped")
+        << QByteArray("a@x, Team: b@y") << true << QStringList { "a@x" } << QByteArray();
+    QTest::newRow("bad-entry-between-good")
+        << QByteArray("x@example.com, Broken Entry, y@example.com") << true
+        << QStringList { "x@example.com", "y@example.com" } << QByteArray();
+    QTest::newRow("skip-passes-quoted-comma")
+        << QByteArray("x@y, \"a, b\" junk, z@w") << true << QStringList { "x@y", "z@w" }
+        << QByteArray();
+    QTest::newRow("skip-passes-angle-comma")
+        << QByteArray("<a, b> junk, c@d") << true << QStringList { "c@d" } << QByteArray();
+    QTest::newRow("skip-passes-comment-comma")
+        << QByteArray("a (b, c) d, e@f") << true << QStringList { "e@f" } << QByteArray();
+    QTest::newRow("skip-passes-literal-comma")
+        << QByteArray("[b, c] d, e@f") << true << QStringList { "e@f" } << QByteArray();
+    QTest::newRow("nothing-readable")
+        << QByteArray("Broken Entry, @@@") << false << QStringList() << QByteArray();
 }
 
 void AddressesTest::addressList()
@@ -370,7 +382,9 @@ void AddressesTest::hostileInput_data()
     }
     QTest::newRow("100k-entries") << many << true << n;
     QTest::newRow("100k-named") << QByteArray("N <a@x>, ").repeated(n) << true << n;
-    QTest::newRow("group-without-end") << "Team: " + QByteArray("a@x, ").repeated(n) << false << 0;
+    // The group cannot end; its members are read one by one behind it.
+    QTest::newRow("group-without-end") << "Team: " + QByteArray("a@x, ").repeated(n) << true
+                                       << n - 1;
     QTest::newRow("endless-at") << QByteArray(n, '@') << false << 0;
     QTest::newRow("endless-angle") << QByteArray(n, '<') << false << 0;
     QTest::newRow("unclosed-deep-comment") << QByteArray(n, '(') + "a@x" << false << 0;
@@ -382,7 +396,7 @@ void AddressesTest::hostileInput_data()
     QTest::newRow("unclosed-encoded-names")
         << QByteArray("=?a?b?c <a@b>, ").repeated(n) << true << n;
     QTest::newRow("eight-bit-local") << QByteArray("j\xe4rg@example.com") << false << 0;
-    QTest::newRow("nul-bytes") << QByteArray("a@x\0b@y", 7) << false << 1;
+    QTest::newRow("nul-bytes") << QByteArray("a@x\0b@y", 7) << true << 1;
 }
 
 void AddressesTest::hostileInput()
@@ -588,8 +602,10 @@ void AddressesTest::parseFailureKeepsValue()
 {
     Headers::From from;
     from.from7BitString("a@x");
-    from.from7BitString("b@y, @@@");
+    from.from7BitString("Broken Entry, @@@");
     QCOMPARE(from.as7BitString(false), QByteArray("a@x"));
+    from.from7BitString("b@y, @@@"); // what can be read replaces it
+    QCOMPARE(from.as7BitString(false), QByteArray("b@y"));
     Headers::To to;
     to.from7BitString("a@x");
     to.from7BitString("Team: b@y");

@@ -316,7 +316,8 @@ void TypesTest::lists_data()
 
     QTest::newRow("group-flattened")
         << QByteArray("a@x, Team: b@y, c@z;") << QStringList { "a@x", "b@y", "c@z" };
-    QTest::newRow("failure-gives-none") << QByteArray("a@x, @@@") << QStringList();
+    QTest::newRow("bad-element-skipped") << QByteArray("a@x, @@@") << QStringList { "a@x" };
+    QTest::newRow("failure-gives-none") << QByteArray("Broken, @@@") << QStringList();
     QTest::newRow("empty") << QByteArray("") << QStringList();
     QTest::newRow("names") << QByteArray("\"Smith, J\" <j@x>, k@y (K)")
                            << QStringList { "Smith, J <j@x>", "K <k@y>" };

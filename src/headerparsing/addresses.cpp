@@ -298,9 +298,45 @@ bool readAddress(const char *&scursor, const char *const send, Types::Address &r
     return true;
 }
 
+// Behind an address that cannot be read: on to the next comma that stands outside quotes,
+// comments, angle brackets and domain literals, or to the end.
+void skipUnreadableAddress(const char *&scursor, const char *const send)
+{
+    char closer = 0; // the end of the quoted string or domain literal we are in
+    int comments = 0;
+    int angles = 0;
+    while (!atEnd(scursor, send)) {
+        const char c = *scursor++;
+        if ((closer == '"' || comments > 0) && c == '\\') {
+            if (!atEnd(scursor, send))
+                ++scursor;
+        } else if (closer) {
+            if (c == closer)
+                closer = 0;
+        } else if (c == '(') {
+            ++comments;
+        } else if (comments > 0) {
+            if (c == ')')
+                --comments;
+        } else if (c == '"' || c == '[') {
+            closer = c == '"' ? '"' : ']';
+        } else if (c == '<') {
+            ++angles;
+        } else if (c == '>' && angles > 0) {
+            --angles;
+        } else if (c == ',' && angles == 0) {
+            return;
+        }
+    }
+}
+
+// One element that cannot be read is skipped and the others kept; false only when nothing
+// could be read at all.
 bool readAddressList(const char *&scursor, const char *const send,
                      QVector<Types::Address> &result, bool crlf, ReadMemo &memo)
 {
+    const int before = result.size();
+    bool skipped = false;
     while (!atEnd(scursor, send)) {
         // Empty elements and ";" as a separator are tolerated.
         skipCFWS(scursor, send, crlf, memo);
@@ -309,19 +345,24 @@ bool readAddressList(const char *&scursor, const char *const send,
             skipCFWS(scursor, send, crlf, memo);
         }
         if (atEnd(scursor, send))
-            return true;
+            break;
 
+        const char *const start = scursor;
         Types::Address address;
-        if (!readAddress(scursor, send, address, crlf, memo))
-            return false;
+        if (!readAddress(scursor, send, address, crlf, memo)) {
+            skipped = true;
+            scursor = start;
+            skipUnreadableAddress(scursor, send);
+            continue;
+        }
         result.append(address);
         skipCFWS(scursor, send, crlf, memo);
         if (atEnd(scursor, send))
-            return true;
+            break;
         if (*scursor == ',')
             ++scursor;
     }
-    return true;
+    return !skipped || result.size() > before;
 }
 
 } // namespace
