@@ -149,6 +149,22 @@ void AddressesTest::addrSpec_data()
                                   << "" << QByteArray();
     QTest::newRow("special-stops") << QByteArray("a<b@x") << false << ""
                                    << "" << QByteArray("<b@x");
+    // Obsolete forms: comments and blanks around the dots of a domain.
+    QTest::newRow("obs-comment-before-dot")
+        << QByteArray("jdoe@machine(comment).  example") << true << "jdoe"
+        << "machine.example" << QByteArray();
+    QTest::newRow("obs-comments-around-at-and-dot")
+        << QByteArray("fejj(a comment)@helixcode.(another)com") << true << "fejj"
+        << "helixcode.com" << QByteArray();
+    QTest::newRow("obs-comments-in-local-and-domain")
+        << QByteArray("Muhammed.(I am the greatest) Ali @(the)Vegas.WBA") << true
+        << "Muhammed.Ali" << "Vegas.WBA" << QByteArray();
+    QTest::newRow("obs-blank-after-dot") << QByteArray("a@b. c") << true << "a"
+                                         << "b.c" << QByteArray();
+    QTest::newRow("comment-after-domain-left") << QByteArray("a@b.c (Name)") << true << "a"
+                                               << "b.c" << QByteArray(" (Name)");
+    QTest::newRow("trailing-dot-before-comment") << QByteArray("a@b.c. (Name)") << true << "a"
+                                                 << "b.c." << QByteArray(" (Name)");
 }
 
 void AddressesTest::addrSpec()
@@ -263,6 +279,11 @@ void AddressesTest::mailbox_data()
                                   << QByteArray("open");
     QTest::newRow("phrase-at-end")
         << QByteArray("John Smith") << false << "" << QByteArray() << QByteArray();
+    QTest::newRow("obs-domain-then-name")
+        << QByteArray("fejj(a comment)@helixcode.(another)com (Jeff)") << true << "Jeff"
+        << QByteArray("fejj@helixcode.com") << QByteArray();
+    QTest::newRow("unclosed-angle")
+        << QByteArray("Name <a@x") << false << "" << QByteArray() << QByteArray();
 }
 
 void AddressesTest::mailbox()

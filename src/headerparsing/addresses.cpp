@@ -90,6 +90,28 @@ bool parseLocalWord(const char *&scursor, const char *const send, QString &local
     return true;
 }
 
+// The obsolete form of one more domain atom, with comments or blanks around its dot
+// ("machine(comment).  example"), appended with the dot; false (cursor back) otherwise.
+bool readObsDomainAtom(const char *&scursor, const char *const send, QByteArray &dotAtom,
+                       bool crlf, ReadMemo &memo)
+{
+    const char *const start = scursor;
+    skipCFWS(scursor, send, crlf, memo);
+    const bool blankBefore = scursor != start;
+    if (isAt(scursor, send, '.')) {
+        ++scursor;
+        const char *const afterDot = scursor;
+        skipCFWS(scursor, send, crlf, memo);
+        QByteArray atom;
+        if ((blankBefore || scursor != afterDot) && parseDotAtom(scursor, send, atom, crlf)) {
+            dotAtom += '.' + atom;
+            return true;
+        }
+    }
+    scursor = start;
+    return false;
+}
+
 // The readers below share one ReadMemo over a whole value, so that words that cannot end (an
 // encoded word without its "?=", say) are not read again to the end for every list item.
 
@@ -106,6 +128,7 @@ bool readDomain(const char *&scursor, const char *const send, QString &result, b
     QByteArray dotAtom;
     if (!parseDotAtom(scursor, send, dotAtom, crlf))
         return false;
+    while (readObsDomainAtom(scursor, send, dotAtom, crlf, memo)) { }
     // A trailing dot ("example.com.") is taken along.
     if (isAt(scursor, send, '.')) {
         dotAtom += '.';
