@@ -94,6 +94,21 @@ QByteArray joinPieces(const QVector<QByteArray> &pieces)
     return result;
 }
 
+// The message a "message/rfc822" body holds. Forwarded messages are often sent base64 or
+// quoted-printable, though they should not be: the message is what the encoding holds, with
+// the library's LF line ends, not its encoded text.
+QByteArray carriedMessage(Content *carrier, const QByteArray &body)
+{
+    switch (carrier->contentTransferEncoding(/*create=*/true)->encoding()) {
+    case Headers::EncBase64:
+        return CRLFtoLF(Tessara::base64Decode(body));
+    case Headers::EncQuotedPrintable:
+        return CRLFtoLF(Tessara::quotedPrintableDecode(body));
+    default:
+        return body;
+    }
+}
+
 void chopOneLf(QByteArray &bytes)
 {
     if (bytes.endsWith('\n'))
@@ -194,7 +209,8 @@ void ContentPrivate::parseNestedMessage(Content *q, int depth)
     ContentPrivate *md = nestedMessage->d_func();
     // The body goes before the message is parsed, so a chain of nested messages holds its
     // bytes once and not once per level.
-    HeaderParsing::extractHeaderAndBody(std::exchange(body, QByteArray()), md->head, md->body);
+    HeaderParsing::extractHeaderAndBody(
+        carriedMessage(q, std::exchange(body, QByteArray())), md->head, md->body);
     md->frozen = frozen;
     // Parsed before it is hung in, so it is one level deeper than its carrier.
     md->parse(nestedMessage.data(), depth + 1);
@@ -221,6 +237,27 @@ void ContentPrivate::collectMultipart(Content *q, QVector<QByteArray> &pieces)
     pieces.append(delimiter);
     pieces.append(QByteArrayLiteral("--\n"));
     pieces.append(epilogue);
+}
+
+void ContentPrivate::collectNestedMessage(Content *q, QVector<QByteArray> &pieces)
+{
+    Content *const message = q->d_func()->nestedMessage.data();
+    const Headers::contentEncoding encoding
+        = q->contentTransferEncoding(/*create=*/true)->encoding();
+    if (encoding != Headers::EncBase64 && encoding != Headers::EncQuotedPrintable) {
+        collectEncodedContent(message, pieces);
+        return;
+    }
+    // Written in the encoding its carrier names, as it was read.
+    const QByteArray plain = message->encodedContent(/*useCrLf=*/false);
+    if (encoding == Headers::EncQuotedPrintable) {
+        pieces.append(Tessara::quotedPrintableEncode(plain, /*useCRLF=*/false));
+        return;
+    }
+    QByteArray encoded;
+    Tessara::base64Encode(plain, encoded, /*insertLFs=*/true);
+    pieces.append(encoded);
+    pieces.append(QByteArrayLiteral("\n"));
 }
 
 bool ContentPrivate::decodeBodyInPlace(Content *q)
@@ -432,7 +469,7 @@ void ContentPrivate::collectEncodedBody(Content *q, QVector<QByteArray> &pieces)
         return;
     }
     if (q->bodyIsMessage() && d->nestedMessage) {
-        collectEncodedContent(d->nestedMessage.data(), pieces);
+        collectNestedMessage(q, pieces);
     } else if (!d->body.isEmpty()) {
         const Headers::ContentTransferEncoding *cte = q->contentTransferEncoding(/*create=*/true);
         if (!cte->needToEncode()) {

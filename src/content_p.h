@@ -61,6 +61,9 @@ public:
     static void collectEncodedContent(Content *q, QVector<QByteArray> &pieces);
     /// Appends the pieces of @p q's encodedBody().
     static void collectEncodedBody(Content *q, QVector<QByteArray> &pieces);
+    /// Appends the nested message, in the carrier's transfer encoding when that is base64 or
+    /// quoted-printable.
+    static void collectNestedMessage(Content *q, QVector<QByteArray> &pieces);
     /// Appends the children between boundary lines, with preamble and epilogue.
     void collectMultipart(Content *q, QVector<QByteArray> &pieces);
     /// Decodes a text body into `body` and marks it decoded; false for a node that is not text.
