@@ -141,12 +141,27 @@ void ContentPrivate::deleteChildren()
 void ContentPrivate::parse(Content *q, int depth)
 {
     deleteHeaders();
-    headers = HeaderParsing::parseHeaderBlock(head);
+    int fieldsEnd = 0;
+    headers = HeaderParsing::parseHeaderBlock(head, &fieldsEnd);
+    headRunsIntoBody = false;
+    if (fieldsEnd < head.size())
+        moveHeadTailToBody(fieldsEnd);
     if (frozen)
         savedBody = body;
     deleteChildren();
     dropNestedMessage();
     parseBody(q, depth);
+}
+
+void ContentPrivate::moveHeadTailToBody(int fieldsEnd)
+{
+    // The empty line that ended the head as split now stands inside the body, and a body
+    // that began with an empty line drops the LF it was given for it.
+    if (body.startsWith('\n'))
+        body.remove(0, 1);
+    body.prepend(head.mid(fieldsEnd) + '\n');
+    head.truncate(fieldsEnd);
+    headRunsIntoBody = true;
 }
 
 void ContentPrivate::parseBody(Content *q, int depth)
@@ -305,6 +320,7 @@ void Content::setContent(const QByteArray &s)
 {
     Q_D(Content);
     HeaderParsing::extractHeaderAndBody(s, d->head, d->body);
+    d->headRunsIntoBody = false;
 }
 
 QByteArray Content::head() const
@@ -318,6 +334,7 @@ void Content::setHead(const QByteArray &head)
     d->head = head;
     if (!head.endsWith('\n'))
         d->head += '\n';
+    d->headRunsIntoBody = false;
 }
 
 QByteArray Content::body() const
@@ -327,7 +344,9 @@ QByteArray Content::body() const
 
 void Content::setBody(const QByteArray &body)
 {
-    d_func()->body = body;
+    Q_D(Content);
+    d->body = body;
+    d->headRunsIntoBody = false;
 }
 
 QByteArray Content::preamble() const
@@ -407,6 +426,7 @@ void Content::assemble()
     if (d->frozen)
         return;
     d->head = assembleHeaders();
+    d->headRunsIntoBody = false;
     const QVector<Content *> nodes = contents();
     for (Content *node : nodes)
         node->assemble();
@@ -440,6 +460,10 @@ void ContentPrivate::collectEncodedContent(Content *q, QVector<QByteArray> &piec
 {
     const QByteArray &head = q->d_func()->head;
     pieces.append(head);
+    if (q->d_func()->headRunsIntoBody) {
+        collectEncodedBody(q, pieces); // as read: no empty line stood there
+        return;
+    }
     // The place of the empty line after the head, decided once the body's start is known.
     const int separator = pieces.size();
     pieces.append(QByteArray());
@@ -696,6 +720,7 @@ void Content::clear()
     clearContents(/*del=*/true);
     d->head.clear();
     d->body.clear();
+    d->headRunsIntoBody = false;
     d->base64Body.clear();
     d->base64Decoded.clear();
 }

@@ -110,9 +110,18 @@ void tst_HeadBlock::parse_data()
     QTest::newRow("qp-blank-continuation") << QByteArray("X: a\n=20b\nY: c")
                                            << QStringList{"X=a b", "Y=c"};
     QTest::newRow("empty-name") << QByteArray(":value\n") << QStringList{"=value"};
-    QTest::newRow("line-without-colon-joins-name")
-        << QByteArray("no colon here\nSubject: x\n")
-        << QStringList{"no colon here\nSubject=x"};
+    QTest::newRow("line-without-colon-ends-head")
+        << QByteArray("no colon here\nSubject: x\n") << QStringList{};
+    QTest::newRow("non-field-line-ends-head")
+        << QByteArray("A: 1\naGVsbG8=\nB: 2\n") << QStringList{"A=1"};
+    QTest::newRow("blank-in-name-ends-head")
+        << QByteArray("A: 1\nBad Name: x\n") << QStringList{"A=1"};
+    QTest::newRow("obsolete-blanks-before-colon")
+        << QByteArray("X-Foo \t: y\nB: 2\n") << QStringList{"X-Foo \t=y", "B=2"};
+    QTest::newRow("mbox-from-line-read-by-next-colon")
+        << QByteArray("From a@b Sat Jan  3 01:05:34 1996\nSubject: x\n")
+        << QStringList{"From a@b Sat Jan  3 01=05:34 1996", "Subject=x"};
+
     QTest::newRow("no-colon-at-all") << QByteArray("nothing\nhere\n") << QStringList{};
     QTest::newRow("stops-where-no-colon-follows") << QByteArray("A: 1\ntrailing junk\n")
                                                   << QStringList{"A=1"};

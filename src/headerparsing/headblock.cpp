@@ -9,6 +9,35 @@
 namespace Envolo {
 namespace HeaderParsing {
 
+namespace {
+
+bool isBlank(char c)
+{
+    return c == ' ' || c == '\t';
+}
+
+// Whether the line at @p start begins a header field: a name without blanks, followed by
+// a colon, with blanks before it allowed (the obsolete "Name : value").
+bool beginsField(const QByteArray &head, int start)
+{
+    const char *p = head.constData() + start;
+    const char *const end = head.constData() + head.size();
+    while (p != end && *p != ':' && *p != '\n' && !isBlank(*p))
+        ++p;
+    while (p != end && isBlank(*p))
+        ++p;
+    return p != end && *p == ':';
+}
+
+// Lines read the old way, by the next colon wherever it stands: an mbox "From " line at the
+// top, and a first line that begins with a blank.
+bool readByNextColon(const QByteArray &head, int start)
+{
+    return start == 0 && (head.startsWith("From ") || (!head.isEmpty() && isBlank(head.at(0))));
+}
+
+} // namespace
+
 void extractHeaderAndBody(const QByteArray &input, QByteArray &head, QByteArray &body)
 {
     const QByteArray src = input; // input may be head or body itself
@@ -31,7 +60,7 @@ void extractHeaderAndBody(const QByteArray &input, QByteArray &head, QByteArray 
 
 Headers::Base *parseNextHeader(const QByteArray &head, int start, int &end)
 {
-    if (start < 0)
+    if (start < 0 || (!readByNextColon(head, start) && !beginsField(head, start)))
         return nullptr;
     const int colon = head.indexOf(':', start);
     if (colon < 0)
@@ -60,7 +89,7 @@ Headers::Base *parseNextHeader(const QByteArray &head, int start, int &end)
     return header;
 }
 
-QVector<Headers::Base *> parseHeaderBlock(const QByteArray &head)
+QVector<Headers::Base *> parseHeaderBlock(const QByteArray &head, int *fieldsEnd)
 {
     QVector<Headers::Base *> headers;
     int pos = 0;
@@ -72,6 +101,8 @@ QVector<Headers::Base *> parseHeaderBlock(const QByteArray &head)
         headers.append(header);
         pos = end + 1;
     }
+    if (fieldsEnd)
+        *fieldsEnd = qMin(pos, head.size());
     return headers;
 }
 
