@@ -18,6 +18,8 @@ private Q_SLOTS:
     void writtenBack();
     void crlfOutput();
     void headEndsAtNonField_data();
+    void headlessBodyWithLeadingEmptyLine_data();
+    void headlessBodyWithLeadingEmptyLine();
     void headEndsAtNonField();
     void setHead_data();
     void setHead();
@@ -135,6 +137,40 @@ void tst_Content::headEndsAtNonField()
 
     node->assemble();
     QCOMPARE(parsed(node->encodedContent(false))->decodedContent(), decoded);
+}
+
+void tst_Content::headlessBodyWithLeadingEmptyLine_data()
+{
+    QTest::addColumn<QByteArray>("input");
+    QTest::addColumn<QByteArray>("leaf"); // decoded body of the first leaf
+    QTest::newRow("one-empty-line") << QByteArray("\n\nbody\n") << QByteArray("\n\nbody\n");
+    QTest::newRow("two-empty-lines") << QByteArray("\n\n\nbody\n") << QByteArray("\n\n\nbody\n");
+    QTest::newRow("no-empty-line") << QByteArray("\nbody\n") << QByteArray("body\n");
+    QTest::newRow("part-of-multipart")
+        << QByteArray("Content-Type: multipart/mixed; boundary=b\n\n--b\n\n\nx\n--b--\n")
+        << QByteArray("\n\nx");
+}
+
+// A node without head whose body begins with an empty line keeps that line once a head is
+// written in front of it.
+void tst_Content::headlessBodyWithLeadingEmptyLine()
+{
+    QFETCH(QByteArray, input);
+    const auto firstLeaf = [](Content *node) {
+        while (!node->contents().isEmpty())
+            node = node->contents().constFirst();
+        return node->decodedContent();
+    };
+    auto node = parsed(input);
+    QTEST(firstLeaf(node.get()), "leaf");
+    QCOMPARE(node->encodedContent(false), input);
+    Content frozen;
+    frozen.setFrozen(true);
+    frozen.setContent(input);
+    frozen.parse();
+    QCOMPARE(frozen.encodedContent(false), input);
+    node->assemble();
+    QTEST(firstLeaf(parsed(node->encodedContent(false)).get()), "leaf");
 }
 
 void tst_Content::crlfOutput()

@@ -38,10 +38,6 @@ const KnownLoss knownLosses[] = {
     { "james-mime4j/testmsgs/very-long-boundary.msg", "run of spaces in a folded boundary" },
     { "james-mime4j/testmsgs/very-very-long-boundary.msg", "run of spaces in a folded boundary" },
     { "james-mime4j/testmsgs/weird-boundary.msg", "run of spaces in a folded boundary" },
-    // A part without head whose body starts with an empty line: once parsing gives it a
-    // Content-Type, head and body are written with a single LF between them and the body's
-    // leading empty line becomes the separator.
-    { "flanker/messages/torture.eml", "headless part whose body starts with an empty line" },
 };
 
 std::unique_ptr<Content> parsed(const QByteArray &raw, bool frozen)

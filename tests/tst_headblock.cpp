@@ -54,8 +54,9 @@ void tst_HeadBlock::split_data()
     QTest::addColumn<QByteArray>("body");
     QTest::newRow("empty") << QByteArray() << QByteArray() << QByteArray();
     QTest::newRow("starts-with-lf") << QByteArray("\nbody") << QByteArray() << QByteArray("body");
+    // The body's leading empty line is stored as behind a head, with one LF more.
     QTest::newRow("starts-with-two-lfs") << QByteArray("\n\nbody") << QByteArray()
-                                         << QByteArray("\nbody");
+                                         << QByteArray("\n\nbody");
     QTest::newRow("no-empty-line") << QByteArray("A: b\nC: d") << QByteArray("A: b\nC: d")
                                    << QByteArray();
     QTest::newRow("plain") << QByteArray("A: b\n\nbody\n\nmore") << QByteArray("A: b\n")

@@ -45,6 +45,10 @@ void extractHeaderAndBody(const QByteArray &input, QByteArray &head, QByteArray 
     body.clear();
     if (src.startsWith('\n')) {
         body = src.mid(1);
+        // As behind a head: a body that begins with an empty line keeps one LF more, so that
+        // it keeps that line once a head is written in front of it.
+        if (body.startsWith('\n'))
+            body.prepend('\n');
         return;
     }
     const int pos = src.indexOf("\n\n");
