@@ -4,6 +4,7 @@
 #define ENVOLO_CHARSETS_P_H
 
 #include <QByteArray>
+#include <QString>
 
 class QTextCodec;
 
@@ -17,6 +18,14 @@ QByteArray defaultCharsetName();
 /// resolves every name through ICU on each call, and a codec it found stays for good.
 QTextCodec *codecForCharset(const QByteArray &name);
 QTextCodec *codecForCharset(const char *name);
+
+/// Whether the @p size bytes at @p data hold bytes above 0x7F and read as UTF-8 throughout.
+bool isEightBitUtf8(const char *data, int size);
+/// The charset of unencoded header text @p raw: "UTF-8" when its 8-bit bytes read as UTF-8,
+/// otherwise @p fallback.
+QByteArray rawTextCharset(const QByteArray &raw, const QByteArray &fallback);
+/// Unencoded header bytes as text: UTF-8 when they read so, otherwise ISO-8859-1.
+QString eightBitText(const char *data, int size);
 
 } // namespace Envolo
 

@@ -5,6 +5,7 @@
 #include <envolo/headerparsing.h>
 #include <envolo/util.h>
 
+#include "charsets_p.h"
 #include "charclasses_p.h"
 #include "envolo_debug.h"
 #include "types_p.h"
@@ -152,7 +153,8 @@ void Mailbox::setNameFrom7Bit(const QByteArray &name, const QByteArray &defaultC
 {
     QByteArray usedCharset;
     displayName = removeBidiControlChars(
-        Tessara::decodeRFC2047String(name, &usedCharset, defaultCharset, Tessara::NoOption));
+        Tessara::decodeRFC2047String(name, &usedCharset, rawTextCharset(name, defaultCharset),
+                                     Tessara::NoOption));
 }
 
 bool Mailbox::hasName() const

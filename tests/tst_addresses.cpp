@@ -279,6 +279,15 @@ void AddressesTest::mailbox_data()
                                   << QByteArray("open");
     QTest::newRow("phrase-at-end")
         << QByteArray("John Smith") << false << "" << QByteArray() << QByteArray();
+    QTest::newRow("raw-utf8-phrase")
+        << QByteArray("J\xc3\xb6rg M\xc3\xbcller <j@x>") << true
+        << QStringLiteral("J\u00f6rg M\u00fcller") << QByteArray("j@x") << QByteArray();
+    QTest::newRow("raw-utf8-quoted-phrase")
+        << QByteArray("\"M\xc3\xbcller, J\" <m@x>") << true << QStringLiteral("M\u00fcller, J")
+        << QByteArray("m@x") << QByteArray();
+    QTest::newRow("raw-latin1-phrase") << QByteArray("J\xf6rg <j@x>") << true
+                                       << QStringLiteral("J\u00f6rg") << QByteArray("j@x")
+                                       << QByteArray();
     QTest::newRow("obs-domain-then-name")
         << QByteArray("fejj(a comment)@helixcode.(another)com (Jeff)") << true << "Jeff"
         << QByteArray("fejj@helixcode.com") << QByteArray();

@@ -226,7 +226,7 @@ void tst_Message::encodedNestedMessage_data()
     QTest::newRow("quoted-printable")
         << head + "Content-Transfer-Encoding: quoted-printable\n\n"
                   "Subject: caf=C3=A9\nContent-Type: text/plain; charset=3Dutf-8\n\nsoft=\nly\n"
-        << QStringLiteral("caf\u00c3\u00a9") << QByteArray("softly\n");
+        << QStringLiteral("caf\u00e9") << QByteArray("softly\n");
     QTest::newRow("7bit-as-before") << head + "Content-Transfer-Encoding: 7bit\n\n"
                                               "Subject: plain\n\nbody\n"
                                     << QStringLiteral("plain") << QByteArray("body\n");

@@ -232,6 +232,10 @@ void TypesTest::setNameFrom7Bit()
     QCOMPARE(mb.name(), QString::fromUtf8("Jörg M"));
     mb.setNameFrom7Bit("J\xf6rg", "ISO-8859-1");
     QCOMPARE(mb.name(), QString::fromUtf8("Jörg"));
+    mb.setNameFrom7Bit("J\xc3\xb6rg", "ISO-8859-1"); // raw UTF-8 is read as such
+    QCOMPARE(mb.name(), QString::fromUtf8("Jörg"));
+    mb.setNameFrom7Bit("J\xc3\xb6rg", "KOI8-R");
+    QCOMPARE(mb.name(), QString::fromUtf8("Jörg"));
 }
 
 void TypesTest::setAddress_data()
