@@ -157,8 +157,8 @@ void AddressesTest::addrSpec_data()
         << QByteArray("fejj(a comment)@helixcode.(another)com") << true << "fejj"
         << "helixcode.com" << QByteArray();
     QTest::newRow("obs-comments-in-local-and-domain")
-        << QByteArray("Muhammed.(I am the greatest) Ali @(the)Vegas.WBA") << true
-        << "Muhammed.Ali" << "Vegas.WBA" << QByteArray();
+        << QByteArray("Muhammed.(I am the greatest) Ali @(the)Vegas.WBA") << true << "Muhammed.Ali"
+        << "Vegas.WBA" << QByteArray();
     QTest::newRow("obs-blank-after-dot") << QByteArray("a@b. c") << true << "a"
                                          << "b.c" << QByteArray();
     QTest::newRow("comment-after-domain-left") << QByteArray("a@b.c (Name)") << true << "a"
@@ -285,9 +285,9 @@ void AddressesTest::mailbox_data()
     QTest::newRow("raw-utf8-quoted-phrase")
         << QByteArray("\"M\xc3\xbcller, J\" <m@x>") << true << QStringLiteral("M\u00fcller, J")
         << QByteArray("m@x") << QByteArray();
-    QTest::newRow("raw-latin1-phrase") << QByteArray("J\xf6rg <j@x>") << true
-                                       << QStringLiteral("J\u00f6rg") << QByteArray("j@x")
-                                       << QByteArray();
+    QTest::newRow("raw-latin1-phrase")
+        << QByteArray("J\xf6rg <j@x>") << true << QStringLiteral("J\u00f6rg") << QByteArray("j@x")
+        << QByteArray();
     QTest::newRow("obs-domain-then-name")
         << QByteArray("fejj(a comment)@helixcode.(another)com (Jeff)") << true << "Jeff"
         << QByteArray("fejj@helixcode.com") << QByteArray();
@@ -370,9 +370,8 @@ void AddressesTest::addressList_data()
     QTest::newRow("bad-entry-between-good")
         << QByteArray("x@example.com, Broken Entry, y@example.com") << true
         << QStringList { "x@example.com", "y@example.com" } << QByteArray();
-    QTest::newRow("skip-passes-quoted-comma")
-        << QByteArray("x@y, \"a, b\" junk, z@w") << true << QStringList { "x@y", "z@w" }
-        << QByteArray();
+    QTest::newRow("skip-passes-quoted-comma") << QByteArray("x@y, \"a, b\" junk, z@w") << true
+                                              << QStringList { "x@y", "z@w" } << QByteArray();
     QTest::newRow("skip-passes-angle-comma")
         << QByteArray("<a, b> junk, c@d") << true << QStringList { "c@d" } << QByteArray();
     QTest::newRow("skip-passes-comment-comma")
@@ -413,8 +412,8 @@ void AddressesTest::hostileInput_data()
     QTest::newRow("100k-entries") << many << true << n;
     QTest::newRow("100k-named") << QByteArray("N <a@x>, ").repeated(n) << true << n;
     // The group cannot end; its members are read one by one behind it.
-    QTest::newRow("group-without-end") << "Team: " + QByteArray("a@x, ").repeated(n) << true
-                                       << n - 1;
+    QTest::newRow("group-without-end")
+        << "Team: " + QByteArray("a@x, ").repeated(n) << true << n - 1;
     QTest::newRow("endless-at") << QByteArray(n, '@') << false << 0;
     QTest::newRow("endless-angle") << QByteArray(n, '<') << false << 0;
     QTest::newRow("unclosed-deep-comment") << QByteArray(n, '(') + "a@x" << false << 0;

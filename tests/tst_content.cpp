@@ -107,10 +107,10 @@ void tst_Content::headEndsAtNonField_data()
         << QByteArray("Content-Type: application/octet-stream\n"
                       "Content-Transfer-Encoding: base64\naGVsbG8=\n\n")
         << QByteArray("hello");
-    QTest::newRow("text-line-then-empty-line") << QByteArray("Subject: x\nHello there\n\nmore\n")
-                                               << QByteArray("Hello there\n\nmore\n");
-    QTest::newRow("first-line-no-field") << QByteArray("just text\nand: more\n\n")
-                                         << QByteArray("just text\nand: more\n\n");
+    QTest::newRow("text-line-then-empty-line")
+        << QByteArray("Subject: x\nHello there\n\nmore\n") << QByteArray("Hello there\n\nmore\n");
+    QTest::newRow("first-line-no-field")
+        << QByteArray("just text\nand: more\n\n") << QByteArray("just text\nand: more\n\n");
     QTest::newRow("from-line-below-top")
         << QByteArray("A: 1\nFrom a@b Sat Jan  3 01:05:34 1996\n\nbody\n")
         << QByteArray("From a@b Sat Jan  3 01:05:34 1996\n\nbody\n");

@@ -206,7 +206,8 @@ void tst_Headers::unstructuredRead_data()
         << QByteArray("Gr\xfc\xdf") << QStringLiteral("Gr\u00fc\u00df")
         << QByteArray("Subject: =?ISO-8859-1?Q?Gr=FC=DF?=");
     QTest::newRow("raw-utf8-read-as-utf8")
-        << QByteArray("Gr\xc3\xbc\xc3\x9f" "e aus K\xc3\xb6ln")
+        << QByteArray("Gr\xc3\xbc\xc3\x9f"
+                      "e aus K\xc3\xb6ln")
         << QStringLiteral("Gr\u00fc\u00dfe aus K\u00f6ln")
         << QByteArray("Subject: =?UTF-8?B?R3LDvMOfZSBhdXMgS8O2bG4=?=");
     QTest::newRow("raw-utf8-beside-encoded-word")

@@ -220,15 +220,17 @@ void tst_Message::encodedNestedMessage_data()
 
     const QByteArray head("Subject: outer\nContent-Type: message/rfc822\n");
     // "Subject: inner\r\n\r\nHello\r\n", as a Windows mailer forwards it.
-    QTest::newRow("base64-crlf") << head + "Content-Transfer-Encoding: base64\n\n"
-                                        "U3ViamVjdDogaW5uZXINCg0KSGVsbG8NCg==\n"
+    QTest::newRow("base64-crlf") << head
+            + "Content-Transfer-Encoding: base64\n\n"
+              "U3ViamVjdDogaW5uZXINCg0KSGVsbG8NCg==\n"
                                  << QStringLiteral("inner") << QByteArray("Hello\n");
-    QTest::newRow("quoted-printable")
-        << head + "Content-Transfer-Encoding: quoted-printable\n\n"
-                  "Subject: caf=C3=A9\nContent-Type: text/plain; charset=3Dutf-8\n\nsoft=\nly\n"
-        << QStringLiteral("caf\u00e9") << QByteArray("softly\n");
-    QTest::newRow("7bit-as-before") << head + "Content-Transfer-Encoding: 7bit\n\n"
-                                              "Subject: plain\n\nbody\n"
+    QTest::newRow("quoted-printable") << head
+            + "Content-Transfer-Encoding: quoted-printable\n\n"
+              "Subject: caf=C3=A9\nContent-Type: text/plain; charset=3Dutf-8\n\nsoft=\nly\n"
+                                      << QStringLiteral("caf\u00e9") << QByteArray("softly\n");
+    QTest::newRow("7bit-as-before") << head
+            + "Content-Transfer-Encoding: 7bit\n\n"
+              "Subject: plain\n\nbody\n"
                                     << QStringLiteral("plain") << QByteArray("body\n");
 }
 

@@ -92,8 +92,8 @@ bool parseLocalWord(const char *&scursor, const char *const send, QString &local
 
 // The obsolete form of one more domain atom, with comments or blanks around its dot
 // ("machine(comment).  example"), appended with the dot; false (cursor back) otherwise.
-bool readObsDomainAtom(const char *&scursor, const char *const send, QByteArray &dotAtom,
-                       bool crlf, ReadMemo &memo)
+bool readObsDomainAtom(
+    const char *&scursor, const char *const send, QByteArray &dotAtom, bool crlf, ReadMemo &memo)
 {
     const char *const start = scursor;
     skipCFWS(scursor, send, crlf, memo);

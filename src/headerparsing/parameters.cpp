@@ -348,8 +348,8 @@ void assembleParameters(RawMap &raw, QMap<QString, QString> &result, QByteArray 
         }
         // Encoded words stand quoted, or unquoted behind "name=" as some mailers write them.
         const QString plain = plainText(*it);
-        const bool rfc2047 = !rfc2231 && it->kind != ValueKind::Omitted
-            && plain.contains(QLatin1String("=?"));
+        const bool rfc2047
+            = !rfc2231 && it->kind != ValueKind::Omitted && plain.contains(QLatin1String("=?"));
         if (name.endsWith(QLatin1String("*0"))) {
             name.chop(2);
             continued = true;
@@ -357,8 +357,8 @@ void assembleParameters(RawMap &raw, QMap<QString, QString> &result, QByteArray 
 
         QString value;
         if (rfc2047) {
-            value += Tessara::decodeRFC2047String(plain.toLatin1(), &charset, QByteArray(),
-                                                  Tessara::NoOption);
+            value += Tessara::decodeRFC2047String(
+                plain.toLatin1(), &charset, QByteArray(), Tessara::NoOption);
         } else if (rfc2231) {
             if (it->kind == ValueKind::Token)
                 decodeExtendedSection(it->bytes, /*continuation=*/false, state, charset, value);

@@ -133,9 +133,8 @@ void Unstructured::from7BitString(const QByteArray &value)
 {
     Q_D(Unstructured);
     // Unencoded 8-bit text that reads as UTF-8 is UTF-8; other 8-bit text the default charset.
-    d->decoded = Tessara::decodeRFC2047String(value, &d->rfc2047Charset,
-                                              rawTextCharset(value, defaultCharsetName()),
-                                              Tessara::NoOption);
+    d->decoded = Tessara::decodeRFC2047String(
+        value, &d->rfc2047Charset, rawTextCharset(value, defaultCharsetName()), Tessara::NoOption);
 }
 
 QByteArray Unstructured::as7BitString(bool withName) const
