@@ -326,8 +326,12 @@ void AddressesTest::group_data()
                                 << "undisclosed-recipients" << QStringList();
     QTest::newRow("no-semicolon") << QByteArray("Team: a@x") << false << "Team"
                                   << QStringList { "a@x" };
-    QTest::newRow("bad-member-keeps-earlier")
-        << QByteArray("Team: a@x, @@@;") << false << "Team" << QStringList { "a@x" };
+    QTest::newRow("bad-member-skipped") << QByteArray("Team: a@x, Broken Entry, \"c;d\" e, b@y;")
+                                        << true << "Team" << QStringList { "a@x", "b@y" };
+    QTest::newRow("only-bad-members")
+        << QByteArray("Team: Broken;") << true << "Team" << QStringList();
+    QTest::newRow("bad-last-member-skipped")
+        << QByteArray("Team: a@x, @@@;") << true << "Team" << QStringList { "a@x" };
     QTest::newRow("no-colon") << QByteArray("Team a@x;") << false << "" << QStringList();
 }
 
@@ -378,6 +382,9 @@ void AddressesTest::addressList_data()
         << QByteArray("a (b, c) d, e@f") << true << QStringList { "e@f" } << QByteArray();
     QTest::newRow("skip-passes-literal-comma")
         << QByteArray("[b, c] d, e@f") << true << QStringList { "e@f" } << QByteArray();
+    QTest::newRow("group-keeps-good-members")
+        << QByteArray("Team: a@x, Broken, b@y;, c@z") << true
+        << QStringList { "Team{a@x, b@y}", "c@z" } << QByteArray();
     QTest::newRow("nothing-readable")
         << QByteArray("Broken Entry, @@@") << false << QStringList() << QByteArray();
 }

@@ -250,6 +250,39 @@ bool readMailbox(const char *&scursor, const char *const send, Types::Mailbox &r
     return true;
 }
 
+// Over an element that cannot be read: on to the next comma (or, for a group member, the
+// semicolon ending the group) that stands outside quotes, comments, angle brackets and domain
+// literals, leaving the cursor on it; or to the end.
+void skipUnreadable(const char *&scursor, const char *const send, bool groupMember)
+{
+    char closer = 0; // the end of the quoted string or domain literal we are in
+    int comments = 0;
+    int angles = 0;
+    for (; !atEnd(scursor, send); ++scursor) {
+        const char c = *scursor;
+        if ((closer == '"' || comments > 0) && c == '\\') {
+            if (scursor + 1 != send)
+                ++scursor;
+        } else if (closer) {
+            if (c == closer)
+                closer = 0;
+        } else if (c == '(') {
+            ++comments;
+        } else if (comments > 0) {
+            if (c == ')')
+                --comments;
+        } else if (c == '"' || c == '[') {
+            closer = c == '"' ? '"' : ']';
+        } else if (c == '<') {
+            ++angles;
+        } else if (c == '>' && angles > 0) {
+            --angles;
+        } else if (angles == 0 && (c == ',' || (groupMember && c == ';'))) {
+            return;
+        }
+    }
+}
+
 bool readGroup(const char *&scursor, const char *const send, Types::Address &result,
                bool crlf, ReadMemo &memo)
 {
@@ -281,9 +314,14 @@ bool readGroup(const char *&scursor, const char *const send, Types::Address &res
             ++scursor;
             return true;
         }
+        const char *const start = scursor;
         Types::Mailbox mailbox;
-        if (!readMailbox(scursor, send, mailbox, crlf, memo))
-            return false;
+        if (!readMailbox(scursor, send, mailbox, crlf, memo)) {
+            // One member that cannot be read does not cost the group the others.
+            scursor = start;
+            skipUnreadable(scursor, send, /*groupMember=*/true);
+            continue;
+        }
         result.mailboxes.append(mailbox);
         skipCFWS(scursor, send, crlf, memo);
         if (atEnd(scursor, send))
@@ -321,38 +359,6 @@ bool readAddress(const char *&scursor, const char *const send, Types::Address &r
     return true;
 }
 
-// Behind an address that cannot be read: on to the next comma that stands outside quotes,
-// comments, angle brackets and domain literals, or to the end.
-void skipUnreadableAddress(const char *&scursor, const char *const send)
-{
-    char closer = 0; // the end of the quoted string or domain literal we are in
-    int comments = 0;
-    int angles = 0;
-    while (!atEnd(scursor, send)) {
-        const char c = *scursor++;
-        if ((closer == '"' || comments > 0) && c == '\\') {
-            if (!atEnd(scursor, send))
-                ++scursor;
-        } else if (closer) {
-            if (c == closer)
-                closer = 0;
-        } else if (c == '(') {
-            ++comments;
-        } else if (comments > 0) {
-            if (c == ')')
-                --comments;
-        } else if (c == '"' || c == '[') {
-            closer = c == '"' ? '"' : ']';
-        } else if (c == '<') {
-            ++angles;
-        } else if (c == '>' && angles > 0) {
-            --angles;
-        } else if (c == ',' && angles == 0) {
-            return;
-        }
-    }
-}
-
 // One element that cannot be read is skipped and the others kept; false only when nothing
 // could be read at all.
 bool readAddressList(const char *&scursor, const char *const send,
@@ -375,7 +381,7 @@ bool readAddressList(const char *&scursor, const char *const send,
         if (!readAddress(scursor, send, address, crlf, memo)) {
             skipped = true;
             scursor = start;
-            skipUnreadableAddress(scursor, send);
+            skipUnreadable(scursor, send, /*groupMember=*/false);
             continue;
         }
         result.append(address);
