@@ -5,19 +5,24 @@
 
 #include <QByteArray>
 #include <QString>
-
-class QTextCodec;
+#include <QTextCodec>
 
 namespace Envolo {
 
-/// The one shared, upper-case copy of the charset @p name (compared without regard to case).
+/// The one shared, upper-case copy of the charset @p name (compared without regard to case),
+/// cut at its first CR or LF. Safe from any thread; the result is static data, so copies of it
+/// write nothing shared.
 QByteArray internCharsetName(const QByteArray &name);
-/// The charset assumed wherever none is given: "ISO-8859-1".
+/// The charset assumed wherever none is given: "ISO-8859-1", static data like every interned name.
 QByteArray defaultCharsetName();
 /// QTextCodec::codecForName(@p name), remembered per thread for names that were found: Qt
 /// resolves every name through ICU on each call, and a codec it found stays for good.
 QTextCodec *codecForCharset(const QByteArray &name);
 QTextCodec *codecForCharset(const char *name);
+/// @p text converted by @p codec, or to UTF-8 when @p codec cannot hold every character of it
+/// (then @p usedUtf8 is set): no character is ever turned into a replacement silently.
+QByteArray fromUnicodeOrUtf8(QTextCodec *codec, const QString &text,
+    QTextCodec::ConversionFlags flags, bool *usedUtf8);
 
 /// Whether the @p size bytes at @p data hold bytes above 0x7F and read as UTF-8 throughout.
 bool isEightBitUtf8(const char *data, int size);

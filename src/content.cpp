@@ -4,6 +4,7 @@
 
 #include "charsets_p.h"
 #include "headerparsing_p.h"
+#include "headers_p.h"
 #include "message.h"
 #include "parsers/multipartsplitter.h"
 
@@ -14,6 +15,7 @@
 #include <QTextCodec>
 
 #include <limits>
+#include <memory>
 #include <utility>
 
 namespace Envolo {
@@ -40,6 +42,22 @@ QTextCodec *codecForNode(Content *node)
         ct->setCharset(codec->name());
     }
     return codec;
+}
+
+// @p text in the node's charset; in UTF-8, declared as the charset, when that cannot hold
+// every character, so that no character silently becomes a "?".
+QByteArray encodeForNode(Content *node, const QString &text)
+{
+    QTextCodec *codec = codecForNode(node);
+    // Qt writes a byte order mark for UTF-8 only when handed a state; UTF-16 and UTF-32 write
+    // theirs either way, and keep doing so.
+    const auto flags = codec->mibEnum() == 106 ? QTextCodec::IgnoreHeader
+                                               : QTextCodec::DefaultConversion;
+    bool usedUtf8 = false;
+    const QByteArray bytes = fromUnicodeOrUtf8(codec, text, flags, &usedUtf8);
+    if (usedUtf8)
+        node->contentType(/*create=*/true)->setCharset(QByteArrayLiteral("utf-8"));
+    return bytes;
 }
 
 // Base64 decoding through the codec object in one pass; what the decoder wrote is kept even
@@ -107,6 +125,42 @@ QByteArray carriedMessage(Content *carrier, const QByteArray &body)
     default:
         return body;
     }
+}
+
+// The file name a begin line of uuencoded data carries: the node's own, else "data"; no byte
+// of it may end the line.
+QByteArray uuencodeFileName(Content *node)
+{
+    const Headers::ContentDisposition *cd = node->contentDisposition(/*create=*/false);
+    const Headers::ContentType *ct = node->contentType(/*create=*/false);
+    QString name = cd ? cd->filename() : QString();
+    if (name.isEmpty() && ct)
+        name = ct->name();
+    QByteArray bytes = name.toUtf8();
+    for (char &c : bytes) {
+        if (uchar(c) < 0x20 || c == 0x7F)
+            c = '_';
+    }
+    return bytes.isEmpty() ? QByteArrayLiteral("data") : bytes;
+}
+
+// The body uuencoded between begin and end lines, which readers of the encoding look for.
+QByteArray uuencodeBody(Content *node, const QByteArray &body)
+{
+    const Tessara::Codec *codec = Tessara::Codec::codecForName("x-uuencode");
+    if (!codec)
+        return body;
+    QByteArray lines(
+        codec->maxEncodedSizeFor(body.size(), Tessara::Codec::NewlineLF), Qt::Uninitialized);
+    const std::unique_ptr<Tessara::Encoder> encoder(
+        codec->createEncoder(Tessara::Codec::NewlineLF));
+    const char *scursor = body.constData();
+    char *dcursor = lines.data();
+    const char *const dend = lines.constData() + lines.size();
+    encoder->encode(scursor, scursor + body.size(), dcursor, dend);
+    encoder->finish(dcursor, dend);
+    lines.truncate(int(dcursor - lines.constData()));
+    return "begin 644 " + uuencodeFileName(node) + '\n' + lines + "end\n";
 }
 
 void chopOneLf(QByteArray &bytes)
@@ -275,6 +329,15 @@ void ContentPrivate::collectNestedMessage(Content *q, QVector<QByteArray> &piece
     pieces.append(QByteArrayLiteral("\n"));
 }
 
+void ContentPrivate::giveBoundary(Content *q)
+{
+    if (children.isEmpty())
+        return;
+    Headers::ContentType *ct = q->contentType(/*create=*/false);
+    if (ct && ct->isMultipart() && ct->boundary().isEmpty())
+        ct->setBoundary(multiPartBoundary());
+}
+
 bool ContentPrivate::decodeBodyInPlace(Content *q)
 {
     Headers::ContentTransferEncoding *cte = q->contentTransferEncoding(/*create=*/true);
@@ -425,6 +488,7 @@ void Content::assemble()
     Q_D(Content);
     if (d->frozen)
         return;
+    d->giveBoundary(this);
     d->head = assembleHeaders();
     d->headRunsIntoBody = false;
     const QVector<Content *> nodes = contents();
@@ -440,9 +504,14 @@ QByteArray Content::assembleHeaders()
     // reallocations of growing line by line.
     result.reserve(d->head.size() + 256);
     for (const Headers::Base *h : qAsConst(d->headers)) {
-        if (h->isEmpty())
+        // A field read from the wire that gave nothing is written back as it was read.
+        const QByteArray asRead = Headers::Generics::StructuredPrivate::textAsReadOf(h);
+        if (!asRead.isNull())
+            result += foldHeader(h->typeIntro() + asRead);
+        else if (!h->isEmpty())
+            result += foldHeader(h->as7BitString(/*withName=*/true));
+        else
             continue;
-        result += foldHeader(h->as7BitString(/*withName=*/true));
         result += '\n';
     }
     return result.isEmpty() ? QByteArray() : result;
@@ -500,6 +569,8 @@ void ContentPrivate::collectEncodedBody(Content *q, QVector<QByteArray> &pieces)
             pieces.append(d->body);
         } else if (cte->encoding() == Headers::EncQuotedPrintable) {
             pieces.append(Tessara::quotedPrintableEncode(d->body, /*useCRLF=*/false));
+        } else if (cte->encoding() == Headers::EncUuencode) {
+            pieces.append(uuencodeBody(q, d->body));
         } else {
             QByteArray encoded;
             Tessara::base64Encode(d->body, encoded, /*insertLFs=*/true);
@@ -578,7 +649,7 @@ QString Content::decodedText(bool trimText, bool removeTrailingNewlines)
 void Content::fromUnicodeString(const QString &s)
 {
     Q_D(Content);
-    d->body = codecForNode(this)->fromUnicode(s);
+    d->body = encodeForNode(this, s);
     contentTransferEncoding(/*create=*/true)->setDecoded(true);
 }
 

@@ -14,6 +14,7 @@
 
 #include <memory>
 
+/// Reading, editing and writing mail messages and news articles.
 namespace Envolo {
 
 class ContentPrivate;
@@ -32,6 +33,13 @@ class Message;
 /// that depth keeps its body bytes as stored and gets no children, so nothing is lost and a
 /// frozen tree still writes back exactly; this bounds the work and the stack a hostile message
 /// can demand. Deleting a tree does not recurse into its children, whatever its depth.
+///
+/// Threads: one tree is used by one thread at a time, const calls included (some getters fill
+/// caches), and a tree counts as its nodes, their header objects and the nested messages handed
+/// out by bodyAsMessage(). Independent trees may be parsed, read, edited and assembled on
+/// different threads at once: the process-wide state (charset names, the Outlook switch, the
+/// generator behind unique strings and boundaries) is safe to share. A tree may move to another
+/// thread between calls, handed over the usual way (a mutex, a queue, a thread start).
 class ENVOLO_EXPORT Content
 {
 public:
@@ -164,11 +172,17 @@ public:
     // Each getter returns the first header of its name; when there is none it appends and
     // returns a new empty one if @p create is true, otherwise null.
 
+    /// The "Content-Description" header.
     Headers::ContentDescription *contentDescription(bool create = false);
+    /// The "Content-Location" header.
     Headers::ContentLocation *contentLocation(bool create = false);
+    /// The "Content-ID" header.
     Headers::ContentID *contentID(bool create = false);
+    /// The "Content-Transfer-Encoding" header.
     Headers::ContentTransferEncoding *contentTransferEncoding(bool create = false);
+    /// The "Content-Type" header.
     Headers::ContentType *contentType(bool create = false);
+    /// The "Content-Disposition" header.
     Headers::ContentDisposition *contentDisposition(bool create = false);
 
     // ---- Clearing and counting ----

@@ -73,6 +73,9 @@ public:
     static void collectNestedMessage(Content *q, QVector<QByteArray> &pieces);
     /// Appends the children between boundary lines, with preamble and epilogue.
     void collectMultipart(Content *q, QVector<QByteArray> &pieces);
+    /// Gives a multipart node with children but without a boundary a fresh one: bare "--"
+    /// lines could not be read back.
+    void giveBoundary(Content *q);
     /// Decodes a text body into `body` and marks it decoded; false for a node that is not text.
     bool decodeBodyInPlace(Content *q);
 

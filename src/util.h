@@ -78,14 +78,16 @@ ENVOLO_EXPORT QString nameForEncoding(Headers::contentEncoding encoding);
 ENVOLO_EXPORT QVector<Headers::contentEncoding> encodingsForData(const QByteArray &data);
 
 /// Switches Outlook-style attachment file names (non-ASCII values as an encoded word in a quoted
-/// string instead of the extended "*=" form) on or off for the whole process.
+/// string instead of the extended "*=" form) on or off for the whole process. Any thread may
+/// switch it; trees being written on other threads at that moment may see either setting.
 ENVOLO_EXPORT void setUseOutlookAttachmentEncoding(bool violateStandard);
 
 /// Whether Outlook-style attachment file names are written; false unless switched on.
 ENVOLO_EXPORT bool useOutlookAttachmentEncoding();
 
 /// A string unique to this process and moment: a decimal number, a full stop and ten
-/// random letters and digits. Draws on the C library's rand() without seeding it.
+/// random letters and digits, drawn from a generator seeded once per process from the system's
+/// entropy. Safe to call from several threads at once.
 ENVOLO_EXPORT QByteArray uniqueIdString();
 
 /// A fresh multipart boundary: "nextPart" followed by a unique string.

@@ -333,6 +333,10 @@ void AddressesTest::group_data()
     QTest::newRow("bad-last-member-skipped")
         << QByteArray("Team: a@x, @@@;") << true << "Team" << QStringList { "a@x" };
     QTest::newRow("no-colon") << QByteArray("Team a@x;") << false << "" << QStringList();
+    // Overrides and embeddings (RLO, LRE, RLE, LRO) would turn the text after the name around.
+    QTest::newRow("bidi-formatting-stripped")
+        << QByteArray("=?utf-8?q?=E2=80=AETe=E2=80=AAam=E2=80=AB=E2=80=AD?=: a@x;") << true
+        << "Team" << QStringList { "a@x" };
 }
 
 void AddressesTest::group()
@@ -513,8 +517,12 @@ void AddressesTest::mailboxListRoundTrip_data()
     QTest::newRow("encoded-name-reencoded") << QByteArray("=?ISO-8859-1?Q?J=F6rg?= <j@x>")
                                             << QByteArray("From: =?ISO-8859-1?Q?J=F6rg?= <j@x>");
     QTest::newRow("unparsable-empty") << QByteArray("@@@") << QByteArray();
-    QTest::newRow("ip-literal-bare")
-        << QByteArray("a@[192.0.2.1]") << QByteArray("From: a@192.0.2.1");
+    QTest::newRow("ip-literal-keeps-brackets")
+        << QByteArray("a@[192.0.2.1]") << QByteArray("From: a@[192.0.2.1]");
+    QTest::newRow("ip-literal-with-name") << QByteArray("Charles <charles@[127.0.0.1]>")
+                                          << QByteArray("From: Charles <charles@[127.0.0.1]>");
+    QTest::newRow("control-in-encoded-name") << QByteArray("=?utf-8?q?a=01b?= <a@x>")
+                                             << QByteArray("From: =?ISO-8859-1?Q?a=01b?= <a@x>");
     QTest::newRow("literal-stays-one-address")
         << QByteArray("a@[x, b@y]") << QByteArray("From: a@[x, b@y]");
     QTest::newRow("literal-nested-bracket")
@@ -568,7 +576,8 @@ void AddressesTest::emptyGroupOnly()
 {
     const auto to = read<Headers::To>("undisclosed-recipients:;");
     QVERIFY(!to->isEmpty());
-    QCOMPARE(to->as7BitString(true), QByteArray("To: "));
+    // Written as the group: it says the recipients were left out.
+    QCOMPARE(to->as7BitString(true), QByteArray("To: undisclosed-recipients:;"));
     QCOMPARE(to->asUnicodeString(), QString());
     QVERIFY(to->mailboxes().isEmpty());
     to->clear();
@@ -775,11 +784,13 @@ void AddressesTest::headRoundTrip()
     node.parse();
     QVERIFY(dynamic_cast<Headers::To *>(node.headerByType("To")));
     QVERIFY(dynamic_cast<Headers::ReturnPath *>(node.headerByType("Return-Path")));
-    // Groups are written flattened; an empty Return-Path is not written.
+    // Groups are written flattened; the null Return-Path, which reads as an empty header, is
+    // written back as it was read.
     QCOMPARE(node.assembleHeaders(),
         QByteArray("From: Jane <jane@example.com>\n"
                    "To: a@example.com, b@example.com, c@example.com\n"
                    "Cc: \"Smith, John\" <j@example.com>\n"
+                   "Return-Path: <>\n"
                    "Mail-Copies-To: nobody\n"
                    "Content-Type: text/plain; charset=\"us-ascii\"\n"));
 }

@@ -52,7 +52,7 @@ private Q_SLOTS:
     void encodingsForData();
     void outlookSwitch();
     void boundaryShape();
-    void uniqueIdDrawsOnUnseededRand();
+    void uniqueIdIgnoresCRand();
     void balanceBidiState_data();
     void balanceBidiState();
     void manyStrayPdfsRemoved();
@@ -170,14 +170,15 @@ void tst_Encodings::boundaryShape()
     QCOMPARE(randomParts.size(), 200);
 }
 
-void tst_Encodings::uniqueIdDrawsOnUnseededRand()
+void tst_Encodings::uniqueIdIgnoresCRand()
 {
-    // The library never seeds: the same seed gives the same random part.
+    // The generator is seeded from the system's entropy, not by whoever seeds rand(): two
+    // processes that seed rand() alike (or never) still make different identifiers.
     std::srand(4711);
     const QByteArray first = Envolo::uniqueIdString();
     std::srand(4711);
     const QByteArray second = Envolo::uniqueIdString();
-    QCOMPARE(first.mid(first.indexOf('.')), second.mid(second.indexOf('.')));
+    QVERIFY(first.mid(first.indexOf('.')) != second.mid(second.indexOf('.')));
 
     // number = pid + now / divisor, with the divisor in 1..1000.
     const qint64 before = qint64(std::time(nullptr));

@@ -110,6 +110,10 @@ void tst_HeadBlock::parse_data()
                                         << QStringList{"Subject=hello", "X-To=y"};
     QTest::newRow("qp-blank-continuation") << QByteArray("X: a\n=20b\nY: c")
                                            << QStringList{"X=a b", "Y=c"};
+    // A line of blanks only continues the field; the next header is not swallowed into it.
+    QTest::newRow("blank-only-line-then-continuation")
+        << QByteArray("Subject:\n \n x\nContent-Type: text/html\n")
+        << QStringList{"Subject=x", "Content-Type=text/html"};
     QTest::newRow("empty-name") << QByteArray(":value\n") << QStringList{"=value"};
     QTest::newRow("line-without-colon-ends-head")
         << QByteArray("no colon here\nSubject: x\n") << QStringList {};

@@ -71,22 +71,14 @@ bool parseDomainLiteral(const char *&scursor, const char *const send, QString &r
     return true;
 }
 
-// One word of a local part (a quoted string or an atom) appended to @p local.
-bool parseLocalWord(const char *&scursor, const char *const send, QString &local, bool crlf,
-                    ReadMemo &memo)
+// A quoted word of a local part, behind its opening quote, appended to @p local.
+bool parseQuotedLocalWord(
+    const char *&scursor, const char *const send, QString &local, bool crlf, ReadMemo &memo)
 {
-    if (*scursor == '"') {
-        ++scursor;
-        QString text;
-        if (!readGenericQuotedString(scursor, send, text, crlf, '"', '"', memo))
-            return false;
-        local += text;
-        return true;
-    }
-    QByteArray atom;
-    if (!parseAtom(scursor, send, atom, /*allow8Bit=*/false))
+    QString text;
+    if (!readGenericQuotedString(scursor, send, text, crlf, '"', '"', memo))
         return false;
-    local += QString::fromLatin1(atom);
+    local += text;
     return true;
 }
 
@@ -125,16 +117,19 @@ bool readDomain(const char *&scursor, const char *const send, QString &result, b
         ++scursor;
         return parseDomainLiteral(scursor, send, result, crlf, memo);
     }
-    QByteArray dotAtom;
-    if (!parseDotAtom(scursor, send, dotAtom, crlf))
+    QPair<const char *, int> dotAtom;
+    if (!readDotAtomRange(scursor, send, dotAtom, crlf))
         return false;
-    while (readObsDomainAtom(scursor, send, dotAtom, crlf, memo)) { }
+    QByteArray rest; // what obsolete forms and a trailing dot add behind the range
+    while (readObsDomainAtom(scursor, send, rest, crlf, memo)) { }
     // A trailing dot ("example.com.") is taken along.
     if (isAt(scursor, send, '.')) {
-        dotAtom += '.';
+        rest += '.';
         ++scursor;
     }
-    result = QString::fromLatin1(dotAtom);
+    result = QString::fromLatin1(dotAtom.first, dotAtom.second);
+    if (!rest.isEmpty())
+        result += QString::fromLatin1(rest);
     return true;
 }
 
@@ -180,17 +175,43 @@ bool readObsRoute(const char *&scursor, const char *const send, QStringList &res
     return false;
 }
 
+// Dots and atoms of a local part that stand side by side, kept as a byte range until something
+// else comes, so the common local part becomes a QString once, at its end.
+class LocalPartRun
+{
+public:
+    void take(const char *begin, const char *end, QString &local)
+    {
+        if (runEnd != begin)
+            flush(local);
+        if (!runBegin)
+            runBegin = begin;
+        runEnd = end;
+    }
+    void flush(QString &local)
+    {
+        if (runBegin)
+            local += QLatin1String(runBegin, int(runEnd - runBegin));
+        runBegin = runEnd = nullptr;
+    }
+
+private:
+    const char *runBegin = nullptr;
+    const char *runEnd = nullptr;
+};
+
 bool readBareAddress(const char *&scursor, const char *const send, Types::AddrSpec &result,
                   bool crlf, ReadMemo &memo)
 {
     QString local;
+    LocalPartRun run;
     while (!atEnd(scursor, send)) {
         skipCFWS(scursor, send, crlf, memo);
         if (atEnd(scursor, send))
             return false;
         if (*scursor == '.') {
+            run.take(scursor, scursor + 1, local);
             ++scursor;
-            local += QLatin1Char('.');
             continue;
         }
         if (*scursor == '@') {
@@ -198,11 +219,21 @@ bool readBareAddress(const char *&scursor, const char *const send, Types::AddrSp
             QString domain;
             if (!readDomain(scursor, send, domain, crlf, memo))
                 return false;
+            run.flush(local);
             result.localPart = local;
             result.domain = domain;
             return true;
         }
-        if (!parseLocalWord(scursor, send, local, crlf, memo))
+        if (*scursor != '"') {
+            QPair<const char *, int> atom;
+            if (!parseAtom(scursor, send, atom, /*allow8Bit=*/false))
+                return false;
+            run.take(atom.first, atom.first + atom.second, local);
+            continue;
+        }
+        run.flush(local);
+        ++scursor;
+        if (!parseQuotedLocalWord(scursor, send, local, crlf, memo))
             return false;
     }
     return false;

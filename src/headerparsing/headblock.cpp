@@ -6,6 +6,8 @@
 
 #include "headerparsing_p.h"
 
+#include <cstring>
+
 namespace Envolo {
 namespace HeaderParsing {
 
@@ -36,6 +38,23 @@ bool readByNextColon(const QByteArray &head, int start)
     return start == 0 && (head.startsWith("From ") || (!head.isEmpty() && isBlank(head.at(0))));
 }
 
+// The first empty line of @p src: the index of the LF that ends the line before it, or -1.
+// Line by line with memchr, as a head has few lines and a generic search costs more per byte.
+int emptyLineAfter(const QByteArray &src)
+{
+    const char *const begin = src.constData();
+    const char *const end = begin + src.size();
+    for (const char *p = begin; p < end;) {
+        const char *lf = static_cast<const char *>(std::memchr(p, '\n', size_t(end - p)));
+        if (!lf || lf + 1 >= end)
+            return -1;
+        if (lf[1] == '\n')
+            return int(lf - begin);
+        p = lf + 1;
+    }
+    return -1;
+}
+
 } // namespace
 
 void extractHeaderAndBody(const QByteArray &input, QByteArray &head, QByteArray &body)
@@ -51,7 +70,7 @@ void extractHeaderAndBody(const QByteArray &input, QByteArray &head, QByteArray 
             body.prepend('\n');
         return;
     }
-    const int pos = src.indexOf("\n\n");
+    const int pos = emptyLineAfter(src);
     if (pos < 0) {
         head = src;
         return;
@@ -82,7 +101,7 @@ Headers::Base *parseNextHeader(const QByteArray &head, int start, int &end)
 
     Headers::Base *header = nameLen > 0 ? Headers::headerForName(name, size_t(nameLen)) : nullptr;
     if (!header)
-        header = new Headers::Generic(name, nameLen);
+        header = Headers::genericAsRead(name, nameLen);
     const char *const value = head.constData() + dataBegin;
     const size_t valueLen = size_t(qMax(0, end - dataBegin));
     // An unfolded value is read where it stands; only folded ones are copied.

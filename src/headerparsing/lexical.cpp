@@ -429,27 +429,36 @@ bool readPhrase(const char *&scursor, const char *const send, QString &result, b
     return phrase.found;
 }
 
-bool parseDotAtom(const char *&scursor, const char *const send, QByteArray &result, bool crlf)
+bool readDotAtomRange(
+    const char *&scursor, const char *const send, QPair<const char *, int> &result, bool crlf)
 {
     eatCFWS(scursor, send, crlf);
     QPair<const char *, int> atom;
     if (!parseAtom(scursor, send, atom, /*allow8Bit=*/false))
         return false;
-    result.append(atom.first, atom.second);
+    // Atoms and dots stand side by side, so the dot-atom is the one range they cover.
+    const char *const start = atom.first;
     const char *lastGood = scursor;
-
     while (scursor != send && *scursor == '.') {
         ++scursor;
         if (scursor == send || !isAText(*scursor)) {
             // A dot must be followed by an atom; leave it to the caller.
             scursor = lastGood;
-            return true;
+            break;
         }
         parseAtom(scursor, send, atom, /*allow8Bit=*/false);
-        result += '.';
-        result.append(atom.first, atom.second);
         lastGood = scursor;
     }
+    result = qMakePair(start, int(lastGood - start));
+    return true;
+}
+
+bool parseDotAtom(const char *&scursor, const char *const send, QByteArray &result, bool crlf)
+{
+    QPair<const char *, int> range;
+    if (!readDotAtomRange(scursor, send, range, crlf))
+        return false;
+    result.append(range.first, range.second);
     return true;
 }
 

@@ -10,6 +10,8 @@
 
 #include <tessara/codecs.h>
 
+#include "tessara/textcodecs_p.h"
+
 #include <QHash>
 #include <QTextCodec>
 #include <QVector>
@@ -44,34 +46,17 @@ struct AssemblyState {
     // character, so consecutive extended sections are converted together.
     QByteArray pendingBytes;
     QVector<int> pendingEnds; // where each section's bytes end in pendingBytes
+    QByteArray charsetName; // of the most recent initial extended section
+    bool undecoded = false; // the current value holds a section its charset could not decode
 };
 
-int replacementCount(const QString &text)
-{
-    return int(text.count(QChar(QChar::ReplacementCharacter)));
-}
-
-// A stateful charset such as ISO-2022-JP shifts back to ASCII at every section end, and a
-// converter can choke on that shift meeting the next section's opening one: when converting
-// section by section gives fewer replacement characters, that conversion is taken instead.
+// Consecutive extended sections are converted together, or section by section where that
+// loses less.
 void flushPending(AssemblyState &state, QString &value)
 {
-    if (state.pendingBytes.isEmpty()) {
-        state.pendingEnds.clear();
-        return;
-    }
-    QString joined = state.textCodec->toUnicode(state.pendingBytes);
-    if (state.pendingEnds.size() > 1 && replacementCount(joined) > 0) {
-        QString separate;
-        int from = 0;
-        for (const int end : qAsConst(state.pendingEnds)) {
-            separate += state.textCodec->toUnicode(state.pendingBytes.constData() + from, end - from);
-            from = end;
-        }
-        if (replacementCount(separate) < replacementCount(joined))
-            joined = separate;
-    }
-    value += joined;
+    if (!state.pendingBytes.isEmpty())
+        value += Tessara::Internal::toUnicodeTogetherOrByPiece(state.textCodec, state.pendingBytes,
+                                                               state.pendingEnds);
     state.pendingBytes.clear();
     state.pendingEnds.clear();
 }
@@ -238,6 +223,7 @@ void decodeExtendedSection(const QPair<const char *, int> &bytes, bool continuat
         // the default charset, which holds US-ASCII.
         state.textCodec = Envolo::codecForCharset(
             charsetName.isEmpty() ? Envolo::defaultCharsetName() : charsetName);
+        state.charsetName = charsetName;
         if (!state.textCodec) {
             qCDebug(ENVOLO_LOG) << "Tokenizer Warning:"
                                 << "unknown Charset: \"" << charsetName << "\"";
@@ -253,6 +239,7 @@ void decodeExtendedSection(const QPair<const char *, int> &bytes, bool continuat
     if (!state.textCodec || !state.rfc2231Codec) {
         flushPending(state, value);
         value += QString::fromLatin1(textStart, length);
+        state.undecoded = true;
         return;
     }
 
@@ -331,7 +318,8 @@ void appendPlain(const RawParameterValue &raw, QString &value)
 }
 
 // Turns the raw parameters into decoded values, joining continued ones.
-void assembleParameters(RawMap &raw, QMap<QString, QString> &result, QByteArray &charset)
+void assembleParameters(RawMap &raw, QMap<QString, QString> &result, QByteArray &charset,
+    QMap<QString, QByteArray> &undecoded)
 {
     QHash<QString, QVector<Section>> sections = collectSections(raw);
     AssemblyState state;
@@ -356,6 +344,7 @@ void assembleParameters(RawMap &raw, QMap<QString, QString> &result, QByteArray 
         }
 
         QString value;
+        state.undecoded = false;
         if (rfc2047) {
             value += Tessara::decodeRFC2047String(
                 plain.toLatin1(), &charset, QByteArray(), Tessara::NoOption);
@@ -387,6 +376,10 @@ void assembleParameters(RawMap &raw, QMap<QString, QString> &result, QByteArray 
         }
         flushPending(state, value);
         result.insert(name, value);
+        if (state.undecoded)
+            undecoded.insert(name, state.charsetName);
+        else
+            undecoded.remove(name);
     }
 }
 
@@ -395,15 +388,22 @@ void assembleParameters(RawMap &raw, QMap<QString, QString> &result, QByteArray 
 namespace Envolo {
 namespace HeaderParsing {
 
-bool parseParameterListWithCharset(const char *&scursor, const char *const send,
-                                   QMap<QString, QString> &result, QByteArray &charset, bool crlf)
+bool readParameterList(const char *&scursor, const char *const send, QMap<QString, QString> &result,
+    QByteArray &charset, QMap<QString, QByteArray> &undecoded, bool crlf)
 {
     RawMap raw;
     if (!readRawParameters(scursor, send, raw, crlf))
         return false;
     if (!raw.isEmpty())
-        assembleParameters(raw, result, charset);
+        assembleParameters(raw, result, charset, undecoded);
     return true;
+}
+
+bool parseParameterListWithCharset(const char *&scursor, const char *const send,
+    QMap<QString, QString> &result, QByteArray &charset, bool crlf)
+{
+    QMap<QString, QByteArray> undecoded;
+    return readParameterList(scursor, send, result, charset, undecoded, crlf);
 }
 
 bool parseParameterList(const char *&scursor, const char *const send,

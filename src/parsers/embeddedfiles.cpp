@@ -42,6 +42,18 @@ Content *makeFilePart(Content *parent, const QByteArray &type, const QByteArray 
     return part;
 }
 
+// A file part for the uuencoded block @p block, a view into the text it was found in: decoding
+// replaces it at once, and should it not, the part keeps a copy, never the view.
+Content *makeUuFilePart(
+    Content *parent, const QByteArray &type, const QByteArray &name, const QByteArray &block)
+{
+    Content *part
+        = makeFilePart(parent, type, name, Headers::EncUuencode, /*decoded=*/false, block);
+    if (part->body().constData() == block.constData())
+        part->setBody(QByteArray(block.constData(), block.size()));
+    return part;
+}
+
 } // namespace
 
 void ContentPrivate::parseTextBody(Content *q)
@@ -79,14 +91,14 @@ void ContentPrivate::parseTextBody(Content *q)
     children.append(makeTextPart(q, found.text()));
     const QVector<QByteArray> names = found.fileNames();
     const QVector<QByteArray> types = found.fileTypes();
-    // Each uuencoded file keeps its own block, so that each decodes to its own bytes.
-    const QVector<QByteArray> bodies = isUu ? uu.fileBlocks() : yenc.fileContents();
+    // Each uuencoded file keeps its own block, so that each decodes to its own bytes. The
+    // block is not copied: the part decodes it to base64 right away, while uu still lives.
+    const QVector<QByteArray> decodedFiles = isUu ? QVector<QByteArray>() : yenc.fileContents();
     children.reserve(names.size() + 1);
     for (int i = 0; i < names.size(); ++i) {
-        children.append(isUu ? makeFilePart(q, types.at(i), names.at(i), Headers::EncUuencode,
-                            /*decoded=*/false, bodies.at(i))
+        children.append(isUu ? makeUuFilePart(q, types.at(i), names.at(i), uu.fileBlockView(i))
                              : makeFilePart(q, types.at(i), names.at(i), Headers::EncBinary,
-                                 /*decoded=*/true, bodies.at(i)));
+                                 /*decoded=*/true, decodedFiles.at(i)));
     }
 }
 

@@ -177,11 +177,6 @@ QByteArray NonMimeParser::text() const
     return textBytes;
 }
 
-QVector<QByteArray> NonMimeParser::fileContents() const
-{
-    return contents;
-}
-
 QVector<QByteArray> NonMimeParser::fileNames() const
 {
     return names;
@@ -234,14 +229,12 @@ QByteArray NonMimeParser::mimeTypeForFileName(const QByteArray &fileName)
     return QByteArrayLiteral("application/octet-stream");
 }
 
-void NonMimeParser::recordFile(
-    int cur, int blockPos, const QByteArray &name, const QByteArray &content)
+void NonMimeParser::recordFile(int cur, int blockPos, const QByteArray &name)
 {
     if (blockPos > cur)
         textBytes += source.mid(cur, blockPos - cur);
     names.append(name);
     types.append(mimeTypeForFileName(name));
-    contents.append(content);
 }
 
 UUEncoded::UUEncoded(const QByteArray &source, const QByteArray &subject)
@@ -251,9 +244,29 @@ UUEncoded::UUEncoded(const QByteArray &source, const QByteArray &subject)
 
 UUEncoded::~UUEncoded() = default;
 
+QVector<QByteArray> UUEncoded::copies(const QVector<Range> &ranges) const
+{
+    QVector<QByteArray> result;
+    result.reserve(ranges.size());
+    for (const Range &range : ranges)
+        result.append(source.mid(range.from, range.length));
+    return result;
+}
+
+QVector<QByteArray> UUEncoded::fileContents() const
+{
+    return copies(contentRanges);
+}
+
 QVector<QByteArray> UUEncoded::fileBlocks() const
 {
-    return blocks;
+    return copies(blockRanges);
+}
+
+QByteArray UUEncoded::fileBlockView(int index) const
+{
+    const Range &range = blockRanges.at(index);
+    return QByteArray::fromRawData(source.constData() + range.from, range.length);
 }
 
 bool UUEncoded::parse()
@@ -272,6 +285,15 @@ bool UUEncoded::parse()
             blockStart = lineEnd + 1;
         } else {
             beginPos = blockStart = cur;
+            // Only the first block may lack its begin line, and it needs data lines near its
+            // start: when the rest has none, the block, which ends no later, has none either.
+            if (!first)
+                break;
+            int lines;
+            int mLines;
+            countDataLines(source, blockStart, source.size(), /*maxOthers=*/10, lines, mLines);
+            if (mLines == 0)
+                break;
         }
 
         int blockEnd = Envolo::indexOfBytes(source, "\nend", qMax(0, blockStart - 1));
@@ -308,13 +330,13 @@ bool UUEncoded::parse()
             if (lineEnd > nameStart)
                 name = source.mid(nameStart, lineEnd - nameStart);
         }
-        recordFile(cur, beginPos, name,
-            hasEnd ? source.mid(blockStart, blockEnd + 1 - blockStart) : source.mid(blockStart));
+        recordFile(cur, beginPos, name);
+        contentRanges.append({ blockStart, (hasEnd ? blockEnd + 1 : source.size()) - blockStart });
         first = false;
 
         const int endLineEnd = source.indexOf('\n', blockEnd + 1);
         const int next = endLineEnd >= 0 ? endLineEnd + 1 : source.size();
-        blocks.append(source.mid(beginPos, next - beginPos));
+        blockRanges.append({ beginPos, next - beginPos });
         cur = next;
         if (endLineEnd < 0)
             break;
@@ -326,6 +348,11 @@ bool UUEncoded::parse()
 YENCEncoded::YENCEncoded(const QByteArray &source) : NonMimeParser(source) { }
 
 YENCEncoded::~YENCEncoded() = default;
+
+QVector<QByteArray> YENCEncoded::fileContents() const
+{
+    return contents;
+}
 
 bool YENCEncoded::parse()
 {
@@ -385,7 +412,8 @@ bool YENCEncoded::parse()
             || trailerSize != expected)
             break;
 
-        recordFile(cur, beginPos, name, decoded);
+        recordFile(cur, beginPos, name);
+        contents.append(decoded);
         cur = trailerEnd + 1;
     }
     textBytes += source.mid(cur);

@@ -3,10 +3,12 @@
 #include <envolo/util.h>
 
 #include <QCoreApplication>
+#include <QRandomGenerator>
 #include <QtGlobal>
 
-#include <cstdlib>
+#include <atomic>
 #include <ctime>
+#include <iterator>
 
 namespace {
 
@@ -73,17 +75,16 @@ struct ByteStatistics {
     }
 };
 
-bool &outlookAttachmentEncoding()
+std::atomic<bool> &outlookAttachmentEncoding()
 {
-    static bool enabled = false;
+    static std::atomic<bool> enabled { false };
     return enabled;
 }
 
-// floor(range * r / (RAND_MAX + 1)) for a fresh r: a draw in [0, range).
-quint64 randomBelow(quint64 range)
+// floor(range * r / 2^31) for a draw r in [0, 2^31): a value in [0, range).
+quint64 scaledBelow(quint64 range, quint32 draw)
 {
-    const quint64 r = quint64(std::rand());
-    return range * r / (quint64(RAND_MAX) + 1);
+    return range * (draw & 0x7fffffffu) >> 31;
 }
 
 } // namespace
@@ -139,12 +140,12 @@ QVector<Headers::contentEncoding> encodingsForData(const QByteArray &data)
 
 void setUseOutlookAttachmentEncoding(bool violateStandard)
 {
-    outlookAttachmentEncoding() = violateStandard;
+    outlookAttachmentEncoding().store(violateStandard, std::memory_order_relaxed);
 }
 
 bool useOutlookAttachmentEncoding()
 {
-    return outlookAttachmentEncoding();
+    return outlookAttachmentEncoding().load(std::memory_order_relaxed);
 }
 
 QByteArray uniqueIdString()
@@ -153,13 +154,18 @@ QByteArray uniqueIdString()
     static const char alphabet[] = "0123456789abcdefghijklmnopqrstuvxyzABCDEFGHIJKLMNOPQRSTUVWXYZ";
     static_assert(sizeof(alphabet) - 1 == 61, "the alphabet has 61 characters");
 
+    // The divisor first, then the ten characters. Qt's global generator is seeded once per
+    // process from the system's entropy and safe across threads; one call takes all draws.
+    quint32 draws[11];
+    QRandomGenerator::global()->generate(std::begin(draws), std::end(draws));
+
     const qint64 now = qint64(std::time(nullptr));
-    const qint64 divisor = qint64(randomBelow(1000)) + 1;
+    const qint64 divisor = qint64(scaledBelow(1000, draws[0])) + 1;
     const qint64 pid = QCoreApplication::applicationPid();
 
     char random[10];
-    for (char &c : random)
-        c = alphabet[randomBelow(61)];
+    for (int i = 0; i < 10; ++i)
+        random[i] = alphabet[scaledBelow(61, draws[i + 1])];
 
     const quint32 number = quint32(quint64(pid + now / divisor));
     return QByteArray::number(number) + '.' + QByteArray(random, int(sizeof(random)));
