@@ -18,9 +18,9 @@ private Q_SLOTS:
     void writtenBack();
     void crlfOutput();
     void headEndsAtNonField_data();
+    void headEndsAtNonField();
     void headlessBodyWithLeadingEmptyLine_data();
     void headlessBodyWithLeadingEmptyLine();
-    void headEndsAtNonField();
     void assembledHeadReadsBack_data();
     void assembledHeadReadsBack();
     void unreadFieldWrittenAsRead_data();
