@@ -112,6 +112,21 @@ QByteArray joinPieces(const QVector<QByteArray> &pieces)
     return result;
 }
 
+// The message a "message/rfc822" body holds. Forwarded messages are often sent base64 or
+// quoted-printable, though they should not be: the message is what the encoding holds, with
+// the library's LF line ends, not its encoded text.
+QByteArray carriedMessage(Content *carrier, const QByteArray &body)
+{
+    switch (carrier->contentTransferEncoding(/*create=*/true)->encoding()) {
+    case Headers::EncBase64:
+        return CRLFtoLF(Tessara::base64Decode(body));
+    case Headers::EncQuotedPrintable:
+        return CRLFtoLF(Tessara::quotedPrintableDecode(body));
+    default:
+        return body;
+    }
+}
+
 // The file name a begin line of uuencoded data carries: the node's own, else "data"; no byte
 // of it may end the line.
 QByteArray uuencodeFileName(Content *node)
@@ -180,12 +195,27 @@ void ContentPrivate::deleteChildren()
 void ContentPrivate::parse(Content *q, int depth)
 {
     deleteHeaders();
-    headers = HeaderParsing::parseHeaderBlock(head);
+    int fieldsEnd = 0;
+    headers = HeaderParsing::parseHeaderBlock(head, &fieldsEnd);
+    headRunsIntoBody = false;
+    if (fieldsEnd < head.size())
+        moveHeadTailToBody(fieldsEnd);
     if (frozen)
         savedBody = body;
     deleteChildren();
     dropNestedMessage();
     parseBody(q, depth);
+}
+
+void ContentPrivate::moveHeadTailToBody(int fieldsEnd)
+{
+    // The empty line that ended the head as split now stands inside the body, and a body
+    // that began with an empty line drops the LF it was given for it.
+    if (body.startsWith('\n'))
+        body.remove(0, 1);
+    body.prepend(head.mid(fieldsEnd) + '\n');
+    head.truncate(fieldsEnd);
+    headRunsIntoBody = true;
 }
 
 void ContentPrivate::parseBody(Content *q, int depth)
@@ -248,7 +278,8 @@ void ContentPrivate::parseNestedMessage(Content *q, int depth)
     ContentPrivate *md = nestedMessage->d_func();
     // The body goes before the message is parsed, so a chain of nested messages holds its
     // bytes once and not once per level.
-    HeaderParsing::extractHeaderAndBody(std::exchange(body, QByteArray()), md->head, md->body);
+    HeaderParsing::extractHeaderAndBody(
+        carriedMessage(q, std::exchange(body, QByteArray())), md->head, md->body);
     md->frozen = frozen;
     // Parsed before it is hung in, so it is one level deeper than its carrier.
     md->parse(nestedMessage.data(), depth + 1);
@@ -275,6 +306,27 @@ void ContentPrivate::collectMultipart(Content *q, QVector<QByteArray> &pieces)
     pieces.append(delimiter);
     pieces.append(QByteArrayLiteral("--\n"));
     pieces.append(epilogue);
+}
+
+void ContentPrivate::collectNestedMessage(Content *q, QVector<QByteArray> &pieces)
+{
+    Content *const message = q->d_func()->nestedMessage.data();
+    const Headers::contentEncoding encoding
+        = q->contentTransferEncoding(/*create=*/true)->encoding();
+    if (encoding != Headers::EncBase64 && encoding != Headers::EncQuotedPrintable) {
+        collectEncodedContent(message, pieces);
+        return;
+    }
+    // Written in the encoding its carrier names, as it was read.
+    const QByteArray plain = message->encodedContent(/*useCrLf=*/false);
+    if (encoding == Headers::EncQuotedPrintable) {
+        pieces.append(Tessara::quotedPrintableEncode(plain, /*useCRLF=*/false));
+        return;
+    }
+    QByteArray encoded;
+    Tessara::base64Encode(plain, encoded, /*insertLFs=*/true);
+    pieces.append(encoded);
+    pieces.append(QByteArrayLiteral("\n"));
 }
 
 void ContentPrivate::giveBoundary(Content *q)
@@ -331,6 +383,7 @@ void Content::setContent(const QByteArray &s)
 {
     Q_D(Content);
     HeaderParsing::extractHeaderAndBody(s, d->head, d->body);
+    d->headRunsIntoBody = false;
 }
 
 QByteArray Content::head() const
@@ -344,6 +397,7 @@ void Content::setHead(const QByteArray &head)
     d->head = head;
     if (!head.endsWith('\n'))
         d->head += '\n';
+    d->headRunsIntoBody = false;
 }
 
 QByteArray Content::body() const
@@ -353,7 +407,9 @@ QByteArray Content::body() const
 
 void Content::setBody(const QByteArray &body)
 {
-    d_func()->body = body;
+    Q_D(Content);
+    d->body = body;
+    d->headRunsIntoBody = false;
 }
 
 QByteArray Content::preamble() const
@@ -434,6 +490,7 @@ void Content::assemble()
         return;
     d->giveBoundary(this);
     d->head = assembleHeaders();
+    d->headRunsIntoBody = false;
     const QVector<Content *> nodes = contents();
     for (Content *node : nodes)
         node->assemble();
@@ -472,6 +529,10 @@ void ContentPrivate::collectEncodedContent(Content *q, QVector<QByteArray> &piec
 {
     const QByteArray &head = q->d_func()->head;
     pieces.append(head);
+    if (q->d_func()->headRunsIntoBody) {
+        collectEncodedBody(q, pieces); // as read: no empty line stood there
+        return;
+    }
     // The place of the empty line after the head, decided once the body's start is known.
     const int separator = pieces.size();
     pieces.append(QByteArray());
@@ -501,7 +562,7 @@ void ContentPrivate::collectEncodedBody(Content *q, QVector<QByteArray> &pieces)
         return;
     }
     if (q->bodyIsMessage() && d->nestedMessage) {
-        collectEncodedContent(d->nestedMessage.data(), pieces);
+        collectNestedMessage(q, pieces);
     } else if (!d->body.isEmpty()) {
         const Headers::ContentTransferEncoding *cte = q->contentTransferEncoding(/*create=*/true);
         if (!cte->needToEncode()) {
@@ -730,6 +791,7 @@ void Content::clear()
     clearContents(/*del=*/true);
     d->head.clear();
     d->body.clear();
+    d->headRunsIntoBody = false;
     d->base64Body.clear();
     d->base64Decoded.clear();
 }

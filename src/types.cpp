@@ -6,6 +6,7 @@
 #include <envolo/util.h>
 
 #include "charclasses_p.h"
+#include "charsets_p.h"
 #include "envolo_debug.h"
 #include "types_p.h"
 
@@ -196,8 +197,8 @@ void Mailbox::setName(const QString &name)
 void Mailbox::setNameFrom7Bit(const QByteArray &name, const QByteArray &defaultCharset)
 {
     QByteArray usedCharset;
-    displayName = removeBidiControlChars(
-        Tessara::decodeRFC2047String(name, &usedCharset, defaultCharset, Tessara::NoOption));
+    displayName = removeBidiControlChars(Tessara::decodeRFC2047String(
+        name, &usedCharset, rawTextCharset(name, defaultCharset), Tessara::NoOption));
 }
 
 bool Mailbox::hasName() const

@@ -17,6 +17,10 @@ private Q_SLOTS:
     void writtenBack_data();
     void writtenBack();
     void crlfOutput();
+    void headEndsAtNonField_data();
+    void headEndsAtNonField();
+    void headlessBodyWithLeadingEmptyLine_data();
+    void headlessBodyWithLeadingEmptyLine();
     void assembledHeadReadsBack_data();
     void assembledHeadReadsBack();
     void unreadFieldWrittenAsRead_data();
@@ -103,6 +107,80 @@ void tst_Content::writtenBack()
     raw.setContent(input);
     QCOMPARE(raw.encodedContent(), output);
     QCOMPARE(parsed(input)->encodedContent(false), output);
+}
+
+void tst_Content::headEndsAtNonField_data()
+{
+    QTest::addColumn<QByteArray>("input");
+    QTest::addColumn<QByteArray>("decoded");
+    QTest::newRow("base64-right-after-head")
+        << QByteArray("Content-Type: application/octet-stream\n"
+                      "Content-Transfer-Encoding: base64\naGVsbG8=\n\n")
+        << QByteArray("hello");
+    QTest::newRow("text-line-then-empty-line")
+        << QByteArray("Subject: x\nHello there\n\nmore\n") << QByteArray("Hello there\n\nmore\n");
+    QTest::newRow("first-line-no-field")
+        << QByteArray("just text\nand: more\n\n") << QByteArray("just text\nand: more\n\n");
+    QTest::newRow("from-line-below-top")
+        << QByteArray("A: 1\nFrom a@b Sat Jan  3 01:05:34 1996\n\nbody\n")
+        << QByteArray("From a@b Sat Jan  3 01:05:34 1996\n\nbody\n");
+    QTest::newRow("body-starting-with-empty-line")
+        << QByteArray("A: b\nnot a field\n\n\nbody\n") << QByteArray("not a field\n\n\nbody\n");
+}
+
+// A head line that is no header field ends the head: it and what follows are the body, and
+// the bytes are written back as read.
+void tst_Content::headEndsAtNonField()
+{
+    QFETCH(QByteArray, input);
+    QFETCH(QByteArray, decoded);
+    auto node = parsed(input);
+    QCOMPARE(node->decodedContent(), decoded);
+    QCOMPARE(node->encodedContent(false), input);
+
+    Content frozen;
+    frozen.setFrozen(true);
+    frozen.setContent(input);
+    frozen.parse();
+    frozen.assemble();
+    QCOMPARE(frozen.encodedContent(false), input);
+
+    node->assemble();
+    QCOMPARE(parsed(node->encodedContent(false))->decodedContent(), decoded);
+}
+
+void tst_Content::headlessBodyWithLeadingEmptyLine_data()
+{
+    QTest::addColumn<QByteArray>("input");
+    QTest::addColumn<QByteArray>("leaf"); // decoded body of the first leaf
+    QTest::newRow("one-empty-line") << QByteArray("\n\nbody\n") << QByteArray("\n\nbody\n");
+    QTest::newRow("two-empty-lines") << QByteArray("\n\n\nbody\n") << QByteArray("\n\n\nbody\n");
+    QTest::newRow("no-empty-line") << QByteArray("\nbody\n") << QByteArray("body\n");
+    QTest::newRow("part-of-multipart")
+        << QByteArray("Content-Type: multipart/mixed; boundary=b\n\n--b\n\n\nx\n--b--\n")
+        << QByteArray("\n\nx");
+}
+
+// A node without head whose body begins with an empty line keeps that line once a head is
+// written in front of it.
+void tst_Content::headlessBodyWithLeadingEmptyLine()
+{
+    QFETCH(QByteArray, input);
+    const auto firstLeaf = [](Content *node) {
+        while (!node->contents().isEmpty())
+            node = node->contents().constFirst();
+        return node->decodedContent();
+    };
+    auto node = parsed(input);
+    QTEST(firstLeaf(node.get()), "leaf");
+    QCOMPARE(node->encodedContent(false), input);
+    Content frozen;
+    frozen.setFrozen(true);
+    frozen.setContent(input);
+    frozen.parse();
+    QCOMPARE(frozen.encodedContent(false), input);
+    node->assemble();
+    QTEST(firstLeaf(parsed(node->encodedContent(false)).get()), "leaf");
 }
 
 void tst_Content::crlfOutput()

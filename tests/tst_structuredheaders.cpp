@@ -353,25 +353,24 @@ void StructuredHeadersTest::contentType_data()
         << QByteArray("multipart/mixed garbage") << QByteArray("multipart/mixed") << single
         << ParameterMap() << QByteArray("Content-Type: multipart/mixed");
     QTest::newRow("damaged-parameter-skipped")
-        << QByteArray("multipart/mixed; a=1; b; c=2") << QByteArray("multipart/mixed")
-        << container << ParameterMap{{"a", "1"}, {"c", "2"}}
+        << QByteArray("multipart/mixed; a=1; b; c=2") << QByteArray("multipart/mixed") << container
+        << ParameterMap { { "a", "1" }, { "c", "2" } }
         << QByteArray("Content-Type: multipart/mixed; a=\"1\"; c=\"2\"");
     QTest::newRow("flag-keeps-charset")
         << QByteArray("text/plain; charset=utf-8; flag") << QByteArray("text/plain") << single
-        << ParameterMap{{"charset", "utf-8"}}
+        << ParameterMap { { "charset", "utf-8" } }
         << QByteArray("Content-Type: text/plain; charset=\"utf-8\"");
-    QTest::newRow("only-damaged-parameters") << QByteArray("multipart/mixed; flag")
-                                             << QByteArray("multipart/mixed") << single
-                                             << ParameterMap()
-                                             << QByteArray("Content-Type: multipart/mixed");
+    QTest::newRow("only-damaged-parameters")
+        << QByteArray("multipart/mixed; flag") << QByteArray("multipart/mixed") << single
+        << ParameterMap() << QByteArray("Content-Type: multipart/mixed");
     QTest::newRow("boundary-with-tspecials")
         << QByteArray("multipart/alternative; boundary=----=_Part_12_3.45")
         << QByteArray("multipart/alternative") << container
-        << ParameterMap{{"boundary", "----=_Part_12_3.45"}}
+        << ParameterMap { { "boundary", "----=_Part_12_3.45" } }
         << QByteArray("Content-Type: multipart/alternative; boundary=\"----=_Part_12_3.45\"");
     QTest::newRow("unquoted-encoded-word")
-        << QByteArray("text/plain; name==?utf-8?B?w6QudHh0?=") << QByteArray("text/plain")
-        << single << ParameterMap{{"name", QStringLiteral("\u00e4.txt")}}
+        << QByteArray("text/plain; name==?utf-8?B?w6QudHh0?=") << QByteArray("text/plain") << single
+        << ParameterMap { { "name", QStringLiteral("\u00e4.txt") } }
         << QByteArray("Content-Type: text/plain; name*=UTF-8''%C3%A4%2Etxt");
     // A name the reader stored with a "*" at its end is not written as the name without it: a
     // rewrite must not rename the attachment.

@@ -253,6 +253,10 @@ void TypesTest::setNameFrom7Bit()
     QCOMPARE(mb.name(), QString::fromUtf8("Jörg M"));
     mb.setNameFrom7Bit("J\xf6rg", "ISO-8859-1");
     QCOMPARE(mb.name(), QString::fromUtf8("Jörg"));
+    mb.setNameFrom7Bit("J\xc3\xb6rg", "ISO-8859-1"); // raw UTF-8 is read as such
+    QCOMPARE(mb.name(), QString::fromUtf8("Jörg"));
+    mb.setNameFrom7Bit("J\xc3\xb6rg", "KOI8-R");
+    QCOMPARE(mb.name(), QString::fromUtf8("Jörg"));
 }
 
 void TypesTest::setAddress_data()
@@ -337,7 +341,8 @@ void TypesTest::lists_data()
 
     QTest::newRow("group-flattened")
         << QByteArray("a@x, Team: b@y, c@z;") << QStringList { "a@x", "b@y", "c@z" };
-    QTest::newRow("failure-gives-none") << QByteArray("a@x, @@@") << QStringList();
+    QTest::newRow("bad-element-skipped") << QByteArray("a@x, @@@") << QStringList { "a@x" };
+    QTest::newRow("failure-gives-none") << QByteArray("Broken, @@@") << QStringList();
     QTest::newRow("empty") << QByteArray("") << QStringList();
     QTest::newRow("names") << QByteArray("\"Smith, J\" <j@x>, k@y (K)")
                            << QStringList { "Smith, J <j@x>", "K <k@y>" };

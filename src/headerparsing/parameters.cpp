@@ -462,8 +462,8 @@ void assembleParameters(RawList &raw, QMap<QString, QString> &result, QByteArray
         QString value;
         state.undecoded = false;
         if (rfc2047) {
-            value += Tessara::decodeRFC2047String(plain.toLatin1(), &charset, QByteArray(),
-                                                  Tessara::NoOption);
+            value += Tessara::decodeRFC2047String(
+                plain.toLatin1(), &charset, QByteArray(), Tessara::NoOption);
         } else if (rfc2231) {
             if (own.kind == ValueKind::Token)
                 decodeExtendedSection(own.bytes, /*continuation=*/false, state, charset, value);

@@ -129,8 +129,9 @@ Unstructured::~Unstructured()
 void Unstructured::from7BitString(const QByteArray &value)
 {
     Q_D(Unstructured);
-    d->decoded = Tessara::decodeRFC2047String(value, &d->rfc2047Charset, defaultCharsetName(),
-                                              Tessara::NoOption);
+    // Unencoded 8-bit text that reads as UTF-8 is UTF-8; other 8-bit text the default charset.
+    d->decoded = Tessara::decodeRFC2047String(
+        value, &d->rfc2047Charset, rawTextCharset(value, defaultCharsetName()), Tessara::NoOption);
 }
 
 QByteArray Unstructured::as7BitString(bool withName) const
