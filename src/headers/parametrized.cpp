@@ -185,6 +185,11 @@ QByteArray ParametrizedPrivate::valueAs7Bit(const QString &name, const QString &
     return encoded.isNull() ? QByteArrayLiteral("=\"\"") : "*=" + encoded;
 }
 
+QMap<QString, QString> ParametrizedPrivate::parametersOf(const Parametrized &header)
+{
+    return header.d_func()->parameterHash;
+}
+
 Parametrized::Parametrized()
     : Structured(new ParametrizedPrivate)
 {
