@@ -87,11 +87,19 @@ bool keepsEveryField(Content *node, Content *again, const char *name)
     return again->headersByType(name).size() >= withValue;
 }
 
+// The parameters of @p header, each value up to its first NUL: no more of it is written.
 QMap<QString, QString> parametersOf(const Headers::Generics::Parametrized *header)
 {
-    return header && !header->isEmpty()
-        ? Headers::Generics::ParametrizedPrivate::parametersOf(*header)
-        : QMap<QString, QString>();
+    if (!header || header->isEmpty())
+        return {};
+    QMap<QString, QString> parameters
+        = Headers::Generics::ParametrizedPrivate::parametersOf(*header);
+    for (QString &value : parameters) {
+        const int nul = value.indexOf(QChar(0));
+        if (nul >= 0)
+            value.truncate(nul);
+    }
+    return parameters;
 }
 
 // The index of every node below @p root, in tree order: the shape of the tree.
