@@ -59,6 +59,9 @@ bool readGenericQuotedString(const char *&scursor, const char *const send, QStri
 bool readComment(const char *&scursor, const char *const send, QString &result, bool crlf,
                  bool save, ReadMemo &memo);
 void skipCFWS(const char *&scursor, const char *const send, bool crlf, ReadMemo &memo);
+/// parseDotAtom() that hands back the range of the dot-atom in the input instead of a copy.
+bool readDotAtomRange(
+    const char *&scursor, const char *const send, QPair<const char *, int> &result, bool crlf);
 bool readPhrase(const char *&scursor, const char *const send, QString &result, bool crlf,
                 ReadMemo &memo);
 bool readAngleAddr(const char *&scursor, const char *const send, Types::AddrSpec &result,

@@ -92,35 +92,50 @@ bool holdsControl(const QString &text)
 
 // An address is written into heads: a line break in it (which no escape can hide) becomes
 // the space a reader would see after unfolding, so it cannot start a header line of its own.
-QString bareAddressText(const AddrSpec &addr, bool pretty)
+bool isDotAtomChar(QChar c)
 {
-    if (addr.isEmpty())
-        return QString();
+    const ushort u = c.unicode();
+    return u == '.' || (u < 0x80 && isAText(char(u)));
+}
+
+// A local part as written: as it is when it holds only atoms and dots, else quoted.
+QString localPartText(const QString &localPart)
+{
+    if (std::all_of(localPart.cbegin(), localPart.cend(), isDotAtomChar))
+        return localPart;
     QString local;
-    local.reserve(addr.localPart.size() + 2);
-    bool needsQuotes = false;
-    for (const QChar c : addr.localPart) {
+    local.reserve(localPart.size() + 4);
+    local += QLatin1Char('"');
+    for (const QChar c : localPart) {
         const ushort u = c.unicode();
-        if (u == '.' || (u < 0x80 && isAText(char(u)))) {
-            local += c;
-            continue;
-        }
-        needsQuotes = true;
         if (u == '"' || u == '\\')
             local += QLatin1Char('\\');
         local += isLineBreak(c) ? QChar(QLatin1Char(' ')) : c;
     }
-    if (needsQuotes)
-        local = QLatin1Char('"') + local + QLatin1Char('"');
+    local += QLatin1Char('"');
+    return local;
+}
+
+QString bareAddressText(const AddrSpec &addr, bool pretty)
+{
+    if (addr.isEmpty())
+        return QString();
+    const QString local = localPartText(addr.localPart);
 
     QString domain = addr.domain;
     if (holdsLineBreak(domain))
         std::replace_if(domain.begin(), domain.end(), isLineBreak, QChar(QLatin1Char(' ')));
     if (pretty && domain.contains(QLatin1String("xn--")))
         domain = QUrl::fromAce(domain.toLatin1());
-    if (!domain.isEmpty())
-        local += QLatin1Char('@') + domainText(domain);
-    return local;
+    if (domain.isEmpty())
+        return local;
+    const QString domainPart = domainText(domain);
+    QString text;
+    text.reserve(local.size() + 1 + domainPart.size());
+    text += local;
+    text += QLatin1Char('@');
+    text += domainPart;
+    return text;
 }
 
 } // namespace

@@ -642,6 +642,15 @@ void HeaderParsingTest::parseParameterList_data()
     QTest::newRow("huge-and-zero-padded-numbers")
         << QByteArray("a*0=x; a*99999999999999999999=w; a*00000000000000000002=z; a*1=y") << true
         << ParameterMap{{"a", "xyzw"}} << keep << QStringList();
+    QTest::newRow("huge-numbers-ordered-by-all-digits")
+        << QByteArray("a*0=x; a*100000000000000000002=z; a*100000000000000000001=y") << true
+        << ParameterMap { { "a", "xyz" } } << keep << QStringList();
+    QTest::newRow("long-names-sharing-a-prefix")
+        << QByteArray("parameter*0=a; parameterx*1=q; parameter*1=b; parameterx*0=p") << true
+        << ParameterMap { { "parameter", "ab" }, { "parameterx", "pq" } } << keep << QStringList();
+    QTest::newRow("repeated-section-later-wins")
+        << QByteArray("a*0=x; a*1=y; A*1=z; a*2=w") << true << ParameterMap { { "a", "xzw" } }
+        << keep << QStringList();
     QTest::newRow("continuation-keeps-charset")
         << QByteArray("a*0*=utf-8''%C3%A4; a*1*=%C3%B6; a*2=%41") << true
         << ParameterMap{{"a", "\u00e4\u00f6%41"}} << QByteArray("utf-8") << QStringList();

@@ -95,15 +95,15 @@ bool readDomain(const char *&scursor, const char *const send, QString &result, b
         ++scursor;
         return parseDomainLiteral(scursor, send, result, crlf, memo);
     }
-    QByteArray dotAtom;
-    if (!parseDotAtom(scursor, send, dotAtom, crlf))
+    QPair<const char *, int> dotAtom;
+    if (!readDotAtomRange(scursor, send, dotAtom, crlf))
         return false;
-    // A trailing dot ("example.com.") is taken along.
+    // A trailing dot ("example.com.") is taken along; it stands right behind the range.
     if (isAt(scursor, send, '.')) {
-        dotAtom += '.';
+        ++dotAtom.second;
         ++scursor;
     }
-    result = QString::fromLatin1(dotAtom);
+    result = QString::fromLatin1(dotAtom.first, dotAtom.second);
     return true;
 }
 

@@ -416,7 +416,8 @@ bool readPhrase(const char *&scursor, const char *const send, QString &result, b
     return phrase.found;
 }
 
-bool parseDotAtom(const char *&scursor, const char *const send, QByteArray &result, bool crlf)
+bool readDotAtomRange(
+    const char *&scursor, const char *const send, QPair<const char *, int> &result, bool crlf)
 {
     eatCFWS(scursor, send, crlf);
     QPair<const char *, int> atom;
@@ -435,7 +436,16 @@ bool parseDotAtom(const char *&scursor, const char *const send, QByteArray &resu
         parseAtom(scursor, send, atom, /*allow8Bit=*/false);
         lastGood = scursor;
     }
-    result.append(start, int(lastGood - start));
+    result = qMakePair(start, int(lastGood - start));
+    return true;
+}
+
+bool parseDotAtom(const char *&scursor, const char *const send, QByteArray &result, bool crlf)
+{
+    QPair<const char *, int> range;
+    if (!readDotAtomRange(scursor, send, range, crlf))
+        return false;
+    result.append(range.first, range.second);
     return true;
 }
 

@@ -285,7 +285,9 @@ void ContentTransferEncoding::setEncoding(contentEncoding encoding)
     d->encoding = encoding;
     for (const EncodingName *entry = encodingNames; entry->name; ++entry) {
         if (entry->encoding == encoding) {
-            setToken(QByteArray(entry->name));
+            // The name stays in the table: one copy per header would be one allocation more
+            // for every part of a message.
+            setToken(QByteArray::fromRawData(entry->name, int(qstrlen(entry->name))));
             return;
         }
     }

@@ -28,15 +28,16 @@ Content *makeFilePart(Content *parent, const QByteArray &type, const QByteArray 
     Headers::contentEncoding encoding, bool decoded, const QByteArray &body)
 {
     auto *part = new Content(parent);
+    const QString fileName = QString::fromLatin1(name); // one copy shared by both headers
     Headers::ContentType *ct = part->contentType(/*create=*/true);
     ct->setMimeType(type);
-    ct->setName(QString::fromLatin1(name), QByteArray());
+    ct->setName(fileName, QByteArray());
     Headers::ContentTransferEncoding *cte = part->contentTransferEncoding(/*create=*/true);
     cte->setEncoding(encoding);
     cte->setDecoded(decoded);
     Headers::ContentDisposition *cd = part->contentDisposition(/*create=*/true);
     cd->setDisposition(Headers::DispositionAttachment);
-    cd->setFilename(QString::fromLatin1(name));
+    cd->setFilename(fileName);
     part->setBody(body);
     part->changeEncoding(Headers::EncBase64);
     return part;

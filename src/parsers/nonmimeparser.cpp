@@ -285,6 +285,15 @@ bool UUEncoded::parse()
             blockStart = lineEnd + 1;
         } else {
             beginPos = blockStart = cur;
+            // Only the first block may lack its begin line, and it needs data lines near its
+            // start: when the rest has none, the block, which ends no later, has none either.
+            if (!first)
+                break;
+            int lines;
+            int mLines;
+            countDataLines(source, blockStart, source.size(), /*maxOthers=*/10, lines, mLines);
+            if (mLines == 0)
+                break;
         }
 
         int blockEnd = Envolo::indexOfBytes(source, "\nend", qMax(0, blockStart - 1));

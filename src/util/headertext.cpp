@@ -37,18 +37,6 @@ bool asciiEqualNoCase(const char *a, const char *b, int len)
     return true;
 }
 
-// The first LF of [pos, end); a NUL byte ends the search like the end does.
-const char *findLineFeed(const char *pos, const char *end)
-{
-    for (; pos < end; ++pos) {
-        if (*pos == '\n')
-            return pos;
-        if (*pos == '\0')
-            return nullptr;
-    }
-    return nullptr;
-}
-
 // One past the white space (line breaks and quoted-printable blanks after them included)
 // that follows the LF at lf.
 const char *foldEndAfter(const char *lf, const char *end)
@@ -176,7 +164,11 @@ QByteArray unfoldHeader(const char *header, size_t len)
     const char *const begin = header;
     const char *const end = header + len;
     const char *pos = begin;
-    while (const char *lf = findLineFeed(pos, end)) {
+    // Line breaks count only before the first NUL; unfolding never skips over one.
+    const char *const nul = static_cast<const char *>(std::memchr(begin, '\0', len));
+    const char *const linesEnd = nul ? nul : end;
+    while (const char *lf
+        = static_cast<const char *>(std::memchr(pos, '\n', size_t(linesEnd - pos)))) {
         const char *foldBegin = lf;
         while (foldBegin > pos && isUnfoldSpace(foldBegin[-1]))
             --foldBegin;
