@@ -103,6 +103,10 @@ public:
     /// Parameters whose value is the encoded text of an extended value read in a charset
     /// without codec, with that charset: written back as they were read.
     QMap<QString, QByteArray> undecodedCharsets;
+
+    /// Every parameter of @p header; for checks from outside the library, which cannot reach
+    /// the record.
+    ENVOLO_EXPORT static QMap<QString, QString> parametersOf(const Parametrized &header);
 };
 
 // ---- Address records ----------------------------------------------------------------------

@@ -159,7 +159,8 @@ QByteArray ParametrizedPrivate::valueAs7Bit(const QString &name, const QString &
 {
     const QByteArray &charset = rfc2047Charset;
     const auto undecoded = undecodedCharsets.constFind(name);
-    if (undecoded != undecodedCharsets.constEnd() && isTokenText(value)) {
+    if (undecoded != undecodedCharsets.constEnd() && isCharsetLabel(undecoded.value())
+        && isTokenText(value)) {
         // The encoded text of a charset without codec, as read: no escape is added to it.
         return "*=" + undecoded.value() + "''" + value.toLatin1();
     }
@@ -183,6 +184,11 @@ QByteArray ParametrizedPrivate::valueAs7Bit(const QString &name, const QString &
     }
     const QByteArray encoded = encodeRFC2231Value(value, charset);
     return encoded.isNull() ? QByteArrayLiteral("=\"\"") : "*=" + encoded;
+}
+
+QMap<QString, QString> ParametrizedPrivate::parametersOf(const Parametrized &header)
+{
+    return header.d_func()->parameterHash;
 }
 
 Parametrized::Parametrized()
