@@ -2,14 +2,16 @@
 // Every Tessara codec over arbitrary bytes: decoders and encoders stay inside the buffers their
 // own size bounds give, produce the same bytes when the output space comes in small pieces,
 // base64 and quoted-printable give back what they encoded, and every vector path of the
-// decoders gives what the scalar path gives.
+// decoders (and of the yEnc decoder) gives what the scalar path gives.
 #include "fuzzcommon.h"
 
 #include <tessara/codecs.h>
 
+#include "parsers/nonmimeparser.h"
 #include "tessara/codecs_p.h"
 
 #include <QByteArray>
+#include <QByteArrayList>
 #include <QString>
 
 #include <cstddef>
@@ -160,6 +162,26 @@ void freeFunctions(const QByteArray &in)
     checkEqual(Tessara::uudecode(in), out, "uudecode overloads");
 }
 
+QByteArray yencOutcome(const QByteArray &in)
+{
+    Envolo::Parser::YENCEncoded parser(in);
+    const bool ok = parser.parse();
+    return QByteArray(ok ? "ok " : "failed ") + parser.text() + " files "
+        + QByteArrayList(parser.fileContents().toList()).join(" | ");
+}
+
+// Envolo's yEnc decoder follows the same vector level.
+void yencPathsAgree(const QByteArray &in)
+{
+    using Tessara::Internal::SimdLevel;
+    Tessara::Internal::limitSimdLevel(SimdLevel::Scalar);
+    const QByteArray scalar = yencOutcome(in);
+    for (const SimdLevel level : { SimdLevel::Sse2, SimdLevel::Ssse3, SimdLevel::Avx2 }) {
+        Tessara::Internal::limitSimdLevel(level);
+        checkEqual(yencOutcome(in), scalar, "yEnc");
+    }
+}
+
 void headerText(const QByteArray &in)
 {
     QByteArray used;
@@ -178,4 +200,5 @@ void fuzzOne(const uint8_t *data, size_t size)
     codecObjects(in, step);
     freeFunctions(in);
     headerText(in);
+    yencPathsAgree(in);
 }

@@ -201,7 +201,7 @@ template<typename Core> QByteArray decodeAll(const QByteArray &in, qint64 bound)
 // (none off x86). Every vector path writes the same bytes and leaves the cursors where the
 // scalar one would.
 enum class SimdLevel { Scalar, Sse2, Ssse3, Avx2 }; // each level includes the ones before
-SimdLevel simdLevel();
+TESSARA_EXPORT SimdLevel simdLevel(); // Envolo's yEnc decoder follows it too
 /// Keeps every codec at or below @p highest (Scalar: the scalar paths only), so that tests can
 /// compare the paths; the environment variable TESSARA_SCALAR=1 keeps a whole run scalar.
 TESSARA_EXPORT void limitSimdLevel(SimdLevel highest);
@@ -215,6 +215,51 @@ __attribute__((target("ssse3"))) inline __m128i packSextets(__m128i values)
     const __m128i quads = _mm_madd_epi16(pairs, _mm_set1_epi32(0x00011000));
     return _mm_shuffle_epi8(
         quads, _mm_setr_epi8(2, 1, 0, 6, 5, 4, 10, 9, 8, 14, 13, 12, -1, -1, -1, -1));
+}
+#endif
+
+#ifdef TESSARA_X86_SIMD
+// For each mask of eight bytes to keep: their places in order (the rest of the eight unused),
+// and how many they are.
+struct KeepShuffleTable
+{
+    quint64 places[256];
+    uchar counts[256];
+    constexpr KeepShuffleTable() : places(), counts()
+    {
+        for (int mask = 0; mask < 256; ++mask) {
+            quint64 v = 0;
+            int n = 0;
+            for (int i = 0; i < 8; ++i) {
+                if (mask >> i & 1)
+                    v |= quint64(i) << (8 * n++);
+            }
+            places[mask] = v;
+            counts[mask] = uchar(n);
+        }
+    }
+};
+inline constexpr KeepShuffleTable keepShuffleTable;
+
+inline int keptCount(uint keep)
+{
+    return keepShuffleTable.counts[keep & 0xFF] + keepShuffleTable.counts[keep >> 8 & 0xFF];
+}
+
+/// Writes the bytes of @p bytes whose bits are set in @p keep, in order, at @p d (sixteen bytes
+/// written at most); @p d advanced over them.
+__attribute__((target("ssse3"))) inline char *storeKept(char *d, __m128i bytes, uint keep)
+{
+    const __m128i first = _mm_shuffle_epi8(bytes,
+        _mm_loadl_epi64(reinterpret_cast<const __m128i *>(&keepShuffleTable.places[keep & 0xFF])));
+    const __m128i second = _mm_shuffle_epi8(bytes,
+        _mm_add_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i *>(
+                         &keepShuffleTable.places[keep >> 8 & 0xFF])),
+            _mm_set1_epi8(8)));
+    _mm_storel_epi64(reinterpret_cast<__m128i *>(d), first);
+    d += keepShuffleTable.counts[keep & 0xFF];
+    _mm_storel_epi64(reinterpret_cast<__m128i *>(d), second);
+    return d + keepShuffleTable.counts[keep >> 8 & 0xFF];
 }
 #endif
 

@@ -63,28 +63,6 @@ inline bool copyToEscape(
 }
 
 #ifdef TESSARA_X86_SIMD
-// For each mask of eight bytes to keep: their places in order (the rest of the eight unused),
-// and how many they are.
-struct KeepShuffleTable
-{
-    quint64 places[256];
-    uchar counts[256];
-    constexpr KeepShuffleTable() : places(), counts()
-    {
-        for (int mask = 0; mask < 256; ++mask) {
-            quint64 v = 0;
-            int n = 0;
-            for (int i = 0; i < 8; ++i) {
-                if (mask >> i & 1)
-                    v |= quint64(i) << (8 * n++);
-            }
-            places[mask] = v;
-            counts[mask] = uchar(n);
-        }
-    }
-};
-constexpr KeepShuffleTable keepShuffleTable;
-
 // The hex digits among sixteen bytes as a bit mask, and their values in @p values.
 __attribute__((target("ssse3"))) inline uint hexDigitsIn(__m128i v, __m128i &values)
 {
@@ -131,22 +109,12 @@ __attribute__((target("ssse3"))) void decodeQuotedPrintableBlocksSsse3(
             = _mm_or_si128(_mm_and_si128(isEscape, value), _mm_andnot_si128(isEscape, v));
         const uint digits = escapes << 1 | escapes << 2; // up to two places past the block
         const uint keep = ~digits & inFront;
-        const __m128i firstHalf = _mm_shuffle_epi8(bytes,
-            _mm_loadl_epi64(
-                reinterpret_cast<const __m128i *>(&keepShuffleTable.places[keep & 0xFF])));
-        const __m128i secondHalf = _mm_shuffle_epi8(bytes,
-            _mm_add_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i *>(
-                             &keepShuffleTable.places[keep >> 8])),
-                _mm_set1_epi8(8)));
-        _mm_storel_epi64(reinterpret_cast<__m128i *>(d), firstHalf);
-        d += keepShuffleTable.counts[keep & 0xFF];
-        _mm_storel_epi64(reinterpret_cast<__m128i *>(d), secondHalf);
-        d += keepShuffleTable.counts[keep >> 8];
+        d = storeKept(d, bytes, keep);
         if (other) {
             s += qCountTrailingZeroBits(other);
             return;
         }
-        s += 16 + keepShuffleTable.counts[digits >> 16];
+        s += 16 + keptCount(digits >> 16);
     }
 }
 #endif
