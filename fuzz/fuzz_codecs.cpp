@@ -1,10 +1,13 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
 // Every Tessara codec over arbitrary bytes: decoders and encoders stay inside the buffers their
 // own size bounds give, produce the same bytes when the output space comes in small pieces,
-// and base64 and quoted-printable give back what they encoded.
+// base64 and quoted-printable give back what they encoded, and every vector path of the
+// decoders gives what the scalar path gives.
 #include "fuzzcommon.h"
 
 #include <tessara/codecs.h>
+
+#include "tessara/codecs_p.h"
 
 #include <QByteArray>
 #include <QString>
@@ -110,12 +113,32 @@ QByteArray encodePiecewise(const Tessara::Codec *codec, const QByteArray &in, in
     return result;
 }
 
+// Each vector level against the scalar path: decoding whole and with the output in pieces,
+// encoding whole.
+void vectorPathsAgree(const Tessara::Codec *codec, const QByteArray &in, int step,
+    const QByteArray &decoded, const char *name)
+{
+    using Tessara::Internal::SimdLevel;
+    Tessara::Internal::limitSimdLevel(SimdLevel::Scalar);
+    const QByteArray scalar = decodeOnce(codec, in);
+    const QByteArray scalarPieces = decodePiecewise(codec, in, step);
+    const QByteArray scalarEncoded = encodeOnce(codec, in);
+    for (const SimdLevel level : { SimdLevel::Sse2, SimdLevel::Ssse3, SimdLevel::Avx2 }) {
+        Tessara::Internal::limitSimdLevel(level);
+        checkEqual(decodeOnce(codec, in), scalar, name);
+        checkEqual(decodePiecewise(codec, in, step), scalarPieces, name);
+        checkEqual(encodeOnce(codec, in), scalarEncoded, name);
+    }
+    checkEqual(decoded, scalar, name);
+}
+
 void codecObjects(const QByteArray &in, int step)
 {
     for (const char *name : codecNames) {
         const Tessara::Codec *codec = Tessara::Codec::codecForName(name);
         check(codec, "a codec is missing");
         const QByteArray decoded = decodeOnce(codec, in);
+        vectorPathsAgree(codec, in, step, decoded, name);
         checkEqual(decodePiecewise(codec, in, step), decoded, name);
         const QByteArray encoded = encodeOnce(codec, in);
         checkEqual(encodePiecewise(codec, in, step), encoded, name);

@@ -4,6 +4,7 @@
 
 #include "charsets_p.h"
 #include "headerparsing_p.h"
+#include "headers_p.h"
 #include "message.h"
 #include "parsers/multipartsplitter.h"
 
@@ -14,6 +15,7 @@
 #include <QTextCodec>
 
 #include <limits>
+#include <memory>
 #include <utility>
 
 namespace Envolo {
@@ -108,6 +110,42 @@ QByteArray joinPieces(const QVector<QByteArray> &pieces)
     for (const QByteArray &piece : pieces)
         result += piece;
     return result;
+}
+
+// The file name a begin line of uuencoded data carries: the node's own, else "data"; no byte
+// of it may end the line.
+QByteArray uuencodeFileName(Content *node)
+{
+    const Headers::ContentDisposition *cd = node->contentDisposition(/*create=*/false);
+    const Headers::ContentType *ct = node->contentType(/*create=*/false);
+    QString name = cd ? cd->filename() : QString();
+    if (name.isEmpty() && ct)
+        name = ct->name();
+    QByteArray bytes = name.toUtf8();
+    for (char &c : bytes) {
+        if (uchar(c) < 0x20 || c == 0x7F)
+            c = '_';
+    }
+    return bytes.isEmpty() ? QByteArrayLiteral("data") : bytes;
+}
+
+// The body uuencoded between begin and end lines, which readers of the encoding look for.
+QByteArray uuencodeBody(Content *node, const QByteArray &body)
+{
+    const Tessara::Codec *codec = Tessara::Codec::codecForName("x-uuencode");
+    if (!codec)
+        return body;
+    QByteArray lines(
+        codec->maxEncodedSizeFor(body.size(), Tessara::Codec::NewlineLF), Qt::Uninitialized);
+    const std::unique_ptr<Tessara::Encoder> encoder(
+        codec->createEncoder(Tessara::Codec::NewlineLF));
+    const char *scursor = body.constData();
+    char *dcursor = lines.data();
+    const char *const dend = lines.constData() + lines.size();
+    encoder->encode(scursor, scursor + body.size(), dcursor, dend);
+    encoder->finish(dcursor, dend);
+    lines.truncate(int(dcursor - lines.constData()));
+    return "begin 644 " + uuencodeFileName(node) + '\n' + lines + "end\n";
 }
 
 void chopOneLf(QByteArray &bytes)
@@ -409,9 +447,14 @@ QByteArray Content::assembleHeaders()
     // reallocations of growing line by line.
     result.reserve(d->head.size() + 256);
     for (const Headers::Base *h : qAsConst(d->headers)) {
-        if (h->isEmpty())
+        // A field read from the wire that gave nothing is written back as it was read.
+        const QByteArray asRead = Headers::Generics::StructuredPrivate::textAsReadOf(h);
+        if (!asRead.isNull())
+            result += foldHeader(h->typeIntro() + asRead);
+        else if (!h->isEmpty())
+            result += foldHeader(h->as7BitString(/*withName=*/true));
+        else
             continue;
-        result += foldHeader(h->as7BitString(/*withName=*/true));
         result += '\n';
     }
     return result.isEmpty() ? QByteArray() : result;
@@ -465,6 +508,8 @@ void ContentPrivate::collectEncodedBody(Content *q, QVector<QByteArray> &pieces)
             pieces.append(d->body);
         } else if (cte->encoding() == Headers::EncQuotedPrintable) {
             pieces.append(Tessara::quotedPrintableEncode(d->body, /*useCRLF=*/false));
+        } else if (cte->encoding() == Headers::EncUuencode) {
+            pieces.append(uuencodeBody(q, d->body));
         } else {
             QByteArray encoded;
             Tessara::base64Encode(d->body, encoded, /*insertLFs=*/true);

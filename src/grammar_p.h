@@ -7,6 +7,7 @@
 #define ENVOLO_GRAMMAR_P_H
 
 #include <QByteArray>
+#include <QMap>
 #include <QString>
 
 #include <envolo/types.h>
@@ -65,6 +66,11 @@ bool readPhrase(const char *&scursor, const char *const send, QString &result, b
                 ReadMemo &memo);
 bool readAngleAddr(const char *&scursor, const char *const send, Types::AddrSpec &result,
                    bool crlf, ReadMemo &memo);
+/// parseParameterListWithCharset(), also telling which values still hold the encoded text of
+/// an extended value because its charset has no codec: @p undecoded maps their names to that
+/// charset.
+bool readParameterList(const char *&scursor, const char *const send, QMap<QString, QString> &result,
+    QByteArray &charset, QMap<QString, QByteArray> &undecoded, bool crlf);
 
 } // namespace HeaderParsing
 } // namespace Envolo

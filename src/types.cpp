@@ -81,6 +81,15 @@ QString domainText(const QString &domain)
     return text;
 }
 
+// A reader drops a mailbox whose name holds a control character other than TAB: such a name
+// (a line break included) is written encoded.
+bool holdsControl(const QString &text)
+{
+    return std::any_of(text.cbegin(), text.cend(), [](QChar c) {
+        return (c.unicode() < 0x20 && c != QLatin1Char('\t')) || c.unicode() == 0x7F;
+    });
+}
+
 // An address is written into heads: a line break in it (which no escape can hide) becomes
 // the space a reader would see after unfolding, so it cannot start a header line of its own.
 bool isDotAtomChar(QChar c)
@@ -218,13 +227,7 @@ QByteArray Mailbox::as7BitString(const QByteArray &encCharset) const
 {
     if (!hasName())
         return address();
-    QByteArray result;
-    if (isUsAscii(displayName) && !holdsLineBreak(displayName)) {
-        result = displayName.toLatin1();
-        addQuotes(result, /*forceQuotes=*/false);
-    } else {
-        result = encodeRFC2047Text(displayName, encCharset, /*addressMode=*/true);
-    }
+    QByteArray result = displayNameAs7Bit(displayName, encCharset);
     if (hasAddress())
         result += " <" + address() + '>';
     return result;
@@ -265,6 +268,15 @@ QString Mailbox::listToUnicodeString(const QVector<Mailbox> &mailboxes)
     for (const Mailbox &mailbox : mailboxes)
         parts << mailbox.prettyAddress(QuotingNone);
     return parts.join(QLatin1String(", "));
+}
+
+QByteArray displayNameAs7Bit(const QString &name, const QByteArray &charset)
+{
+    if (!isUsAscii(name) || holdsControl(name))
+        return encodeRFC2047Text(name, charset, /*addressMode=*/true);
+    QByteArray result = name.toLatin1();
+    addQuotes(result, /*forceQuotes=*/false);
+    return result;
 }
 
 QByteArray encodeBetweenSpecials(const QString &text, const QByteArray &charset)

@@ -11,7 +11,6 @@ namespace {
 constexpr char base64Alphabet[]
     = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 
-
 // 0..63 for the alphabet, padBit for "=", skipBit for everything else.
 constexpr uchar padBit = 0x40;
 constexpr uchar skipBit = 0x80;
@@ -65,6 +64,79 @@ inline void putBase64Group(char *d, quint32 x)
     d[2] = char(x >> 16);
 }
 
+#ifdef TESSARA_X86_SIMD
+// Blocks of 32 alphabet characters to 24 bytes, while 32 characters are there to read and 32
+// bytes of room to write; stops in front of the first block holding anything else (padding, a
+// line break), which the scalar loop then reads. The check: a table by the low nibble and one
+// by the high nibble, whose bits meet only for characters outside the alphabet. The value: "/"
+// and the high nibble pick the offset from the character to its value. Then two
+// multiply-adds pack four 6-bit values into three bytes, and two shuffles close the gaps.
+__attribute__((target("avx2"))) void decodeBase64BlocksAvx2(
+    const uchar *&s, const uchar *const se, char *&d, const char *const dend)
+{
+    const __m256i lowNibbleClass = _mm256_setr_epi8(0x15, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11,
+        0x11, 0x11, 0x13, 0x1A, 0x1B, 0x1B, 0x1B, 0x1A, 0x15, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11,
+        0x11, 0x11, 0x11, 0x13, 0x1A, 0x1B, 0x1B, 0x1B, 0x1A);
+    const __m256i highNibbleClass = _mm256_setr_epi8(0x10, 0x10, 0x01, 0x02, 0x04, 0x08, 0x04, 0x08,
+        0x10, 0x10, 0x10, 0x10, 0x10, 0x10, 0x10, 0x10, 0x10, 0x10, 0x01, 0x02, 0x04, 0x08, 0x04,
+        0x08, 0x10, 0x10, 0x10, 0x10, 0x10, 0x10, 0x10, 0x10);
+    const __m256i offsets = _mm256_setr_epi8(0, 16, 19, 4, -65, -65, -71, -71, 0, 0, 0, 0, 0, 0, 0,
+        0, 0, 16, 19, 4, -65, -65, -71, -71, 0, 0, 0, 0, 0, 0, 0, 0);
+    const __m256i slash = _mm256_set1_epi8(0x2F);
+    const __m256i packPairs = _mm256_set1_epi32(0x01400140);
+    const __m256i packQuads = _mm256_set1_epi32(0x00011000);
+    const __m256i bytesInLane = _mm256_setr_epi8(2, 1, 0, 6, 5, 4, 10, 9, 8, 14, 13, 12, -1, -1, -1,
+        -1, 2, 1, 0, 6, 5, 4, 10, 9, 8, 14, 13, 12, -1, -1, -1, -1);
+    const __m256i lanesTogether = _mm256_setr_epi32(0, 1, 2, 4, 5, 6, 7, 7);
+    while (se - s >= 32 && dend - d >= 32) {
+        const __m256i in = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(s));
+        const __m256i highNibbles = _mm256_and_si256(_mm256_srli_epi32(in, 4), slash);
+        const __m256i lowNibbles = _mm256_and_si256(in, slash);
+        const __m256i high = _mm256_shuffle_epi8(highNibbleClass, highNibbles);
+        const __m256i low = _mm256_shuffle_epi8(lowNibbleClass, lowNibbles);
+        if (!_mm256_testz_si256(low, high))
+            break;
+        const __m256i isSlash = _mm256_cmpeq_epi8(in, slash);
+        const __m256i offset = _mm256_shuffle_epi8(offsets, _mm256_add_epi8(isSlash, highNibbles));
+        const __m256i values = _mm256_add_epi8(in, offset);
+        const __m256i pairs = _mm256_maddubs_epi16(values, packPairs);
+        const __m256i quads = _mm256_madd_epi16(pairs, packQuads);
+        const __m256i packed
+            = _mm256_permutevar8x32_epi32(_mm256_shuffle_epi8(quads, bytesInLane), lanesTogether);
+        _mm256_storeu_si256(reinterpret_cast<__m256i *>(d), packed);
+        s += 32;
+        d += 24;
+    }
+}
+
+// The same on 16 characters at a time, for processors without AVX2.
+__attribute__((target("ssse3"))) void decodeBase64BlocksSsse3(
+    const uchar *&s, const uchar *const se, char *&d, const char *const dend)
+{
+    const __m128i lowNibbleClass = _mm_setr_epi8(0x15, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11,
+        0x11, 0x11, 0x13, 0x1A, 0x1B, 0x1B, 0x1B, 0x1A);
+    const __m128i highNibbleClass = _mm_setr_epi8(0x10, 0x10, 0x01, 0x02, 0x04, 0x08, 0x04, 0x08,
+        0x10, 0x10, 0x10, 0x10, 0x10, 0x10, 0x10, 0x10);
+    const __m128i offsets = _mm_setr_epi8(0, 16, 19, 4, -65, -65, -71, -71, 0, 0, 0, 0, 0, 0, 0, 0);
+    const __m128i slash = _mm_set1_epi8(0x2F);
+    while (se - s >= 16 && dend - d >= 16) {
+        const __m128i in = _mm_loadu_si128(reinterpret_cast<const __m128i *>(s));
+        const __m128i highNibbles = _mm_and_si128(_mm_srli_epi32(in, 4), slash);
+        const __m128i lowNibbles = _mm_and_si128(in, slash);
+        const __m128i high = _mm_shuffle_epi8(highNibbleClass, highNibbles);
+        const __m128i low = _mm_shuffle_epi8(lowNibbleClass, lowNibbles);
+        if (_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_and_si128(low, high), _mm_setzero_si128()))
+            != 0xFFFF)
+            break;
+        const __m128i isSlash = _mm_cmpeq_epi8(in, slash);
+        const __m128i offset = _mm_shuffle_epi8(offsets, _mm_add_epi8(isSlash, highNibbles));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(d), packSextets(_mm_add_epi8(in, offset)));
+        s += 16;
+        d += 12;
+    }
+}
+#endif
+
 // Bytes are written as soon as their last bit is read, so the state never holds a whole byte:
 // nothing has to be flushed, and input may be split anywhere between calls.
 struct Base64DecodeCore
@@ -80,8 +152,17 @@ struct Base64DecodeCore
         char *d = dcursor;
         bool ok = true;
         const uchar *const table = base64Table.value;
+        const SimdLevel simd = simdLevel();
         while (s < se) {
             if (count == 0) {
+#ifdef TESSARA_X86_SIMD
+                if (simd == SimdLevel::Avx2)
+                    decodeBase64BlocksAvx2(s, se, d, dend);
+                else if (simd == SimdLevel::Ssse3)
+                    decodeBase64BlocksSsse3(s, se, d, dend);
+#else
+                Q_UNUSED(simd)
+#endif
                 while (se - s >= 8 && dend - d >= 6) {
                     const quint32 x = base64Group(s);
                     const quint32 y = base64Group(s + 4);
@@ -170,6 +251,70 @@ inline void putBase64Chars(char *d, quint32 v)
     std::memcpy(d + 2, base64PairTable.pair[v & 4095], 2);
 }
 
+#ifdef TESSARA_X86_SIMD
+// 12 bytes (of the 16 read) to 16 characters: the bytes of each group spread over a 32-bit word,
+// the four 6-bit values moved into bytes of their own by two multiplies, then each value made
+// its character by adding an offset picked by its range (A-Z, a-z, 0-9, "+", "/").
+__attribute__((target("ssse3"))) inline __m128i base64Characters(__m128i in)
+{
+    const __m128i spread
+        = _mm_shuffle_epi8(in, _mm_setr_epi8(1, 0, 2, 1, 4, 3, 5, 4, 7, 6, 8, 7, 10, 9, 11, 10));
+    const __m128i high = _mm_mulhi_epu16(
+        _mm_and_si128(spread, _mm_set1_epi32(0x0fc0fc00)), _mm_set1_epi32(0x04000040));
+    const __m128i low = _mm_mullo_epi16(
+        _mm_and_si128(spread, _mm_set1_epi32(0x003f03f0)), _mm_set1_epi32(0x01000010));
+    const __m128i values = _mm_or_si128(high, low);
+    // 0..25 -> 13, 26..51 -> 0, 52..61 -> 1..10, 62 -> 11, 63 -> 12
+    const __m128i range = _mm_or_si128(_mm_subs_epu8(values, _mm_set1_epi8(51)),
+        _mm_and_si128(_mm_cmpgt_epi8(_mm_set1_epi8(26), values), _mm_set1_epi8(13)));
+    const __m128i offsets = _mm_setr_epi8('a' - 26, '0' - 52, '0' - 52, '0' - 52, '0' - 52,
+        '0' - 52, '0' - 52, '0' - 52, '0' - 52, '0' - 52, '0' - 52, '+' - 62, '/' - 63, 'A', 0, 0);
+    return _mm_add_epi8(values, _mm_shuffle_epi8(offsets, range));
+}
+
+// The same on two lanes: 24 bytes to 32 characters.
+__attribute__((target("avx2"))) inline __m256i base64Characters(__m256i in)
+{
+    const __m256i spread = _mm256_shuffle_epi8(in,
+        _mm256_setr_epi8(1, 0, 2, 1, 4, 3, 5, 4, 7, 6, 8, 7, 10, 9, 11, 10, 1, 0, 2, 1, 4, 3, 5, 4,
+            7, 6, 8, 7, 10, 9, 11, 10));
+    const __m256i high = _mm256_mulhi_epu16(
+        _mm256_and_si256(spread, _mm256_set1_epi32(0x0fc0fc00)), _mm256_set1_epi32(0x04000040));
+    const __m256i low = _mm256_mullo_epi16(
+        _mm256_and_si256(spread, _mm256_set1_epi32(0x003f03f0)), _mm256_set1_epi32(0x01000010));
+    const __m256i values = _mm256_or_si256(high, low);
+    const __m256i range = _mm256_or_si256(_mm256_subs_epu8(values, _mm256_set1_epi8(51)),
+        _mm256_and_si256(_mm256_cmpgt_epi8(_mm256_set1_epi8(26), values), _mm256_set1_epi8(13)));
+    const __m256i offsets = _mm256_setr_epi8('a' - 26, '0' - 52, '0' - 52, '0' - 52, '0' - 52,
+        '0' - 52, '0' - 52, '0' - 52, '0' - 52, '0' - 52, '0' - 52, '+' - 62, '/' - 63, 'A', 0, 0,
+        'a' - 26, '0' - 52, '0' - 52, '0' - 52, '0' - 52, '0' - 52, '0' - 52, '0' - 52, '0' - 52,
+        '0' - 52, '0' - 52, '+' - 62, '/' - 63, 'A', 0, 0);
+    return _mm256_add_epi8(values, _mm256_shuffle_epi8(offsets, range));
+}
+
+// Groups of the same line 24 bytes at a time, while 28 are there to read (two reads of 16).
+__attribute__((target("avx2"))) void encodeBase64BlocksAvx2(
+    const uchar *&s, const uchar *const stop, const uchar *const se, char *&d)
+{
+    for (; stop - s >= 24 && se - s >= 28; s += 24, d += 32) {
+        const __m256i in = _mm256_inserti128_si256(
+            _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i *>(s))),
+            _mm_loadu_si128(reinterpret_cast<const __m128i *>(s + 12)), 1);
+        _mm256_storeu_si256(reinterpret_cast<__m256i *>(d), base64Characters(in));
+    }
+}
+
+// Groups of the same line 12 bytes at a time, while 16 are there to read.
+__attribute__((target("ssse3"))) void encodeBase64BlocksSsse3(
+    const uchar *&s, const uchar *const stop, const uchar *const se, char *&d)
+{
+    for (; stop - s >= 12 && se - s >= 16; s += 12, d += 16) {
+        const __m128i in = _mm_loadu_si128(reinterpret_cast<const __m128i *>(s));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(d), base64Characters(in));
+    }
+}
+#endif
+
 struct Base64EncodeCore
 {
     bool lines = true; // 76 characters a line
@@ -203,6 +348,10 @@ struct Base64EncodeCore
     {
         const uchar *s = reinterpret_cast<const uchar *>(scursor);
         const uchar *const se = reinterpret_cast<const uchar *>(send);
+        const SimdLevel simd = simdLevel();
+#ifndef TESSARA_X86_SIMD
+        Q_UNUSED(simd)
+#endif
         while (heldCount > 0 && s < se) {
             held = held << 8 | *s++;
             if (++heldCount == 3) {
@@ -220,6 +369,12 @@ struct Base64EncodeCore
                 groups = qMin<qint64>(groups, (76 - column) / 4);
             column += int(groups * 4);
             const uchar *const stop = s + groups * 3;
+#ifdef TESSARA_X86_SIMD
+            if (simd == SimdLevel::Avx2)
+                encodeBase64BlocksAvx2(s, stop, se, d);
+            if (simd >= SimdLevel::Ssse3)
+                encodeBase64BlocksSsse3(s, stop, se, d);
+#endif
             // Two groups from one 64-bit read while eight bytes are there to read.
             for (; stop - s >= 6 && se - s >= 8; s += 6, d += 8) {
                 quint64 x;

@@ -11,6 +11,11 @@
 #include <cstring>
 #include <limits>
 
+#if (defined(__x86_64__) || defined(__i386__)) && defined(__GNUC__)
+#define TESSARA_X86_SIMD 1
+#include <immintrin.h>
+#endif
+
 namespace Tessara {
 namespace Internal {
 
@@ -34,22 +39,28 @@ inline int newlineLength(Codec::NewlineType nl)
     return nl == Codec::NewlineCRLF ? 2 : 1;
 }
 
-inline int hexValue(uchar c)
+// The value of each hex digit (lower case tolerated), -1 for every other byte.
+struct HexTable
 {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    c |= 0x20; // lower case tolerated
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return -1;
-}
+    signed char value[256];
+    constexpr HexTable() : value()
+    {
+        for (int c = 0; c < 256; ++c)
+            value[c] = -1;
+        for (int i = 0; i < 10; ++i)
+            value['0' + i] = char(i);
+        for (int i = 0; i < 6; ++i)
+            value['a' + i] = value['A' + i] = char(10 + i);
+    }
+};
+inline constexpr HexTable hexTable;
 
 // Two hex digits at p (which has at least two bytes), or -1.
 inline int hexPair(const char *p)
 {
-    const int hi = hexValue(uchar(p[0]));
-    const int lo = hexValue(uchar(p[1]));
-    return hi < 0 || lo < 0 ? -1 : hi << 4 | lo;
+    const int hi = hexTable.value[uchar(p[0])];
+    const int lo = hexTable.value[uchar(p[1])];
+    return (hi | lo) < 0 ? -1 : hi << 4 | lo;
 }
 
 inline char *putHex(char *d, char marker, uchar c)
@@ -185,6 +196,27 @@ template<typename Core> QByteArray decodeAll(const QByteArray &in, qint64 bound)
         appendDecoded<Core>(out, in.constData(), in.constData() + in.size(), bound);
     return out;
 }
+
+// The vector paths a decoder may take, chosen once per process from what the processor offers
+// (none off x86). Every vector path writes the same bytes and leaves the cursors where the
+// scalar one would.
+enum class SimdLevel { Scalar, Sse2, Ssse3, Avx2 }; // each level includes the ones before
+SimdLevel simdLevel();
+/// Keeps every codec at or below @p highest (Scalar: the scalar paths only), so that tests can
+/// compare the paths; the environment variable TESSARA_SCALAR=1 keeps a whole run scalar.
+TESSARA_EXPORT void limitSimdLevel(SimdLevel highest);
+
+#ifdef TESSARA_X86_SIMD
+/// Sixteen 6-bit values, four to a group with the first one highest, as twelve bytes (base64
+/// and uuencode); the last four bytes of the result are zero.
+__attribute__((target("ssse3"))) inline __m128i packSextets(__m128i values)
+{
+    const __m128i pairs = _mm_maddubs_epi16(values, _mm_set1_epi32(0x01400140));
+    const __m128i quads = _mm_madd_epi16(pairs, _mm_set1_epi32(0x00011000));
+    return _mm_shuffle_epi8(
+        quads, _mm_setr_epi8(2, 1, 0, 6, 5, 4, 10, 9, 8, 14, 13, 12, -1, -1, -1, -1));
+}
+#endif
 
 // The codec objects, one of each for the process.
 Codec *base64Codec();

@@ -3,6 +3,7 @@
 // values: each byte as itself or as a three-character escape.
 #include "codecs_p.h"
 
+#include <QtAlgorithms>
 
 namespace Tessara {
 using namespace Internal;
@@ -30,6 +31,126 @@ struct QpClassTable
 };
 constexpr QpClassTable qpClassTable;
 
+// Copies the bytes in front of the next "=" (all of them when there is none) as far as the room
+// allows; false when the room ran out first.
+inline bool copyToEscape(
+    const char *&s, const char *const send, char *&d, const char *const dend, SimdLevel simd)
+{
+#if defined(TESSARA_X86_SIMD) && defined(__SSE2__)
+    // Sixteen bytes stored at a time while both sides have sixteen; the cursors move up to the
+    // first "=". Inline rather than memchr: the runs between escapes are mostly short.
+    if (simd != SimdLevel::Scalar) {
+        const __m128i marker = _mm_set1_epi8('=');
+        while (send - s >= 16 && dend - d >= 16) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(s));
+            const uint mask = uint(_mm_movemask_epi8(_mm_cmpeq_epi8(v, marker)));
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(d), v);
+            if (mask) {
+                const int run = int(qCountTrailingZeroBits(mask));
+                s += run;
+                d += run;
+                return true;
+            }
+            s += 16;
+            d += 16;
+        }
+    }
+#else
+    Q_UNUSED(simd)
+#endif
+    const char *eq = nullptr;
+    return copyUpTo('=', s, send, d, dend, eq);
+}
+
+#ifdef TESSARA_X86_SIMD
+// For each mask of eight bytes to keep: their places in order (the rest of the eight unused),
+// and how many they are.
+struct KeepShuffleTable
+{
+    quint64 places[256];
+    uchar counts[256];
+    constexpr KeepShuffleTable() : places(), counts()
+    {
+        for (int mask = 0; mask < 256; ++mask) {
+            quint64 v = 0;
+            int n = 0;
+            for (int i = 0; i < 8; ++i) {
+                if (mask >> i & 1)
+                    v |= quint64(i) << (8 * n++);
+            }
+            places[mask] = v;
+            counts[mask] = uchar(n);
+        }
+    }
+};
+constexpr KeepShuffleTable keepShuffleTable;
+
+// The hex digits among sixteen bytes as a bit mask, and their values in @p values.
+__attribute__((target("ssse3"))) inline uint hexDigitsIn(__m128i v, __m128i &values)
+{
+    const __m128i lower = _mm_or_si128(v, _mm_set1_epi8(0x20));
+    const __m128i digit = _mm_and_si128(
+        _mm_cmpgt_epi8(v, _mm_set1_epi8('0' - 1)), _mm_cmplt_epi8(v, _mm_set1_epi8('9' + 1)));
+    const __m128i letter = _mm_and_si128(_mm_cmpgt_epi8(lower, _mm_set1_epi8('a' - 1)),
+        _mm_cmplt_epi8(lower, _mm_set1_epi8('f' + 1)));
+    values = _mm_or_si128(_mm_and_si128(digit, _mm_sub_epi8(v, _mm_set1_epi8('0'))),
+        _mm_andnot_si128(digit, _mm_sub_epi8(lower, _mm_set1_epi8('a' - 10))));
+    return uint(_mm_movemask_epi8(_mm_or_si128(digit, letter)));
+}
+
+// Blocks of sixteen bytes, while eighteen are there to read (an escape may run two past the
+// block) and sixteen bytes of room to write: each escape's value replaces its "=", and its
+// digits are squeezed out eight bytes at a time. Stops at the first "=" that does not start an
+// escape of two hex digits (a soft break, a malformed one), which the scalar loop then reads;
+// the escapes in front of it end before it, since "=" is no hex digit.
+__attribute__((target("ssse3"))) void decodeQuotedPrintableBlocksSsse3(
+    const char *&s, const char *const send, char *&d, const char *const dend)
+{
+    const __m128i marker = _mm_set1_epi8('=');
+    while (send - s >= 18 && dend - d >= 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(s));
+        const uint escapes = uint(_mm_movemask_epi8(_mm_cmpeq_epi8(v, marker)));
+        if (!escapes) {
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(d), v);
+            s += 16;
+            d += 16;
+            continue;
+        }
+        __m128i high, low;
+        const uint highDigits
+            = hexDigitsIn(_mm_loadu_si128(reinterpret_cast<const __m128i *>(s + 1)), high);
+        const uint lowDigits
+            = hexDigitsIn(_mm_loadu_si128(reinterpret_cast<const __m128i *>(s + 2)), low);
+        const uint other = escapes & ~(highDigits & lowDigits);
+        const uint inFront = other ? (other & (0u - other)) - 1 : 0xFFFF;
+        const __m128i value
+            = _mm_or_si128(_mm_and_si128(_mm_slli_epi16(high, 4), _mm_set1_epi8(char(0xF0))),
+                _mm_and_si128(low, _mm_set1_epi8(0x0F)));
+        const __m128i isEscape = _mm_cmpeq_epi8(v, marker);
+        const __m128i bytes
+            = _mm_or_si128(_mm_and_si128(isEscape, value), _mm_andnot_si128(isEscape, v));
+        const uint digits = escapes << 1 | escapes << 2; // up to two places past the block
+        const uint keep = ~digits & inFront;
+        const __m128i firstHalf = _mm_shuffle_epi8(bytes,
+            _mm_loadl_epi64(
+                reinterpret_cast<const __m128i *>(&keepShuffleTable.places[keep & 0xFF])));
+        const __m128i secondHalf = _mm_shuffle_epi8(bytes,
+            _mm_add_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i *>(
+                             &keepShuffleTable.places[keep >> 8])),
+                _mm_set1_epi8(8)));
+        _mm_storel_epi64(reinterpret_cast<__m128i *>(d), firstHalf);
+        d += keepShuffleTable.counts[keep & 0xFF];
+        _mm_storel_epi64(reinterpret_cast<__m128i *>(d), secondHalf);
+        d += keepShuffleTable.counts[keep >> 8];
+        if (other) {
+            s += qCountTrailingZeroBits(other);
+            return;
+        }
+        s += 16 + keepShuffleTable.counts[digits >> 16];
+    }
+}
+#endif
+
 // Each call ends the data: an "=" cut off by the end of the input is read as there.
 struct QuotedPrintableDecodeCore
 {
@@ -39,14 +160,23 @@ struct QuotedPrintableDecodeCore
         const char *s = scursor;
         char *d = dcursor;
         bool ok = true;
+        const SimdLevel simd = simdLevel();
         while (s < send) {
-            const char *eq = nullptr;
-            if (!copyUpTo('=', s, send, d, dend, eq)) {
-                ok = false;
-                break;
+#ifdef TESSARA_X86_SIMD
+            if (simd >= SimdLevel::Ssse3) {
+                decodeQuotedPrintableBlocksSsse3(s, send, d, dend);
+                if (s == send)
+                    break;
             }
-            if (!eq)
-                break;
+#endif
+            if (*s != '=') {
+                if (!copyToEscape(s, send, d, dend, simd)) {
+                    ok = false;
+                    break;
+                }
+                if (s == send)
+                    break;
+            }
             const char *const after = s + 1;
             const int value = send - after >= 2 ? hexPair(after) : -1;
             if (value >= 0) {

@@ -2,7 +2,6 @@
 // uuencode: data lines with or without the begin and end lines around them.
 #include "codecs_p.h"
 
-
 namespace Tessara {
 using namespace Internal;
 namespace {
@@ -70,8 +69,23 @@ bool uuPlausibleLine(const UULine &line)
     return declared > 0 && chars >= (declared * 4 + 2) / 3 && chars <= (declared + 2) / 3 * 4 + 1;
 }
 
+#ifdef TESSARA_X86_SIMD
+// Whole groups sixteen characters at a time while all sixteen are on the line and sixteen bytes
+// are wanted (twelve kept, the other four written over next).
+__attribute__((target("ssse3"))) void decodeUUBlocksSsse3(
+    const uchar *&q, const uchar *const qend, int &k, const int to, char *&d)
+{
+    for (; to - k >= 16 && qend - q >= 16; k += 12, q += 16, d += 12) {
+        const __m128i in = _mm_loadu_si128(reinterpret_cast<const __m128i *>(q));
+        const __m128i values
+            = _mm_and_si128(_mm_sub_epi8(in, _mm_set1_epi8(0x20)), _mm_set1_epi8(0x3F));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(d), packSextets(values));
+    }
+}
+#endif
+
 // Writes bytes [from, to) of the line's data.
-char *uuDecodeLine(const UULine &line, int from, int to, char *d)
+char *uuDecodeLine(const UULine &line, int from, int to, char *d, SimdLevel simd)
 {
     const uchar *const p = reinterpret_cast<const uchar *>(line.begin) + 1;
     const qint64 available = line.end - line.begin - 1;
@@ -81,6 +95,12 @@ char *uuDecodeLine(const UULine &line, int from, int to, char *d)
         // Whole groups whose four characters are all on the line.
         const uchar *q = p + qint64(k / 3) * 4;
         const uchar *const qend = p + available;
+#ifdef TESSARA_X86_SIMD
+        if (simd >= SimdLevel::Ssse3)
+            decodeUUBlocksSsse3(q, qend, k, to, d);
+#else
+        Q_UNUSED(simd)
+#endif
         for (; to - k >= 3 && qend - q >= 4; k += 3, q += 4, d += 3) {
             const quint32 v = quint32(uuValue(q[0])) << 18 | quint32(uuValue(q[1])) << 12
                 | quint32(uuValue(q[2])) << 6 | quint32(uuValue(q[3]));
@@ -156,6 +176,7 @@ struct UUDecodeCore
         const char *s = scursor;
         char *d = dcursor;
         bool ok = true;
+        const SimdLevel simd = simdLevel();
         if (mode == Start)
             findBegin(s, send);
         while (s < send && mode != Done) {
@@ -163,7 +184,7 @@ struct UUDecodeCore
             if (dataLine(line)) {
                 const int count = uuLineCount(line);
                 const int n = int(qMin<qint64>(count - lineDone, dend - d));
-                d = uuDecodeLine(line, lineDone, lineDone + n, d);
+                d = uuDecodeLine(line, lineDone, lineDone + n, d, simd);
                 if (lineDone + n < count) {
                     lineDone += n; // the line is read again, from there, next time
                     ok = false;

@@ -469,9 +469,10 @@ void AddressesTest::mailboxListRoundTrip_data()
     QTest::newRow("unparsable-empty") << QByteArray("@@@") << QByteArray();
     QTest::newRow("ip-literal-keeps-brackets")
         << QByteArray("a@[192.0.2.1]") << QByteArray("From: a@[192.0.2.1]");
-    QTest::newRow("ip-literal-with-name")
-        << QByteArray("Charles <charles@[127.0.0.1]>")
-        << QByteArray("From: Charles <charles@[127.0.0.1]>");
+    QTest::newRow("ip-literal-with-name") << QByteArray("Charles <charles@[127.0.0.1]>")
+                                          << QByteArray("From: Charles <charles@[127.0.0.1]>");
+    QTest::newRow("control-in-encoded-name") << QByteArray("=?utf-8?q?a=01b?= <a@x>")
+                                             << QByteArray("From: =?ISO-8859-1?Q?a=01b?= <a@x>");
     QTest::newRow("literal-stays-one-address")
         << QByteArray("a@[x, b@y]") << QByteArray("From: a@[x, b@y]");
     QTest::newRow("literal-nested-bracket")
@@ -525,7 +526,8 @@ void AddressesTest::emptyGroupOnly()
 {
     const auto to = read<Headers::To>("undisclosed-recipients:;");
     QVERIFY(!to->isEmpty());
-    QCOMPARE(to->as7BitString(true), QByteArray("To: "));
+    // Written as the group: it says the recipients were left out.
+    QCOMPARE(to->as7BitString(true), QByteArray("To: undisclosed-recipients:;"));
     QCOMPARE(to->asUnicodeString(), QString());
     QVERIFY(to->mailboxes().isEmpty());
     to->clear();
@@ -730,11 +732,13 @@ void AddressesTest::headRoundTrip()
     node.parse();
     QVERIFY(dynamic_cast<Headers::To *>(node.headerByType("To")));
     QVERIFY(dynamic_cast<Headers::ReturnPath *>(node.headerByType("Return-Path")));
-    // Groups are written flattened; an empty Return-Path is not written.
+    // Groups are written flattened; the null Return-Path, which reads as an empty header, is
+    // written back as it was read.
     QCOMPARE(node.assembleHeaders(),
         QByteArray("From: Jane <jane@example.com>\n"
                    "To: a@example.com, b@example.com, c@example.com\n"
                    "Cc: \"Smith, John\" <j@example.com>\n"
+                   "Return-Path: <>\n"
                    "Mail-Copies-To: nobody\n"
                    "Content-Type: text/plain; charset=\"us-ascii\"\n"));
 }

@@ -210,6 +210,14 @@ void TypesTest::headerForm_data()
     QTest::newRow("cr-in-name-encoded") << "x\rBcc: y@z" << QByteArray("UTF-8")
                                         << QByteArray("=?UTF-8?B?eA1CY2M6IHlAeg==?= "
                                                       "<john@example.com>");
+    // A reader drops a mailbox whose name holds a raw control character.
+    QTest::newRow("control-in-name-encoded")
+        << QStringLiteral("a\x01") + "b" << QByteArray("ISO-8859-1")
+        << QByteArray("=?ISO-8859-1?Q?a=01b?= "
+                      "<john@example.com>");
+    QTest::newRow("del-in-name-encoded") << "Bob \x7F" << QByteArray("ISO-8859-1")
+                                         << QByteArray("Bob =?ISO-8859-1?Q?=7F?= "
+                                                       "<john@example.com>");
 }
 
 void TypesTest::headerForm()

@@ -46,6 +46,8 @@ struct AssemblyState {
     // character, so consecutive extended sections are converted together.
     QByteArray pendingBytes;
     QVector<int> pendingEnds; // where each section's bytes end in pendingBytes
+    QByteArray charsetName; // of the most recent initial extended section
+    bool undecoded = false; // the current value holds a section its charset could not decode
 };
 
 // Consecutive extended sections are converted together, or section by section where that
@@ -221,6 +223,7 @@ void decodeExtendedSection(const QPair<const char *, int> &bytes, bool continuat
         // the default charset, which holds US-ASCII.
         state.textCodec = Envolo::codecForCharset(
             charsetName.isEmpty() ? Envolo::defaultCharsetName() : charsetName);
+        state.charsetName = charsetName;
         if (!state.textCodec) {
             qCDebug(ENVOLO_LOG) << "Tokenizer Warning:"
                                 << "unknown Charset: \"" << charsetName << "\"";
@@ -236,6 +239,7 @@ void decodeExtendedSection(const QPair<const char *, int> &bytes, bool continuat
     if (!state.textCodec || !state.rfc2231Codec) {
         flushPending(state, value);
         value += QString::fromLatin1(textStart, length);
+        state.undecoded = true;
         return;
     }
 
@@ -314,7 +318,8 @@ void appendPlain(const RawParameterValue &raw, QString &value)
 }
 
 // Turns the raw parameters into decoded values, joining continued ones.
-void assembleParameters(RawMap &raw, QMap<QString, QString> &result, QByteArray &charset)
+void assembleParameters(RawMap &raw, QMap<QString, QString> &result, QByteArray &charset,
+    QMap<QString, QByteArray> &undecoded)
 {
     QHash<QString, QVector<Section>> sections = collectSections(raw);
     AssemblyState state;
@@ -339,6 +344,7 @@ void assembleParameters(RawMap &raw, QMap<QString, QString> &result, QByteArray 
         }
 
         QString value;
+        state.undecoded = false;
         if (rfc2047) {
             value += Tessara::decodeRFC2047String(plain.toLatin1(), &charset, QByteArray(),
                                                   Tessara::NoOption);
@@ -370,6 +376,10 @@ void assembleParameters(RawMap &raw, QMap<QString, QString> &result, QByteArray 
         }
         flushPending(state, value);
         result.insert(name, value);
+        if (state.undecoded)
+            undecoded.insert(name, state.charsetName);
+        else
+            undecoded.remove(name);
     }
 }
 
@@ -378,15 +388,22 @@ void assembleParameters(RawMap &raw, QMap<QString, QString> &result, QByteArray 
 namespace Envolo {
 namespace HeaderParsing {
 
-bool parseParameterListWithCharset(const char *&scursor, const char *const send,
-                                   QMap<QString, QString> &result, QByteArray &charset, bool crlf)
+bool readParameterList(const char *&scursor, const char *const send, QMap<QString, QString> &result,
+    QByteArray &charset, QMap<QString, QByteArray> &undecoded, bool crlf)
 {
     RawMap raw;
     if (!readRawParameters(scursor, send, raw, crlf))
         return false;
     if (!raw.isEmpty())
-        assembleParameters(raw, result, charset);
+        assembleParameters(raw, result, charset, undecoded);
     return true;
+}
+
+bool parseParameterListWithCharset(const char *&scursor, const char *const send,
+    QMap<QString, QString> &result, QByteArray &charset, bool crlf)
+{
+    QMap<QString, QByteArray> undecoded;
+    return readParameterList(scursor, send, result, charset, undecoded, crlf);
 }
 
 bool parseParameterList(const char *&scursor, const char *const send,

@@ -65,6 +65,7 @@ QByteArray Date::as7BitString(bool withName) const
 void Date::clear()
 {
     Q_D(Date);
+    d->textAsRead.clear();
     d->dateTime = QDateTime();
 }
 

@@ -62,6 +62,7 @@ QByteArray Token::as7BitString(bool withName) const
 void Token::clear()
 {
     Q_D(Token);
+    d->textAsRead.clear();
     d->token.clear();
 }
 
@@ -137,6 +138,7 @@ QString PhraseList::asUnicodeString() const
 void PhraseList::clear()
 {
     Q_D(PhraseList);
+    d->textAsRead.clear();
     d->phrases.clear();
 }
 
@@ -213,6 +215,7 @@ QString DotAtom::asUnicodeString() const
 void DotAtom::clear()
 {
     Q_D(DotAtom);
+    d->textAsRead.clear();
     d->dotAtom.clear();
 }
 
@@ -303,7 +306,10 @@ void ContentTransferEncoding::setDecoded(bool decoded)
 bool ContentTransferEncoding::needToEncode() const
 {
     Q_D(const ContentTransferEncoding);
-    return d->decoded && (d->encoding == EncQuotedPrintable || d->encoding == EncBase64);
+    // A decoded body labelled uuencode is encoded too: written raw, it would decode to nothing.
+    return d->decoded
+        && (d->encoding == EncQuotedPrintable || d->encoding == EncBase64
+            || d->encoding == EncUuencode);
 }
 
 bool ContentTransferEncoding::parse(const char *&scursor, const char *const send, bool crlf)

@@ -16,12 +16,14 @@
 namespace {
 
 // Bytes that may not stand raw in a header line. Line breaks are among them so that text a
-// caller sets can never start a header line of its own.
+// caller sets can never start a header line of its own; in a display name every control byte
+// but TAB, which would make the reader drop the mailbox.
 bool needsEncoding(uchar c, bool addressMode)
 {
     if (c >= 0x80 || c == 0x1B || c == '\r' || c == '\n')
         return true;
-    return addressMode && Envolo::isEncodingSpecial(char(c));
+    const bool control = (c < 0x20 && c != '\t') || c == 0x7F;
+    return addressMode && (control || Envolo::isEncodingSpecial(char(c)));
 }
 
 // The Q form of @p len bytes at @p data, as the codec library writes it.

@@ -127,6 +127,27 @@ bool looksLikeMessage(const QByteArray &data)
     return isFieldLine(data, i);
 }
 
+QString notMessageReason(const QByteArray &data)
+{
+    if (data.trimmed().isEmpty())
+        return QStringLiteral("empty input");
+    // Mail is text: a NUL byte or many control bytes near the start mean a binary file.
+    const int probe = qMin(data.size(), 8192);
+    int controls = 0;
+    for (int i = 0; i < probe; ++i) {
+        const auto c = static_cast<unsigned char>(data.at(i));
+        if (c == 0)
+            return QStringLiteral("binary data");
+        if (c < 0x20 && c != '\t' && c != '\n' && c != '\r' && c != '\f')
+            ++controls;
+    }
+    if (controls * 10 > probe)
+        return QStringLiteral("binary data");
+    if (!looksLikeMessage(data))
+        return QStringLiteral("no header line at the start");
+    return QString();
+}
+
 QVector<QByteArray> splitMbox(const QByteArray &data)
 {
     QVector<QByteArray> messages;
