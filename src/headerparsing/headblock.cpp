@@ -4,6 +4,7 @@
 #include <envolo/headers.h>
 #include <envolo/util.h>
 
+#include "bytescan_p.h"
 #include "headerparsing_p.h"
 
 #include <cstring>
@@ -85,7 +86,7 @@ Headers::Base *parseNextHeader(const QByteArray &head, int start, int &end)
 {
     if (start < 0 || (!readByNextColon(head, start) && !beginsField(head, start)))
         return nullptr;
-    const int colon = head.indexOf(':', start);
+    const int colon = indexOfByte(head, ':', start);
     if (colon < 0)
         return nullptr;
     const char *const name = head.constData() + start;

@@ -365,7 +365,7 @@ bool UUEncoded::parse()
         const bool hasBegin = beginPos == 0 || (beginPos > 0 && source.at(beginPos - 1) == '\n');
         int blockStart;
         if (hasBegin) {
-            const int lineEnd = source.indexOf('\n', beginPos);
+            const int lineEnd = Envolo::indexOfByte(source, '\n', beginPos);
             if (lineEnd < 0)
                 break;
             blockStart = lineEnd + 1;
@@ -420,7 +420,7 @@ bool UUEncoded::parse()
         contentRanges.append({ blockStart, (hasEnd ? blockEnd + 1 : source.size()) - blockStart });
         first = false;
 
-        const int endLineEnd = source.indexOf('\n', blockEnd + 1);
+        const int endLineEnd = Envolo::indexOfByte(source, '\n', blockEnd + 1);
         const int next = endLineEnd >= 0 ? endLineEnd + 1 : source.size();
         blockRanges.append({ beginPos, next - beginPos });
         cur = next;
@@ -447,13 +447,13 @@ bool YENCEncoded::parse()
         const int beginPos = Envolo::indexOfBytes(source, "=ybegin ", cur);
         if (beginPos < 0 || (beginPos > 0 && source.at(beginPos - 1) != '\n'))
             break;
-        int lineEnd = source.indexOf('\n', beginPos);
+        int lineEnd = Envolo::indexOfByte(source, '\n', beginPos);
         if (lineEnd < 0)
             break;
         int dataStart = lineEnd + 1;
         const bool multiPart = hasAt(source, dataStart, "=ypart");
         if (multiPart) {
-            lineEnd = source.indexOf('\n', dataStart);
+            lineEnd = Envolo::indexOfByte(source, '\n', dataStart);
             if (lineEnd < 0)
                 break;
             dataStart = lineEnd + 1;
@@ -490,7 +490,7 @@ bool YENCEncoded::parse()
         int trailerPos = 0;
         if (!decodeYencData(source, dataStart, expected, lineLength, decoded, trailerPos))
             break;
-        const int trailerEnd = source.indexOf('\n', trailerPos);
+        const int trailerEnd = Envolo::indexOfByte(source, '\n', trailerPos);
         if (trailerEnd < 0)
             break;
         int trailerSize;

@@ -2,6 +2,7 @@
 // Header text: unfolding, folding, field ends, header extraction, line ends and quoting.
 #include <envolo/util.h>
 
+#include "bytescan_p.h"
 #include "charclasses_p.h"
 
 #include <QVector>
@@ -276,7 +277,7 @@ int headerFieldEnd(const QByteArray &src, int &dataBegin, bool *folded)
     // line that is a line end, and a blank behind it continues the field as any fold does.
     int end = dataBegin - 1;
     for (;;) {
-        end = src.indexOf('\n', end + 1);
+        end = indexOfByte(src, '\n', end + 1);
         if (end < 0)
             return len;
         if (end == len - 1)
@@ -300,7 +301,7 @@ QByteArray extractHeader(const QByteArray &src, const QByteArray &name)
 
     if (size >= plen && asciiEqualNoCase(s, pattern.constData(), plen))
         return valueOfField(src, 0, plen);
-    for (int lf = src.indexOf('\n'); lf >= 0; lf = src.indexOf('\n', lf + 1)) {
+    for (int lf = indexOfByte(src, '\n'); lf >= 0; lf = indexOfByte(src, '\n', lf + 1)) {
         if (size - (lf + 1) < plen)
             break;
         if (asciiEqualNoCase(s + lf + 1, pattern.constData(), plen))
