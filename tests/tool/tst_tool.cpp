@@ -525,6 +525,12 @@ void TestTool::scan()
     // The maildir alone, then a message on standard input.
     QVERIFY(runTool({ QStringLiteral("scan"), root + QStringLiteral("/Maildir") })
                 .out.startsWith("messages:    2\n"));
+    // A folder named through "../" is searched as well.
+    const QString relativeMaildir
+        = QDir::current().relativeFilePath(root + QStringLiteral("/Maildir"));
+    QVERIFY(relativeMaildir.startsWith(QLatin1String("../")));
+    QVERIFY(
+        runTool({ QStringLiteral("scan"), relativeMaildir }).out.startsWith("messages:    2\n"));
     QVERIFY(runTool({ QStringLiteral("scan"), QStringLiteral("-") }, "Subject: x\n\ny\n")
                 .out.startsWith("messages:    1\n"));
 }

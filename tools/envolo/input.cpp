@@ -51,7 +51,8 @@ void addSortedFiles(const QString &dir, QStringList *files)
     while (it.hasNext()) {
         const QString path = it.next();
         const QFileInfo info = it.fileInfo();
-        const QString relative = QDir(dir).relativeFilePath(path);
+        // Both absolute: Qt hands back a path below a relative "../" folder unchanged.
+        const QString relative = QDir(dir).relativeFilePath(info.absoluteFilePath());
         if (relative.startsWith(QLatin1Char('.')) || relative.contains(QLatin1String("/.")))
             continue;
         // Messages in a maildir's tmp/ are still being written.
