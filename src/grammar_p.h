@@ -59,6 +59,10 @@ bool readGenericQuotedString(const char *&scursor, const char *const send, QStri
 bool readComment(const char *&scursor, const char *const send, QString &result, bool crlf,
                  bool save, ReadMemo &memo);
 void skipCFWS(const char *&scursor, const char *const send, bool crlf, ReadMemo &memo);
+/// Moves the cursor over the empty elements between two list elements: comments, white space
+/// and the bytes of @p separators in any number and order. False when that reaches the end.
+bool skipListSeparators(const char *&scursor, const char *const send, const char *separators,
+    bool crlf, ReadMemo &memo);
 /// parseDotAtom() that hands back the range of the dot-atom in the input instead of a copy.
 bool readDotAtomRange(
     const char *&scursor, const char *const send, QPair<const char *, int> &result, bool crlf);

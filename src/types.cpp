@@ -22,6 +22,11 @@ namespace Types {
 
 namespace {
 
+bool isLineBreak(QChar c)
+{
+    return c == QLatin1Char('\n') || c == QLatin1Char('\r');
+}
+
 // The characters that cut Unicode address text before it is encoded; NUL counts too.
 bool cutsAddressText(QChar c)
 {
@@ -31,17 +36,6 @@ bool cutsAddressText(QChar c)
 bool isAsciiDigit(QChar c)
 {
     return c >= QLatin1Char('0') && c <= QLatin1Char('9');
-}
-
-bool isLineBreak(QChar c)
-{
-    return c == QLatin1Char('\n') || c == QLatin1Char('\r');
-}
-
-// A line break in a name must never reach the head raw, not even inside quotes.
-bool holdsLineBreak(const QString &text)
-{
-    return std::any_of(text.cbegin(), text.cend(), isLineBreak);
 }
 
 // Four decimal labels of one to three digits: an IPv4 address, never a host name.

@@ -24,13 +24,6 @@ bool isAt(const char *scursor, const char *const send, char c)
     return scursor != send && *scursor == c;
 }
 
-// White space without comments: the blanks and line ends a comment-name may follow.
-void skipWhiteSpace(const char *&scursor, const char *const send)
-{
-    while (scursor != send && isWhiteSpace(*scursor))
-        ++scursor;
-}
-
 // A name written as "\"John\"" inside a comment loses its one pair of enclosing quotes.
 void stripEnclosingQuotes(QString &name)
 {
@@ -331,16 +324,7 @@ bool readGroup(const char *&scursor, const char *const send, Types::Address &res
     if (atEnd(scursor, send))
         return false;
 
-    for (;;) {
-        skipCFWS(scursor, send, crlf, memo);
-        if (atEnd(scursor, send))
-            return false;
-        if (*scursor == ',') {
-            ++scursor;
-            if (atEnd(scursor, send))
-                return false;
-            continue;
-        }
+    while (skipListSeparators(scursor, send, ",", crlf, memo)) {
         if (*scursor == ';') {
             ++scursor;
             return true;
@@ -354,16 +338,8 @@ bool readGroup(const char *&scursor, const char *const send, Types::Address &res
             continue;
         }
         result.mailboxes.append(mailbox);
-        skipCFWS(scursor, send, crlf, memo);
-        if (atEnd(scursor, send))
-            return false;
-        if (*scursor == ';') {
-            ++scursor;
-            return true;
-        }
-        if (*scursor == ',')
-            ++scursor;
     }
+    return false;
 }
 
 bool readAddress(const char *&scursor, const char *const send, Types::Address &result,
@@ -397,16 +373,8 @@ bool readAddressList(const char *&scursor, const char *const send,
 {
     const int before = result.size();
     bool skipped = false;
-    while (!atEnd(scursor, send)) {
-        // Empty elements and ";" as a separator are tolerated.
-        skipCFWS(scursor, send, crlf, memo);
-        while (isAt(scursor, send, ',') || isAt(scursor, send, ';')) {
-            ++scursor;
-            skipCFWS(scursor, send, crlf, memo);
-        }
-        if (atEnd(scursor, send))
-            break;
-
+    // Empty elements and ";" as a separator are tolerated.
+    while (skipListSeparators(scursor, send, ",;", crlf, memo)) {
         const char *const start = scursor;
         Types::Address address;
         if (!readAddress(scursor, send, address, crlf, memo)) {
@@ -416,11 +384,6 @@ bool readAddressList(const char *&scursor, const char *const send,
             continue;
         }
         result.append(address);
-        skipCFWS(scursor, send, crlf, memo);
-        if (atEnd(scursor, send))
-            break;
-        if (*scursor == ',')
-            ++scursor;
     }
     return !skipped || result.size() > before;
 }

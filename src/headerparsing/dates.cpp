@@ -2,6 +2,7 @@
 // Dates and times of mail headers, with the obsolete forms real mail still carries.
 #include <envolo/headerparsing.h>
 
+#include "charclasses_p.h"
 #include "envolo_debug.h"
 
 #include <QDate>
@@ -13,6 +14,7 @@
 namespace {
 
 using namespace Envolo::HeaderParsing;
+using Envolo::isDigit;
 
 const char *const dayNames[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
 const char *const monthNames[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
@@ -38,11 +40,6 @@ const TimeZone timeZones[] = {
     {"R", 5 * hour},      {"S", 6 * hour},     {"T", 7 * hour},      {"U", 8 * hour},
     {"V", 9 * hour},      {"W", 10 * hour},    {"X", 11 * hour},     {"Y", 12 * hour},
 };
-
-bool isDigit(char c)
-{
-    return c >= '0' && c <= '9';
-}
 
 bool eatChar(const char *&scursor, const char *const send, char c)
 {

@@ -5,6 +5,7 @@
 #include <envolo/util.h>
 
 #include "bytescan_p.h"
+#include "charclasses_p.h"
 #include "headerparsing_p.h"
 
 #include <cstring>
@@ -13,11 +14,6 @@ namespace Envolo {
 namespace HeaderParsing {
 
 namespace {
-
-bool isBlank(char c)
-{
-    return c == ' ' || c == '\t';
-}
 
 // Whether the line at @p start begins a header field: a name without blanks, followed by
 // a colon, with blanks before it allowed (the obsolete "Name : value").

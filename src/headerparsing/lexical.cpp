@@ -8,6 +8,8 @@
 #include "envolo_debug.h"
 #include "grammar_p.h"
 
+#include <cstring>
+
 namespace {
 
 using Envolo::isEightBit;
@@ -20,12 +22,6 @@ void warnEightBit(char ch)
 void warnPrematureEnd()
 {
     qCDebug(ENVOLO_LOG) << "Tokenizer Warning:" << "Premature end of GenericQuotedString";
-}
-
-void skipWhiteSpace(const char *&scursor, const char *const send)
-{
-    while (scursor != send && Envolo::isWhiteSpace(*scursor))
-        ++scursor;
 }
 
 // Records the position of a quoted-string read; true when an earlier read that ran into the
@@ -365,6 +361,20 @@ void skipCFWS(const char *&scursor, const char *const send, bool crlf, ReadMemo 
         }
         scursor = here;
         return;
+    }
+}
+
+bool skipListSeparators(
+    const char *&scursor, const char *const send, const char *separators, bool crlf, ReadMemo &memo)
+{
+    const size_t count = std::strlen(separators);
+    for (;;) {
+        skipCFWS(scursor, send, crlf, memo);
+        if (scursor == send)
+            return false;
+        if (!std::memchr(separators, *scursor, count))
+            return true;
+        ++scursor;
     }
 }
 

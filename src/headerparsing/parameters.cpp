@@ -168,24 +168,13 @@ bool readRawParameters(const char *&scursor, const char *const send, RawList &ra
     bool damaged = false;
     ReadMemo memo;
     memo.trackQuotedStrings = true;
-    while (scursor != send) {
-        skipCFWS(scursor, send, crlf, memo);
-        while (scursor != send && *scursor == ';') {
-            ++scursor;
-            skipCFWS(scursor, send, crlf, memo);
-        }
-        if (scursor == send)
-            break;
-
+    // A missing ";" between two parameters is tolerated.
+    while (skipListSeparators(scursor, send, ";", crlf, memo)) {
         QString name;
         RawParameterValue value;
         switch (readParameter(scursor, send, name, value, crlf, memo)) {
         case ReadOutcome::Read:
             raw.push_back({ name, value });
-            skipCFWS(scursor, send, crlf, memo);
-            // A missing ";" between two parameters is tolerated.
-            if (scursor != send && *scursor == ';')
-                ++scursor;
             break;
         case ReadOutcome::NoName:
             damaged = true;
