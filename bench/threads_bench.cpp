@@ -12,7 +12,8 @@
 
 namespace {
 
-struct Options {
+struct Options
+{
     Bench::Task task = Bench::Task::Parse;
     std::string taskName;
     std::string workload;
@@ -24,12 +25,12 @@ struct Options {
 int usage(const char *program)
 {
     std::fprintf(stderr,
-                 "Usage: %s [--threads 1,2,4,8] [--rounds N] [--min-time SECONDS] "
-                 "parse|full|roundtrip WORKLOAD-DIR\n"
-                 "Runs the task over every *.eml file of WORKLOAD-DIR on each thread count,\n"
-                 "the counts in turn for N rounds, and prints the median MB/s, the spread and\n"
-                 "the speed-up over the first count.\n",
-                 program);
+        "Usage: %s [--threads 1,2,4,8] [--rounds N] [--min-time SECONDS] "
+        "parse|full|roundtrip WORKLOAD-DIR\n"
+        "Runs the task over every *.eml file of WORKLOAD-DIR on each thread count,\n"
+        "the counts in turn for N rounds, and prints the median MB/s, the spread and\n"
+        "the speed-up over the first count.\n",
+        program);
     return 2;
 }
 
@@ -86,8 +87,7 @@ QVector<QByteArray> loadMessages(const std::string &dir, std::uint64_t &totalByt
 
 // Seconds for @p threads threads to run the task over @p passes copies of the workload; each
 // thread takes the next message as it finishes one, so no two threads share a message.
-double timeRun(const Options &options, const QVector<QByteArray> &messages, int threads,
-               int passes)
+double timeRun(const Options &options, const QVector<QByteArray> &messages, int threads, int passes)
 {
     const int total = messages.size() * passes;
     std::atomic<int> next { 0 };
@@ -137,18 +137,18 @@ int main(int argc, char **argv)
         }
     }
     std::printf("envolo %s %s: %d messages, %.1f MB, %d passes per run, %d rounds\n",
-                options.taskName.c_str(), options.workload.c_str(), messages.size(),
-                totalBytes / 1e6, passes, options.rounds);
+        options.taskName.c_str(), options.workload.c_str(), messages.size(), totalBytes / 1e6,
+        passes, options.rounds);
     std::printf("threads     MB/s (median)   min..max        speed-up\n");
     const double base = median(rates[0]);
     for (std::size_t i = 0; i < options.threads.size(); ++i) {
         const auto range = std::minmax_element(rates[i].begin(), rates[i].end());
         const double rate = median(rates[i]);
-        std::printf("%7d  %12.1f   %6.1f..%-6.1f  %6.2fx\n", options.threads[i], rate,
-                    *range.first, *range.second, rate / base);
+        std::printf("%7d  %12.1f   %6.1f..%-6.1f  %6.2fx\n", options.threads[i], rate, *range.first,
+            *range.second, rate / base);
         std::printf("RESULT task=%s threads=%d mb_per_s=%.2f min=%.2f max=%.2f speedup=%.2f\n",
-                    options.taskName.c_str(), options.threads[i], rate, *range.first,
-                    *range.second, rate / base);
+            options.taskName.c_str(), options.threads[i], rate, *range.first, *range.second,
+            rate / base);
     }
     return 0;
 }

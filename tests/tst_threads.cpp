@@ -52,7 +52,8 @@ void describe(Content *node, QByteArrayList &lines)
     if (contents.isEmpty()) {
         lines << node->decodedContent();
         if (node->contentType(/*create=*/true)->isText())
-            lines << node->decodedText(/*trimText=*/false, /*removeTrailingNewlines=*/false).toUtf8();
+            lines
+                << node->decodedText(/*trimText=*/false, /*removeTrailingNewlines=*/false).toUtf8();
     }
     for (Content *child : contents)
         describe(child, lines);
@@ -127,14 +128,19 @@ void tst_Threads::charsetNamesAreOneCopyAcrossThreads()
     QFETCH(QByteArray, prefix);
     QByteArrayList names;
     if (prefix.isEmpty())
-        names << "utf-8" << "iso-8859-1" << "us-ascii" << "windows-1252" << "koi8-r";
+        names << "utf-8"
+              << "iso-8859-1"
+              << "us-ascii"
+              << "windows-1252"
+              << "koi8-r";
     for (int i = 0; prefix.size() && i < 300; ++i)
         names << prefix + QByteArray::number(i);
 
     // Each thread asks for every name in its own order and in its own spelling; all must get
     // the same upper-case bytes at the same place.
     // std::vector: copies of one QVector would share it until the first write.
-    std::vector<std::vector<const char *>> seen(threadCount, std::vector<const char *>(names.size()));
+    std::vector<std::vector<const char *>> seen(
+        threadCount, std::vector<const char *>(names.size()));
     std::vector<QByteArrayList> values(threadCount);
     onThreads([&](int t) {
         Envolo::Headers::Subject subject;
