@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
-// Micro benchmarks of the body and header-text decoders: base64 (whole-buffer and through a
-// codec's decoder, as bodies are read), quoted-printable and encoded words.
+// Micro benchmarks of the body and header-text codecs: base64 (whole-buffer and through a
+// codec's decoder, as bodies are read; and encoding), quoted-printable, uudecode and encoded
+// words. GB/s is the input size over the time per iteration.
 #include "benchdata.h"
 
 #include <tessara/codecs.h>
@@ -61,8 +62,12 @@ private Q_SLOTS:
     void base64Decode();
     void base64Decoder_data();
     void base64Decoder();
+    void base64Encode_data();
+    void base64Encode();
     void quotedPrintableDecode_data();
     void quotedPrintableDecode();
+    void uudecode_data();
+    void uudecode();
     void decodeRFC2047String_data();
     void decodeRFC2047String();
 };
@@ -114,6 +119,26 @@ void BenchCodecs::base64Decoder()
     QCOMPARE(decoded.size(), decodedSize);
 }
 
+void BenchCodecs::base64Encode_data()
+{
+    QTest::addColumn<QByteArray>("data");
+    QTest::addColumn<bool>("lines");
+    const QByteArray data = BenchData::pseudoRandomBytes(1 << 20);
+    QTest::newRow("1MiB-76-char-lines") << data << true;
+    QTest::newRow("1MiB-one-line") << data << false;
+}
+
+void BenchCodecs::base64Encode()
+{
+    QFETCH(QByteArray, data);
+    QFETCH(bool, lines);
+    QByteArray encoded;
+    QBENCHMARK {
+        encoded = Tessara::base64Encode(data, lines);
+    }
+    QCOMPARE(encoded.size(), BenchData::base64Lines(data, lines ? 76 : 0).size() - int(lines));
+}
+
 void BenchCodecs::quotedPrintableDecode_data()
 {
     QTest::addColumn<QByteArray>("encoded");
@@ -131,6 +156,25 @@ void BenchCodecs::quotedPrintableDecode()
     }
     QVERIFY(!decoded.isEmpty());
     QVERIFY(decoded.size() < encoded.size());
+}
+
+void BenchCodecs::uudecode_data()
+{
+    QTest::addColumn<QByteArray>("encoded");
+    QTest::addColumn<int>("decodedSize");
+    const QByteArray data = BenchData::pseudoRandomBytes(1 << 20);
+    QTest::newRow("1MiB-file") << BenchData::uuencodeFile(data, "scan.jpg") << data.size();
+}
+
+void BenchCodecs::uudecode()
+{
+    QFETCH(QByteArray, encoded);
+    QFETCH(int, decodedSize);
+    QByteArray decoded;
+    QBENCHMARK {
+        decoded = Tessara::uudecode(encoded);
+    }
+    QCOMPARE(decoded.size(), decodedSize);
 }
 
 void BenchCodecs::decodeRFC2047String_data()

@@ -92,6 +92,54 @@ inline QByteArray base64Lines(const QByteArray &data, int lineLength)
     return out;
 }
 
+/// uuencode made here, not by the code under test: 45 bytes a line, "`" for zero.
+inline QByteArray uuencodeFile(const QByteArray &data, const QByteArray &name)
+{
+    const auto digit = [](int v) { return char(v ? v + 32 : '`'); };
+    QByteArray out = "begin 644 " + name + '\n';
+    for (int i = 0; i < data.size(); i += 45) {
+        const QByteArray chunk = data.mid(i, 45);
+        out += digit(chunk.size());
+        for (int j = 0; j < chunk.size(); j += 3) {
+            const int a = uchar(chunk.at(j));
+            const int b = j + 1 < chunk.size() ? uchar(chunk.at(j + 1)) : 0;
+            const int c = j + 2 < chunk.size() ? uchar(chunk.at(j + 2)) : 0;
+            out += digit(a >> 2);
+            out += digit(((a << 4) | (b >> 4)) & 63);
+            out += digit(((b << 2) | (c >> 6)) & 63);
+            out += digit(c & 63);
+        }
+        out += '\n';
+    }
+    return out + "`\nend\n";
+}
+
+/// yEnc made here: bytes shifted by 42, NUL, LF, CR and "=" escaped, lines of 128.
+inline QByteArray yencodeFile(const QByteArray &data, const QByteArray &name)
+{
+    QByteArray out = "=ybegin line=128 size=" + QByteArray::number(data.size()) + " name=" + name
+            + '\n';
+    int column = 0;
+    for (const char byte : data) {
+        const char c = char(uchar(byte) + 42);
+        if (c == '\0' || c == '\n' || c == '\r' || c == '=') {
+            out += '=';
+            out += char(uchar(c) + 64);
+            column += 2;
+        } else {
+            out += c;
+            ++column;
+        }
+        if (column >= 128) {
+            out += '\n';
+            column = 0;
+        }
+    }
+    if (column)
+        out += '\n';
+    return out + "=yend size=" + QByteArray::number(data.size()) + '\n';
+}
+
 /// An address list of @p count mailboxes in the usual mix of forms.
 inline QByteArray addressList(int count)
 {

@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include <sys/resource.h>
+
 namespace Bench {
 
 enum class Task { Parse, Full, Roundtrip };
@@ -72,6 +74,14 @@ inline bool resetPeakRss()
     clearRefs << "5";
     clearRefs.flush();
     return bool(clearRefs);
+}
+
+// Minor and major page faults of the process so far.
+inline std::uint64_t pageFaults()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return std::uint64_t(usage.ru_minflt) + std::uint64_t(usage.ru_majflt);
 }
 
 inline bool parseTask(const std::string &s, Task &task)
@@ -146,6 +156,7 @@ inline int run(int argc, char **argv, Library &library)
     }
     std::string buffer; // one buffer for every file: loading leaves no garbage on the heap
     std::uint64_t totalBytes = 0;
+    std::uint64_t largestBytes = 0;
     for (const auto &path : files) {
         std::ifstream in(path, std::ios::binary);
         std::error_code ec;
@@ -157,6 +168,7 @@ inline int run(int argc, char **argv, Library &library)
         }
         library.addMessage(buffer.data(), buffer.size());
         totalBytes += buffer.size();
+        largestBytes = std::max<std::uint64_t>(largestBytes, buffer.size());
     }
     std::string().swap(buffer);
     std::filesystem::path dirPath = std::filesystem::absolute(positional[1]).lexically_normal();
@@ -178,6 +190,7 @@ inline int run(int argc, char **argv, Library &library)
     double fastestPass = 0; // less disturbed by other load on the machine than the mean
     const Clock::time_point start = Clock::now();
     Clock::time_point passStart = start;
+    const std::uint64_t faultsBefore = Detail::pageFaults();
     do {
         counts = Counts();
         library.runPass(task, counts);
@@ -188,6 +201,7 @@ inline int run(int argc, char **argv, Library &library)
         passStart = now;
         seconds = std::chrono::duration<double>(now - start).count();
     } while (seconds < minTime);
+    const double faultsPerPass = double(Detail::pageFaults() - faultsBefore) / passes;
     const Detail::Memory after = Detail::memory();
 
     const double mbPerSecond = double(totalBytes) * passes / seconds / 1e6;
@@ -198,8 +212,11 @@ inline int run(int argc, char **argv, Library &library)
                 seconds);
     std::printf("  %.1f MB/s  %.0f messages/s  (fastest pass %.1f MB/s)\n", mbPerSecond,
                 messagesPerSecond, bestMBPerSecond);
-    std::printf("  peak RSS %.1f MB (%.1f MB after loading%s)\n", after.peakMB, loaded.rssMB,
-                peakReset ? "" : "; peak includes loading");
+    std::printf("  peak RSS %.1f MB (%.1f MB after loading%s; largest message %.1f MB)\n",
+                after.peakMB, loaded.rssMB, peakReset ? "" : "; peak includes loading",
+                largestBytes / 1e6);
+    std::printf("  %.0f page faults per pass, %llu in the whole run\n", faultsPerPass,
+                (unsigned long long)Detail::pageFaults());
     std::printf("  per pass: leaves=%llu decoded_bytes=%llu subjects=%llu mailboxes=%llu "
                 "dates=%llu output_bytes=%llu\n",
                 (unsigned long long)counts.leaves, (unsigned long long)counts.decodedBytes,
@@ -207,10 +224,13 @@ inline int run(int argc, char **argv, Library &library)
                 (unsigned long long)counts.dates, (unsigned long long)counts.outputBytes);
     std::printf("RESULT library=%s task=%s workload=%s messages=%zu bytes=%llu passes=%d "
                 "seconds=%.4f mb_per_s=%.2f msgs_per_s=%.1f best_mb_per_s=%.2f peak_rss_mb=%.1f "
-                "loaded_rss_mb=%.1f leaves=%llu decoded_bytes=%llu output_bytes=%llu\n",
+                "loaded_rss_mb=%.1f largest_mb=%.2f faults_per_pass=%.0f run_faults=%llu leaves=%llu "
+                "decoded_bytes=%llu output_bytes=%llu\n",
                 library.name(), positional[0].c_str(), workload.c_str(), files.size(),
                 (unsigned long long)totalBytes, passes, seconds, mbPerSecond, messagesPerSecond,
-                bestMBPerSecond, after.peakMB, loaded.rssMB, (unsigned long long)counts.leaves,
+                bestMBPerSecond, after.peakMB, loaded.rssMB, largestBytes / 1e6, faultsPerPass,
+                (unsigned long long)Detail::pageFaults(),
+                (unsigned long long)counts.leaves,
                 (unsigned long long)counts.decodedBytes, (unsigned long long)counts.outputBytes);
     return 0;
 }

@@ -38,6 +38,9 @@ endfunction()
 # and its CMake package from cmake/<target>Config.cmake.in, as find_package(<target>) finds it.
 function(envolo_install_library target prefix)
     set(packageDir ${CMAKE_INSTALL_LIBDIR}/cmake/${target})
+    # Installed libraries find each other in their own directory, whatever the prefix: a
+    # consumer's run path does not reach libEnvolo's own need of libTessara.
+    set_target_properties(${target} PROPERTIES INSTALL_RPATH "$ORIGIN")
     install(TARGETS ${target} EXPORT ${target}Targets)
     install(FILES ${ARGN} ${PROJECT_BINARY_DIR}/include/${prefix}/${prefix}_export.h
         DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/${prefix})

@@ -1,12 +1,17 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
 // Every Tessara codec over arbitrary bytes: decoders and encoders stay inside the buffers their
 // own size bounds give, produce the same bytes when the output space comes in small pieces,
-// and base64 and quoted-printable give back what they encoded.
+// base64 and quoted-printable give back what they encoded, and every vector path of the
+// decoders (and of the yEnc decoder) gives what the scalar path gives.
 #include "fuzzcommon.h"
 
 #include <tessara/codecs.h>
 
+#include "parsers/nonmimeparser.h"
+#include "tessara/codecs_p.h"
+
 #include <QByteArray>
+#include <QByteArrayList>
 #include <QString>
 
 #include <cstddef>
@@ -110,12 +115,32 @@ QByteArray encodePiecewise(const Tessara::Codec *codec, const QByteArray &in, in
     return result;
 }
 
+// Each vector level against the scalar path: decoding whole and with the output in pieces,
+// encoding whole.
+void vectorPathsAgree(const Tessara::Codec *codec, const QByteArray &in, int step,
+    const QByteArray &decoded, const char *name)
+{
+    using Tessara::Internal::SimdLevel;
+    Tessara::Internal::limitSimdLevel(SimdLevel::Scalar);
+    const QByteArray scalar = decodeOnce(codec, in);
+    const QByteArray scalarPieces = decodePiecewise(codec, in, step);
+    const QByteArray scalarEncoded = encodeOnce(codec, in);
+    for (const SimdLevel level : { SimdLevel::Sse2, SimdLevel::Ssse3, SimdLevel::Avx2 }) {
+        Tessara::Internal::limitSimdLevel(level);
+        checkEqual(decodeOnce(codec, in), scalar, name);
+        checkEqual(decodePiecewise(codec, in, step), scalarPieces, name);
+        checkEqual(encodeOnce(codec, in), scalarEncoded, name);
+    }
+    checkEqual(decoded, scalar, name);
+}
+
 void codecObjects(const QByteArray &in, int step)
 {
     for (const char *name : codecNames) {
         const Tessara::Codec *codec = Tessara::Codec::codecForName(name);
         check(codec, "a codec is missing");
         const QByteArray decoded = decodeOnce(codec, in);
+        vectorPathsAgree(codec, in, step, decoded, name);
         checkEqual(decodePiecewise(codec, in, step), decoded, name);
         const QByteArray encoded = encodeOnce(codec, in);
         checkEqual(encodePiecewise(codec, in, step), encoded, name);
@@ -137,6 +162,26 @@ void freeFunctions(const QByteArray &in)
     checkEqual(Tessara::uudecode(in), out, "uudecode overloads");
 }
 
+QByteArray yencOutcome(const QByteArray &in)
+{
+    Envolo::Parser::YENCEncoded parser(in);
+    const bool ok = parser.parse();
+    return QByteArray(ok ? "ok " : "failed ") + parser.text() + " files "
+        + QByteArrayList(parser.fileContents().toList()).join(" | ");
+}
+
+// Envolo's yEnc decoder follows the same vector level.
+void yencPathsAgree(const QByteArray &in)
+{
+    using Tessara::Internal::SimdLevel;
+    Tessara::Internal::limitSimdLevel(SimdLevel::Scalar);
+    const QByteArray scalar = yencOutcome(in);
+    for (const SimdLevel level : { SimdLevel::Sse2, SimdLevel::Ssse3, SimdLevel::Avx2 }) {
+        Tessara::Internal::limitSimdLevel(level);
+        checkEqual(yencOutcome(in), scalar, "yEnc");
+    }
+}
+
 void headerText(const QByteArray &in)
 {
     QByteArray used;
@@ -155,4 +200,5 @@ void fuzzOne(const uint8_t *data, size_t size)
     codecObjects(in, step);
     freeFunctions(in);
     headerText(in);
+    yencPathsAgree(in);
 }

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: LGPL-2.1-or-later
-# Compares Envolo with GMime on generated workloads: makes the workloads once into a cache,
-# builds envolo_bench and gmime_bench, runs every task on every workload as Envolo/GMime
-# pairs in turn (E G E G ...), and prints the medians with the Envolo / GMime ratio per row.
+# Compares Envolo with GMime and mimetic on generated workloads: makes the workloads once into
+# a cache, builds envolo_bench, gmime_bench and mimetic_bench, runs every task on every workload
+# as Envolo/GMime/mimetic rounds in turn (E G M E G M ...), and prints the medians with the
+# Envolo / GMime and Envolo / mimetic ratios, page faults and peak memory per row.
 #
 # Usage: scripts/bench.sh [--pairs N] [--tasks parse,full,roundtrip] [--workloads W1,W2,W3,W4]
 #                         [--min-time SECONDS] [--micro]
@@ -34,7 +35,7 @@ while [ $# -gt 0 ]; do
     esac
 done
 
-scripts/setup.sh libgmime-3.0-dev python3
+scripts/setup.sh libgmime-3.0-dev libmimetic-dev python3
 
 generator=${GEN_WORKLOADS:-$project/../shared/bench/gen_workloads.py}
 if [ ! -f "$generator" ]; then
@@ -63,16 +64,17 @@ fi
 build_dir=${BUILD_DIR:-build-bench}
 cmake -S . -B "$build_dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DENVOLO_BUILD_BENCH=ON \
     -DENVOLO_BUILD_TESTS=OFF -DENVOLO_BUILD_TOOLS=OFF >/dev/null
-cmake --build "$build_dir" --parallel "${JOBS:-6}" --target envolo_bench gmime_bench
+cmake --build "$build_dir" --parallel "${JOBS:-6}" --target envolo_bench gmime_bench mimetic_bench
 envolo=$build_dir/bench/envolo_bench
 gmime=$build_dir/bench/gmime_bench
+mimetic=$build_dir/bench/mimetic_bench
 
 results=$(mktemp)
 trap 'rm -f "$results"' EXIT
 for key in "${workload_keys[@]}"; do
     for task in "${task_names[@]}"; do
         for ((pair = 1; pair <= pairs; pair++)); do
-            for program in "$envolo" "$gmime"; do
+            for program in "$envolo" "$gmime" "$mimetic"; do
                 line=$("$program" --min-time "$min_time" "$task" "$data/${dir_of[$key]}" | grep '^RESULT')
                 echo "$line" >> "$results"
                 echo "$line" | sed 's/^RESULT //' >&2
@@ -106,33 +108,58 @@ for workload in sorted({row[0] for row in order}):
         m = json.load(open(manifest))
         print("%-16s %6d files %7.1f MB  seed %s scale %s  sha256 %s" % (
             workload, m["files"], m["total_bytes"] / 1e6, m["seed"], m["scale"], m["sha256"][:16]))
-print("Medians of %d run(s) per cell; ratio = Envolo / GMime (above 1: Envolo faster, or"
-      " for RSS: Envolo larger)." % max(len(v) for v in runs.values()))
-header = ("workload", "task", "Envolo MB/s", "GMime MB/s", "ratio", "Envolo msg/s",
-          "GMime msg/s", "Envolo RSS MB", "GMime RSS MB", "RSS ratio")
-widths = (16, 10, 12, 11, 6, 13, 12, 14, 13, 9)
-print("  ".join(h.ljust(w) if i < 2 else h.rjust(w) for i, (h, w) in enumerate(zip(header, widths))))
+def ratio(a, b):
+    return a / b if a is not None and b else None
+
+def above_loaded(row, library):
+    peak, loaded = median(row, library, "peak_rss_mb"), median(row, library, "loaded_rss_mb")
+    return peak - loaded if peak is not None and loaded is not None else None
+
+def table(header, widths, rows):
+    print("  ".join(h.ljust(w) if i < 2 else h.rjust(w) for i, (h, w) in enumerate(zip(header, widths))))
+    for cells in rows:
+        print("  ".join(c.ljust(w) if i < 2 else c.rjust(w) for i, (c, w) in enumerate(zip(cells, widths))))
+
+print("Medians of %d run(s) per cell; ratio = Envolo / GMime, / mimetic (above 1: Envolo"
+      " faster)." % max(len(v) for v in runs.values()))
+rows = []
 for row in order:
     e, g = median(row, "envolo", "mb_per_s"), median(row, "gmime", "mb_per_s")
+    m = median(row, "mimetic", "mb_per_s")
     em, gm = median(row, "envolo", "msgs_per_s"), median(row, "gmime", "msgs_per_s")
-    er, gr = median(row, "envolo", "peak_rss_mb"), median(row, "gmime", "peak_rss_mb")
-    cells = (row[0], row[1], cell(e, "%.1f"), cell(g, "%.1f"),
-             cell(e / g if e is not None and g else None, "%.2f"), cell(em, "%.0f"),
-             cell(gm, "%.0f"), cell(er, "%.1f"), cell(gr, "%.1f"),
-             cell(er / gr if er is not None and gr else None, "%.2f"))
-    print("  ".join(c.ljust(w) if i < 2 else c.rjust(w) for i, (c, w) in enumerate(zip(cells, widths))))
+    rows.append((row[0], row[1], cell(e, "%.1f"), cell(g, "%.1f"), cell(ratio(e, g), "%.2f"),
+                 cell(m, "%.1f"), cell(ratio(e, m), "%.2f"), cell(em, "%.0f"), cell(gm, "%.0f")))
+table(("workload", "task", "Envolo MB/s", "GMime MB/s", "÷GMime", "mimetic MB/s", "÷mimetic",
+       "Envolo msg/s", "GMime msg/s"), (16, 10, 12, 11, 7, 12, 8, 13, 12), rows)
+
+# Memory: page faults of one timed pass, and the peak RSS above what the loaded workload holds,
+# against the largest message of the workload.
+print()
+print("Memory (page faults per timed pass and per whole run of the program; peak RSS above the"
+      " loaded bytes, MB):")
+rows = []
+for row in order:
+    ef, gf = median(row, "envolo", "faults_per_pass"), median(row, "gmime", "faults_per_pass")
+    er, gr = median(row, "envolo", "run_faults"), median(row, "gmime", "run_faults")
+    ea, ga = above_loaded(row, "envolo"), above_loaded(row, "gmime")
+    rows.append((row[0], row[1], cell(ef, "%.0f"), cell(gf, "%.0f"), cell(er, "%.0f"),
+                 cell(gr, "%.0f"), cell(ratio(er, gr), "%.2f"), cell(ea, "%.1f"), cell(ga, "%.1f"),
+                 cell(median(row, "envolo", "largest_mb"), "%.1f")))
+table(("workload", "task", "E faults/pass", "G faults/pass", "E faults/run", "G faults/run",
+       "ratio", "E peak+", "G peak+", "largest msg"), (16, 10, 13, 13, 12, 12, 6, 8, 8, 11), rows)
 
 # On a shared or virtual machine single passes are often slowed by other load; the fastest
 # pass of each run shows what the code itself can do.
 print()
 print("Fastest pass (median over runs of each run's fastest pass):")
-header = ("workload", "task", "Envolo MB/s", "GMime MB/s", "ratio")
-print("  ".join(h.ljust(w) if i < 2 else h.rjust(w) for i, (h, w) in enumerate(zip(header, widths))))
+rows = []
 for row in order:
     e, g = median(row, "envolo", "best_mb_per_s"), median(row, "gmime", "best_mb_per_s")
-    cells = (row[0], row[1], cell(e, "%.1f"), cell(g, "%.1f"),
-             cell(e / g if e is not None and g else None, "%.2f"))
-    print("  ".join(c.ljust(w) if i < 2 else c.rjust(w) for i, (c, w) in enumerate(zip(cells, widths))))
+    m = median(row, "mimetic", "best_mb_per_s")
+    rows.append((row[0], row[1], cell(e, "%.1f"), cell(g, "%.1f"), cell(ratio(e, g), "%.2f"),
+                 cell(m, "%.1f"), cell(ratio(e, m), "%.2f")))
+table(("workload", "task", "Envolo MB/s", "GMime MB/s", "÷GMime", "mimetic MB/s", "÷mimetic"),
+      (16, 10, 12, 11, 7, 12, 8), rows)
 
 # The work both did, so a fast row can be checked not to be one that skipped work.
 print()
@@ -148,7 +175,8 @@ for row in order:
         if row[1] == "full":
             return "%s leaves, %.1f MB" % (f["leaves"], int(f["decoded_bytes"]) / 1e6)
         return "%.1f MB" % (int(f["output_bytes"]) / 1e6)
-    print("%-16s %-10s Envolo %-24s GMime %s" % (row[0], row[1], work("envolo"), work("gmime")))
+    print("%-16s %-10s Envolo %-24s GMime %-24s mimetic %s" % (
+        row[0], row[1], work("envolo"), work("gmime"), work("mimetic")))
 EOF
 
 if [ "$micro" = 1 ]; then

@@ -14,6 +14,7 @@
 
 #include <memory>
 
+/// Reading, editing and writing mail messages and news articles.
 namespace Envolo {
 
 class ContentPrivate;
@@ -171,11 +172,17 @@ public:
     // Each getter returns the first header of its name; when there is none it appends and
     // returns a new empty one if @p create is true, otherwise null.
 
+    /// The "Content-Description" header.
     Headers::ContentDescription *contentDescription(bool create = false);
+    /// The "Content-Location" header.
     Headers::ContentLocation *contentLocation(bool create = false);
+    /// The "Content-ID" header.
     Headers::ContentID *contentID(bool create = false);
+    /// The "Content-Transfer-Encoding" header.
     Headers::ContentTransferEncoding *contentTransferEncoding(bool create = false);
+    /// The "Content-Type" header.
     Headers::ContentType *contentType(bool create = false);
+    /// The "Content-Disposition" header.
     Headers::ContentDisposition *contentDisposition(bool create = false);
 
     // ---- Clearing and counting ----

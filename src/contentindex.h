@@ -26,6 +26,7 @@ public:
     ContentIndex(const QString &index);
     /// A copy of @p other; the positions are shared until one side changes.
     ContentIndex(const ContentIndex &other);
+    /// Makes this a copy of @p other, sharing its positions until one side changes.
     ContentIndex &operator=(const ContentIndex &other);
     ~ContentIndex();
 

@@ -19,6 +19,7 @@ class DateFormatterPrivate;
 class ENVOLO_EXPORT DateFormatter
 {
 public:
+    /// The kinds of text formatDate() makes.
     enum FormatType : int { // any int is valid; unknown ones format as null
         FormatCTime = 0, ///< the C library's ctime() text
         FormatLocalized = 1, ///< the locale's date-time text

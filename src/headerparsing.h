@@ -24,6 +24,7 @@ namespace Headers {
 class Base;
 }
 
+/// The grammar functions of header values: each reads one construct at a cursor.
 namespace HeaderParsing {
 
 // ---- Head splitting -----------------------------------------------------------------------
@@ -45,6 +46,7 @@ enum ParseTokenFlag {
     ParseTokenAllowEightBit = 1, ///< bytes 0x80-0xFF belong to the token (each is logged)
     ParseTokenAllowSlash = 2, ///< "/" belongs to the token
 };
+/// A combination of ParseTokenFlag values.
 Q_DECLARE_FLAGS(ParseTokenFlags, ParseTokenFlag)
 
 /// Reads an atom; false (result untouched, cursor unmoved) when none starts at the cursor.

@@ -16,6 +16,7 @@
 #include <cstddef>
 
 namespace Envolo {
+/// The header classes behind the typed getters of Content, Message and NewsArticle.
 namespace Headers {
 
 /// Transfer encodings of a body; the values index the name table of Content-Transfer-Encoding.
@@ -76,7 +77,8 @@ public:
 
     /// The charset for encoded words: the stored one, or "ISO-8859-1" when none is stored.
     QByteArray rfc2047Charset() const;
-    /// Stores @p charset (interned, upper case) as the charset for encoded words.
+    /// Stores @p charset (interned, upper case, cut at its first CR or LF) as the charset for
+    /// encoded words.
     void setRFC2047Charset(const QByteArray &charset);
     /// Whether @p name is this header's name, without regard to ASCII case.
     bool is(const char *name) const;
@@ -88,6 +90,7 @@ public:
 protected:
     /// A derived level hands its record up, so one allocation serves the whole object.
     explicit Base(BasePrivate *dd);
+    /// The record of the most derived level, freed by that level's destructor.
     BasePrivate *d_ptr;
 
 private:
@@ -95,6 +98,7 @@ private:
     Q_DISABLE_COPY(Base)
 };
 
+/// The bases that share a grammar (unstructured text, tokens, parameters, addresses, ...).
 namespace Generics {
 
 class StructuredPrivate;
@@ -120,6 +124,7 @@ public:
     virtual bool parse(const char *&scursor, const char *const send, bool crlf = false) = 0;
 
 protected:
+    /// A derived level hands its record up: one allocation.
     explicit Structured(StructuredPrivate *dd);
 
 private:
@@ -153,6 +158,7 @@ public:
     bool isEmpty() const override;
 
 protected:
+    /// A derived level hands its record up: one allocation.
     explicit Unstructured(UnstructuredPrivate *dd);
 
 private:
@@ -178,7 +184,8 @@ public:
 
     /// The stored token.
     QByteArray token() const;
-    /// Stores @p token unchanged, without any check.
+    /// Stores @p token up to its first CR or LF (the rest is dropped, so that it cannot start
+    /// a header line of its own); no other check.
     void setToken(const QByteArray &token);
 
     /// Reads one token; text behind it is logged and ignored. False (header cleared) when
@@ -186,6 +193,7 @@ public:
     bool parse(const char *&scursor, const char *const send, bool crlf = false) override;
 
 protected:
+    /// A derived level hands its record up: one allocation.
     explicit Token(TokenPrivate *dd);
 
 private:
@@ -276,6 +284,7 @@ public:
     bool parse(const char *&scursor, const char *const send, bool crlf = false) override;
 
 protected:
+    /// A derived level hands its record up: one allocation.
     explicit Parametrized(ParametrizedPrivate *dd);
 
 private:
@@ -294,6 +303,7 @@ public:
     ~Address() override;
 
 protected:
+    /// A derived level hands its record up: one allocation.
     explicit Address(AddressPrivate *dd);
 
 private:
@@ -338,6 +348,7 @@ public:
     bool parse(const char *&scursor, const char *const send, bool crlf = false) override;
 
 protected:
+    /// A derived level hands its record up: one allocation.
     explicit MailboxList(MailboxListPrivate *dd);
 
 private:
@@ -394,6 +405,7 @@ public:
     bool parse(const char *&scursor, const char *const send, bool crlf = false) override;
 
 protected:
+    /// A derived level hands its record up: one allocation.
     explicit AddressList(AddressListPrivate *dd);
 
 private:
@@ -431,6 +443,7 @@ public:
     bool parse(const char *&scursor, const char *const send, bool crlf = false) override;
 
 protected:
+    /// A derived level hands its record up: one allocation.
     explicit Ident(IdentPrivate *dd);
 
 private:
@@ -454,6 +467,7 @@ public:
     bool parse(const char *&scursor, const char *const send, bool crlf = false) override;
 
 protected:
+    /// A derived level hands its record up: one allocation.
     explicit SingleIdent(SingleIdentPrivate *dd);
 
 private:
@@ -473,11 +487,13 @@ public:
     /// A header without a name (null) and without text.
     Generic();
     /// A header called by the first @p len characters of @p name (all of it when @p len is
-    /// negative, up to a NUL at most); a null @p name leaves the name null.
+    /// negative, up to a NUL at most); a null @p name leaves the name null. A name holding a
+    /// colon, a blank or a control byte is refused: the name stays null.
     explicit Generic(const char *name, int len = -1);
     ~Generic() override;
 
-    /// Replaces the name by the same rules as the constructor.
+    /// Replaces the name by the same rules as the constructor; a refused name leaves the
+    /// old one in place.
     void setType(const char *name, int len = -1);
     /// The stored name; null when there is none.
     const char *type() const override;
@@ -566,6 +582,7 @@ public:
     /// Encoding 7bit, decoded, no token.
     void clear() override;
     const char *type() const override;
+    /// "Content-Transfer-Encoding".
     static const char *staticType();
 
     /// The stored encoding.
@@ -576,7 +593,8 @@ public:
     bool isDecoded() const;
     /// Records whether the node holds its body decoded.
     void setDecoded(bool decoded);
-    /// True when the body is held decoded and must be encoded (quoted-printable, base64).
+    /// True when the body is held decoded and must be encoded (quoted-printable, base64,
+    /// uuencode).
     bool needToEncode() const;
 
     /// Reads the token and recognises the encoding name; an unknown name means 7bit and is
@@ -594,6 +612,7 @@ public:
     Keywords();
     ~Keywords() override;
     const char *type() const override;
+    /// "Keywords".
     static const char *staticType();
 };
 
@@ -604,6 +623,7 @@ public:
     MIMEVersion();
     ~MIMEVersion() override;
     const char *type() const override;
+    /// "MIME-Version".
     static const char *staticType();
 };
 
@@ -625,6 +645,7 @@ public:
     /// True when there is no MIME type (parameters alone do not count).
     bool isEmpty() const override;
     const char *type() const override;
+    /// "Content-Type".
     static const char *staticType();
 
     /// The MIME type as stored ("text/plain").
@@ -633,7 +654,8 @@ public:
     QByteArray mediaType() const;
     /// The part after the first "/"; null without one.
     QByteArray subType() const;
-    /// Stores @p mimeType unchanged; a "multipart" type makes the category a container.
+    /// Stores @p mimeType up to its first CR or LF (the rest is dropped, so that it cannot
+    /// start a header line of its own); a "multipart" type makes the category a container.
     void setMimeType(const QByteArray &mimeType);
 
     /// Whether the media type is @p mediatype (without regard to case).
@@ -665,7 +687,8 @@ public:
     void setBoundary(const QByteArray &boundary);
     /// The "name" parameter.
     QString name() const;
-    /// Sets the "name" parameter, to be encoded in @p charset where it has to be.
+    /// Sets the "name" parameter, to be encoded in @p charset (cut at its first CR or LF)
+    /// where it has to be.
     void setName(const QString &name, const QByteArray &charset);
     /// The "id" parameter of a partial message.
     QByteArray id() const;
@@ -708,6 +731,7 @@ public:
     /// True when the disposition is invalid.
     bool isEmpty() const override;
     const char *type() const override;
+    /// "Content-Disposition".
     static const char *staticType();
 
     /// The disposition; DispositionInvalid until one is read or set.
@@ -890,6 +914,7 @@ public:
     bool parse(const char *&scursor, const char *const send, bool crlf = false) override;
 
 protected:
+    /// A derived level hands its record up: one allocation.
     explicit ContentID(ContentIDPrivate *dd);
 
 private:
@@ -946,6 +971,7 @@ public:
     /// True when the stored date and time is null or invalid.
     bool isEmpty() const override;
     const char *type() const override;
+    /// "Date".
     static const char *staticType();
     /// Reads the mail form (with its obsolete variants), else "dd/MM/yy HH:mm:ss" local time.
     bool parse(const char *&scursor, const char *const send, bool crlf = false) override;
@@ -980,6 +1006,7 @@ public:
     /// True when there is no control message name.
     bool isEmpty() const override;
     const char *type() const override;
+    /// "Control".
     static const char *staticType();
     /// The name runs up to the first white space; the rest, byte for byte, is the parameter.
     bool parse(const char *&scursor, const char *const send, bool crlf = false) override;
@@ -990,7 +1017,8 @@ public:
     QByteArray parameter() const;
     /// Whether the control message is a cancel, without regard to case.
     bool isCancel() const;
-    /// Makes this a cancel of the article with the Message-ID @p msgid.
+    /// Makes this a cancel of the article with the Message-ID @p msgid, cut at its first CR
+    /// or LF (the rest is dropped, so that it cannot start a header line of its own).
     void setCancel(const QByteArray &msgid);
 
 private:
@@ -1017,13 +1045,15 @@ public:
     /// True when there are no group names.
     bool isEmpty() const override;
     const char *type() const override;
+    /// "Newsgroups".
     static const char *staticType();
     /// Names are separated by commas or white space; two commas in a row give an empty name.
     bool parse(const char *&scursor, const char *const send, bool crlf = false) override;
 
     /// The group names in order.
     QVector<QByteArray> groups() const;
-    /// Replaces the group names.
+    /// Replaces the group names; each is cut at its first CR or LF (the rest is dropped, so
+    /// that it cannot start a header line of its own).
     void setGroups(const QVector<QByteArray> &groups);
     /// Whether the article goes to more than one group.
     bool isCrossposted() const;
@@ -1040,6 +1070,7 @@ public:
     ~FollowUpTo() override;
 
     const char *type() const override;
+    /// "Followup-To".
     static const char *staticType();
 };
 
@@ -1060,6 +1091,7 @@ public:
     /// True when the count is -1.
     bool isEmpty() const override;
     const char *type() const override;
+    /// "Lines".
     static const char *staticType();
     /// Reads the leading digits; false (count -1) when there are none.
     bool parse(const char *&scursor, const char *const send, bool crlf = false) override;

@@ -11,6 +11,7 @@
 
 namespace Envolo {
 
+/// Message disposition notifications: their types, modifiers and texts.
 namespace MDN {
 
 // Fixed underlying types: any int is a valid value, and values outside a table write an

@@ -31,20 +31,33 @@ public:
     /// "message/rfc822".
     static QString mimeType();
 
-    /// The typed getters return the first header of their name, or, when there is none and
-    /// @p create is true, a new empty one appended to the head; otherwise null.
+    /// The "Date" header. The typed getters return the first header of their name, or, when
+    /// there is none and @p create is true, a new empty one appended to the head; otherwise
+    /// null. The header stays owned by the message.
     Headers::Date *date(bool create = false);
+    /// The "From" header: the authors.
     Headers::From *from(bool create = false);
+    /// The "Message-ID" header.
     Headers::MessageID *messageID(bool create = false);
+    /// The "Subject" header.
     Headers::Subject *subject(bool create = false);
+    /// The "Organization" header.
     Headers::Organization *organization(bool create = false);
+    /// The "Reply-To" header.
     Headers::ReplyTo *replyTo(bool create = false);
+    /// The "To" header.
     Headers::To *to(bool create = false);
+    /// The "Cc" header.
     Headers::Cc *cc(bool create = false);
+    /// The "Bcc" header.
     Headers::Bcc *bcc(bool create = false);
+    /// The "References" header: the message identifiers of the thread.
     Headers::References *references(bool create = false);
+    /// The "User-Agent" header.
     Headers::UserAgent *userAgent(bool create = false);
+    /// The "In-Reply-To" header.
     Headers::InReplyTo *inReplyTo(bool create = false);
+    /// The "Sender" header.
     Headers::Sender *sender(bool create = false);
 
 private:

@@ -20,12 +20,17 @@ public:
     /// Adds an empty Lines header when there is none, then assembles as a Message.
     QByteArray assembleHeaders() override;
 
-    /// Typed getters under the rule of Message's.
+    /// The "Lines" header. The typed getters follow the rule of Message's.
     Headers::Lines *lines(bool create = false);
+    /// The "Control" header of a control message.
     Headers::Control *control(bool create = false);
+    /// The "Supersedes" header: the article this one replaces.
     Headers::Supersedes *supersedes(bool create = false);
+    /// The "Mail-Copies-To" header.
     Headers::MailCopiesTo *mailCopiesTo(bool create = false);
+    /// The "Newsgroups" header: the groups the article is posted to.
     Headers::Newsgroups *newsgroups(bool create = false);
+    /// The "Followup-To" header.
     Headers::FollowUpTo *followUpTo(bool create = false);
 
 private:

@@ -6,6 +6,7 @@
 #include <envolo/util.h>
 
 #include "charclasses_p.h"
+#include "charsets_p.h"
 #include "envolo_debug.h"
 #include "types_p.h"
 
@@ -27,6 +28,11 @@ bool cutsAddressText(QChar c)
     return c.unicode() < 0x7f && isEncodingSpecial(char(c.unicode()));
 }
 
+bool isAsciiDigit(QChar c)
+{
+    return c >= QLatin1Char('0') && c <= QLatin1Char('9');
+}
+
 bool isLineBreak(QChar c)
 {
     return c == QLatin1Char('\n') || c == QLatin1Char('\r');
@@ -38,15 +44,31 @@ bool holdsLineBreak(const QString &text)
     return std::any_of(text.cbegin(), text.cend(), isLineBreak);
 }
 
-// A domain that is no dot-atom (a domain literal read from "[...]") is written back in
-// brackets: without them "a@[x, b@y]" would come back as two addresses.
-QString domainText(const QString &domain)
+// Four decimal labels of one to three digits: an IPv4 address, never a host name.
+bool isDottedQuad(const QString &domain)
 {
-    const bool literal = std::any_of(domain.cbegin(), domain.cend(), [](QChar c) {
+    const QStringList labels = domain.split(QLatin1Char('.'));
+    return labels.size() == 4 && std::all_of(labels.cbegin(), labels.cend(), [](const QString &l) {
+        return !l.isEmpty() && l.size() <= 3
+            && std::all_of(l.cbegin(), l.cend(), [](QChar c) { return isAsciiDigit(c); });
+    });
+}
+
+// Whether @p domain holds a character that no dot-atom can.
+bool holdsNonAtomText(const QString &domain)
+{
+    return std::any_of(domain.cbegin(), domain.cend(), [](QChar c) {
         const ushort u = c.unicode();
         return u < 0x80 && u != '.' && !isAText(char(u));
     });
-    if (!literal)
+}
+
+// A domain that is no dot-atom (a domain literal read from "[...]") is written back in
+// brackets: without them "a@[x, b@y]" would come back as two addresses. An IPv4 address keeps
+// them too, or it would be taken for a host name.
+QString domainText(const QString &domain)
+{
+    if (!isDottedQuad(domain) && !holdsNonAtomText(domain))
         return domain;
     QString text;
     text.reserve(domain.size() + 2);
@@ -60,37 +82,61 @@ QString domainText(const QString &domain)
     return text;
 }
 
+// A reader drops a mailbox whose name holds a control character other than TAB: such a name
+// (a line break included) is written encoded.
+bool holdsControl(const QString &text)
+{
+    return std::any_of(text.cbegin(), text.cend(), [](QChar c) {
+        return (c.unicode() < 0x20 && c != QLatin1Char('\t')) || c.unicode() == 0x7F;
+    });
+}
+
 // An address is written into heads: a line break in it (which no escape can hide) becomes
 // the space a reader would see after unfolding, so it cannot start a header line of its own.
-QString bareAddressText(const AddrSpec &addr, bool pretty)
+bool isDotAtomChar(QChar c)
 {
-    if (addr.isEmpty())
-        return QString();
+    const ushort u = c.unicode();
+    return u == '.' || (u < 0x80 && isAText(char(u)));
+}
+
+// A local part as written: as it is when it holds only atoms and dots, else quoted.
+QString localPartText(const QString &localPart)
+{
+    if (std::all_of(localPart.cbegin(), localPart.cend(), isDotAtomChar))
+        return localPart;
     QString local;
-    local.reserve(addr.localPart.size() + 2);
-    bool needsQuotes = false;
-    for (const QChar c : addr.localPart) {
+    local.reserve(localPart.size() + 4);
+    local += QLatin1Char('"');
+    for (const QChar c : localPart) {
         const ushort u = c.unicode();
-        if (u == '.' || (u < 0x80 && isAText(char(u)))) {
-            local += c;
-            continue;
-        }
-        needsQuotes = true;
         if (u == '"' || u == '\\')
             local += QLatin1Char('\\');
         local += isLineBreak(c) ? QChar(QLatin1Char(' ')) : c;
     }
-    if (needsQuotes)
-        local = QLatin1Char('"') + local + QLatin1Char('"');
+    local += QLatin1Char('"');
+    return local;
+}
+
+QString bareAddressText(const AddrSpec &addr, bool pretty)
+{
+    if (addr.isEmpty())
+        return QString();
+    const QString local = localPartText(addr.localPart);
 
     QString domain = addr.domain;
     if (holdsLineBreak(domain))
         std::replace_if(domain.begin(), domain.end(), isLineBreak, QChar(QLatin1Char(' ')));
     if (pretty && domain.contains(QLatin1String("xn--")))
         domain = QUrl::fromAce(domain.toLatin1());
-    if (!domain.isEmpty())
-        local += QLatin1Char('@') + domainText(domain);
-    return local;
+    if (domain.isEmpty())
+        return local;
+    const QString domainPart = domainText(domain);
+    QString text;
+    text.reserve(local.size() + 1 + domainPart.size());
+    text += local;
+    text += QLatin1Char('@');
+    text += domainPart;
+    return text;
 }
 
 } // namespace
@@ -151,8 +197,8 @@ void Mailbox::setName(const QString &name)
 void Mailbox::setNameFrom7Bit(const QByteArray &name, const QByteArray &defaultCharset)
 {
     QByteArray usedCharset;
-    displayName = removeBidiControlChars(
-        Tessara::decodeRFC2047String(name, &usedCharset, defaultCharset, Tessara::NoOption));
+    displayName = removeBidiControlChars(Tessara::decodeRFC2047String(
+        name, &usedCharset, rawTextCharset(name, defaultCharset), Tessara::NoOption));
 }
 
 bool Mailbox::hasName() const
@@ -182,13 +228,7 @@ QByteArray Mailbox::as7BitString(const QByteArray &encCharset) const
 {
     if (!hasName())
         return address();
-    QByteArray result;
-    if (isUsAscii(displayName) && !holdsLineBreak(displayName)) {
-        result = displayName.toLatin1();
-        addQuotes(result, /*forceQuotes=*/false);
-    } else {
-        result = encodeRFC2047Text(displayName, encCharset, /*addressMode=*/true);
-    }
+    QByteArray result = displayNameAs7Bit(displayName, encCharset);
     if (hasAddress())
         result += " <" + address() + '>';
     return result;
@@ -229,6 +269,15 @@ QString Mailbox::listToUnicodeString(const QVector<Mailbox> &mailboxes)
     for (const Mailbox &mailbox : mailboxes)
         parts << mailbox.prettyAddress(QuotingNone);
     return parts.join(QLatin1String(", "));
+}
+
+QByteArray displayNameAs7Bit(const QString &name, const QByteArray &charset)
+{
+    if (!isUsAscii(name) || holdsControl(name))
+        return encodeRFC2047Text(name, charset, /*addressMode=*/true);
+    QByteArray result = name.toLatin1();
+    addQuotes(result, /*forceQuotes=*/false);
+    return result;
 }
 
 QByteArray encodeBetweenSpecials(const QString &text, const QByteArray &charset)

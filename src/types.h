@@ -11,6 +11,7 @@
 #include <QVector>
 
 namespace Envolo {
+/// The values of address headers: addresses, mailboxes and groups.
 namespace Types {
 
 /// An address: local part "@" domain.
@@ -86,8 +87,8 @@ private:
 
 /// A single mailbox (empty group name) or a named group of mailboxes.
 struct ENVOLO_EXPORT Address {
-    QString groupName;
-    QVector<Mailbox> mailboxes;
+    QString groupName; ///< the name of the group; empty for a single mailbox
+    QVector<Mailbox> mailboxes; ///< the mailbox, or the members of the group
 };
 
 } // namespace Types

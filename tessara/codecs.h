@@ -11,9 +11,14 @@
 #include <QByteArray>
 #include <QString>
 
+/// The codecs of Envolo, usable on their own.
 namespace Tessara {
 
-enum CharsetOption { NoOption = 0, ForceDefaultCharset = 1 };
+/// How decodeRFC2047String() treats the charsets named in encoded words.
+enum CharsetOption {
+    NoOption = 0, ///< each encoded word is decoded in the charset it names
+    ForceDefaultCharset = 1 ///< every encoded word is decoded in the fallback charset
+};
 
 class Decoder;
 class Encoder;
@@ -22,10 +27,15 @@ class Encoder;
 class TESSARA_EXPORT Codec
 {
 public:
-    enum NewlineType { NewlineLF = 0, NewlineCRLF = 1 };
+    /// The line ends an encoder writes and a decoder expects.
+    enum NewlineType {
+        NewlineLF = 0, ///< LF alone
+        NewlineCRLF = 1 ///< CR LF
+    };
 
     /// The codec of that name (compared without regard to case), or null for an unknown name.
     static Codec *codecForName(const char *name);
+    /// The codec of that name, as above.
     static Codec *codecForName(const QByteArray &name);
 
     virtual ~Codec();
@@ -105,6 +115,7 @@ TESSARA_EXPORT QString decodeRFC2047String(const QByteArray &src, QByteArray *us
 
 /// Base64 of @p in; with @p insertLFs in lines of 76 characters joined by LF (none at the end).
 TESSARA_EXPORT QByteArray base64Encode(const QByteArray &in, bool insertLFs = false);
+/// Base64 of @p in into @p out, as above.
 TESSARA_EXPORT void base64Encode(const QByteArray &in, QByteArray &out, bool insertLFs = false);
 /// Decoded base64; line breaks and characters outside the alphabet are skipped, a group cut
 /// short at the end still yields its whole bytes, and padding ends a group (data after it is
@@ -125,6 +136,7 @@ TESSARA_EXPORT QByteArray quotedPrintableDecode(const QByteArray &in);
 /// character. Text around the data and any later file are ignored; a line shorter than its
 /// length character says yields the bytes it has.
 TESSARA_EXPORT QByteArray uudecode(const QByteArray &in);
+/// Decoded uuencode of @p in into @p out, as above.
 TESSARA_EXPORT void uudecode(const QByteArray &in, QByteArray &out);
 
 } // namespace Tessara

@@ -23,6 +23,8 @@ private Q_SLOTS:
     void nodesOfTree_data();
     void nodesOfTree();
     void nodeOutsideTree();
+    void nestedMessageStaysPut_data();
+    void nestedMessageStaysPut();
     void deepTree();
 };
 
@@ -169,9 +171,6 @@ void tst_ContentIndex::nodesOfTree()
     Envolo::Message root;
     root.setContent(tree);
     root.parse();
-    if (index.startsWith(QLatin1String("2.1")) && tree == nestedTree
-        && root.content(ContentIndex(QStringLiteral("2")))->contents().isEmpty())
-        QSKIP("message/rfc822 bodies are not parsed into nested messages yet");
     Envolo::Content *node = root.content(ContentIndex(index));
     QVERIFY(node);
     if (!body.isEmpty())
@@ -198,6 +197,53 @@ void tst_ContentIndex::nodeOutsideTree()
     Envolo::Content stray(root.content(ContentIndex(QStringLiteral("2"))));
     QVERIFY(!stray.index().isValid());
     QVERIFY(!root.indexForContent(&stray).isValid());
+}
+
+void tst_ContentIndex::nestedMessageStaysPut_data()
+{
+    QTest::addColumn<QString>("move");
+    QTest::addColumn<QString>("target");
+
+    QTest::newRow("set-parent-leaf") << QStringLiteral("setParent") << QStringLiteral("1");
+    QTest::newRow("set-parent-root") << QStringLiteral("setParent") << QString();
+    QTest::newRow("set-parent-none") << QStringLiteral("setParent") << QStringLiteral("none");
+    QTest::newRow("add-to-leaf") << QStringLiteral("addContent") << QStringLiteral("1");
+    QTest::newRow("add-to-root") << QStringLiteral("addContent") << QString();
+    QTest::newRow("replace-in-root") << QStringLiteral("replaceContent") << QString();
+}
+
+// A nested message belongs to the node that carries it: no move takes it into another parent,
+// so its index and every other node's stay as they were.
+void tst_ContentIndex::nestedMessageStaysPut()
+{
+    QFETCH(QString, move);
+    QFETCH(QString, target);
+    Envolo::Message root;
+    root.setContent(nestedTree);
+    root.parse();
+    Envolo::Content *carrier = root.content(ContentIndex(QStringLiteral("2")));
+    Envolo::Content *message = root.content(ContentIndex(QStringLiteral("2.1")));
+    QVERIFY(carrier && message);
+    QCOMPARE(carrier->bodyAsMessage().data(), message);
+    Envolo::Content *parent
+        = target == QLatin1String("none") ? nullptr : root.content(ContentIndex(target));
+
+    if (move == QLatin1String("setParent"))
+        message->setParent(parent);
+    else if (move == QLatin1String("addContent"))
+        parent->addContent(message);
+    else
+        parent->replaceContent(root.content(ContentIndex(QStringLiteral("1"))), message);
+
+    QCOMPARE(message->parent(), carrier);
+    QCOMPARE(carrier->bodyAsMessage().data(), message);
+    QCOMPARE(root.contents().size(), 2);
+    QVERIFY(root.content(ContentIndex(QStringLiteral("1")))->contents().isEmpty());
+    QCOMPARE(root.content(ContentIndex(QStringLiteral("2.1"))), message);
+    QCOMPARE(message->index().toString(), QStringLiteral("2.1"));
+    QCOMPARE(root.indexForContent(message).toString(), QStringLiteral("2.1"));
+    QCOMPARE(
+        root.content(ContentIndex(QStringLiteral("2.1.2")))->body().trimmed(), QByteArray("b"));
 }
 
 void tst_ContentIndex::deepTree()

@@ -216,6 +216,8 @@ void tst_Dates::parseDateTime_data()
     row("rest-after-zone", "21 Nov 1997 09:55:06 +0100 trailing", "1997-11-21T09:55:06+01:00",
         " trailing");
     row("leap-day", "29 Feb 2000 12:00:00 +0000", "2000-02-29T12:00:00Z");
+    row("leap-second", "Sat, 31 Dec 2016 23:59:60 +0000", "2016-12-31T23:59:59Z");
+    row("leap-second-with-zone", "30 Jun 2012 23:59:60 -0700", "2012-06-30T23:59:59-07:00");
 
     row("empty", "", "invalid");
     row("only-cfws", " (c) ", "invalid");
@@ -223,6 +225,7 @@ void tst_Dates::parseDateTime_data()
     row("day-name-only", "Mon,", "invalid");
     row("day-32", "32 Nov 1997 10:00:00", "invalid");
     row("hour-25", "21 Nov 1997 25:00:00", "invalid");
+    row("second-61", "31 Dec 2016 23:59:61 +0000", "invalid");
     row("no-leap-day", "29 Feb 1900 12:00:00 +0000", "invalid");
     row("unknown-month", "21 Foo 1997", "invalid");
     row("no-year", "21 Nov", "invalid");
@@ -301,6 +304,8 @@ void tst_Dates::dateHeader_data()
                                << QByteArray("Date: Fri, 21 Nov 1997 00:00:00 +0000");
     QTest::newRow("ctime-form") << QByteArray("Sun Jan  4 01:02:03 2026")
                                 << QByteArray("Date: Sun, 04 Jan 2026 01:02:03 +0000");
+    QTest::newRow("leap-second") << QByteArray("Sat, 31 Dec 2016 23:59:60 +0000")
+                                 << QByteArray("Date: Sat, 31 Dec 2016 23:59:59 +0000");
     QTest::newRow("garbage") << QByteArray("garbage") << QByteArray();
     QTest::newRow("empty") << QByteArray("") << QByteArray();
     QTest::newRow("day-32") << QByteArray("32 Nov 1997 10:00:00") << QByteArray();

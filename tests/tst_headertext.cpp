@@ -15,6 +15,9 @@ private Q_SLOTS:
     void fold_data();
     void fold();
     void foldKeepsShortLines();
+    void foldKeepsValue_data();
+    void foldKeepsValue();
+    void foldAtTabAfterColon();
     void fieldEnd_data();
     void fieldEnd();
     void extract_data();
@@ -103,6 +106,55 @@ void tst_HeaderText::fold()
     QCOMPARE(unfoldHeader(folded), line); // a break only ever goes in front of a blank
 }
 
+void tst_HeaderText::foldKeepsValue_data()
+{
+    QTest::addColumn<QByteArray>("line");
+    QTest::addColumn<QByteArray>("expected");
+
+    // A boundary of 70 letters and two spaces: no break inside the run, so the quoted value
+    // reads back with both spaces; the break after the colon stays.
+    const QByteArray letters(70, 'a');
+    QTest::newRow("run-of-spaces-in-boundary")
+        << "Content-Type: multipart/mixed; boundary=\"" + letters + "  b\""
+        << "Content-Type: multipart/mixed;\n boundary=\"" + letters + "  b\"";
+    QTest::newRow("two-spaces-in-file-name")
+        << "Content-Disposition: attachment; filename=\"" + QByteArray(60, 'x') + "  y.pdf\""
+        << "Content-Disposition: attachment;\n filename=\"" + QByteArray(60, 'x')
+            + "  y.pdf\"";
+    QTest::newRow("space-before-tab-no-break")
+        << "X:" + QByteArray(80, 'a') + " \tb" << "X:" + QByteArray(80, 'a') + " \tb";
+    // A break in front of a last blank would leave a continuation line of blanks only.
+    QTest::newRow("trailing-blank-no-break")
+        << "X:" + QByteArray(80, 'a') + ' ' << "X:" + QByteArray(80, 'a') + ' ';
+    QTest::newRow("only-blanks-after-colon")
+        << "X:" + QByteArray(80, ' ') << "X:" + QByteArray(80, ' ');
+    // Leading blanks of a value: the break after the colon leads with the first of them, no
+    // break falls between the others.
+    QTest::newRow("leading-blanks")
+        << "Subject:   " + QByteArray(80, 'x') << "Subject:\n   " + QByteArray(80, 'x');
+}
+
+// The line folds as expected and a reader of the head still finds the same value in it.
+void tst_HeaderText::foldKeepsValue()
+{
+    QFETCH(QByteArray, line);
+    QFETCH(QByteArray, expected);
+    const QByteArray folded = foldHeader(line);
+    QCOMPARE(folded, expected);
+    const QByteArray name = line.left(line.indexOf(':'));
+    QCOMPARE(extractHeader(folded, name), extractHeader(line, name));
+    for (const QByteArray &continuation : folded.split('\n').mid(1))
+        QVERIFY2(!continuation.trimmed().isEmpty(), "a continuation line of blanks only");
+}
+
+void tst_HeaderText::foldAtTabAfterColon()
+{
+    const QByteArray text = QByteArray(30, 'a') + ' ' + QByteArray(45, 'b');
+    const QByteArray folded = foldHeader("X:\t" + text);
+    QCOMPARE(folded, "X:\n\t" + text);
+    QCOMPARE(extractHeader(folded, "X"), text); // the TAB leads the line, as a space would
+}
+
 void tst_HeaderText::foldKeepsShortLines()
 {
     const QByteArray exact = "Subject: " + QByteArray(69, 'x');
@@ -135,6 +187,11 @@ void tst_HeaderText::fieldEnd_data()
     QTest::newRow("value-on-next-line") << QByteArray("X:\n y\nZ: 1") << 2 << 5 << 4 << false;
     QTest::newRow("blank-next-line") << QByteArray("X:\n \nY: z") << 2 << 4 << 4 << false;
     QTest::newRow("lf-near-end") << QByteArray("X:\n ") << 2 << 2 << 2 << false;
+    // A blank-only first line does not end the field: the text behind it belongs to it.
+    QTest::newRow("blank-line-then-continuation")
+        << QByteArray("X:\n \n x\nY: z") << 2 << 7 << 4 << true;
+    QTest::newRow("blank-lines-then-continuation")
+        << QByteArray("X:\n\t\n \n\tx\nY: z") << 2 << 9 << 4 << true;
 }
 
 void tst_HeaderText::fieldEnd()

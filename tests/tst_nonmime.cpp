@@ -8,6 +8,9 @@
 #include <envolo/util.h>
 #include <tessara/codecs.h>
 
+#include "tessara/codecs_p.h"
+
+#include <QRandomGenerator>
 #include <QTest>
 
 #include <memory>
@@ -46,6 +49,53 @@ void compareFiles(const NonMimeParser &parser)
     QCOMPARE(parser.fileTypes().size(), names.size());
     QCOMPARE(parser.partNumber(), number);
     QCOMPARE(parser.partTotal(), total);
+}
+
+// yEnc of @p data in lines of @p lineLength with @p lineEnd, written here: each byte plus 42,
+// NUL, LF, CR and "=" escaped.
+QByteArray yencFile(const QByteArray &data, int lineLength, const QByteArray &lineEnd)
+{
+    QByteArray out = "=ybegin line=" + QByteArray::number(lineLength)
+        + " size=" + QByteArray::number(data.size()) + " name=f" + lineEnd;
+    int column = 0;
+    for (const char byte : data) {
+        const char c = char(uchar(byte) + 42);
+        if (c == '\0' || c == '\n' || c == '\r' || c == '=')
+            out += '=' + QByteArray(1, char(uchar(c) + 64));
+        else
+            out += c;
+        if (++column == lineLength) {
+            out += lineEnd;
+            column = 0;
+        }
+    }
+    if (column)
+        out += lineEnd;
+    return out + "=yend size=" + QByteArray::number(data.size()) + lineEnd;
+}
+
+// What a yEnc parse of @p source gives at the current vector level, as one string.
+QByteArray yencOutcome(const QByteArray &source)
+{
+    YENCEncoded parser(source);
+    const bool ok = parser.parse();
+    return QByteArray(ok ? "ok " : "failed ") + parser.text() + " files "
+        + QByteArrayList(parser.fileContents().toList()).join(" | ");
+}
+
+// Empty when every vector level gives what the scalar path gives on @p source, else the input.
+QByteArray yencDisagreement(const QByteArray &source)
+{
+    using Tessara::Internal::SimdLevel;
+    Tessara::Internal::limitSimdLevel(SimdLevel::Scalar);
+    const QByteArray scalar = yencOutcome(source);
+    for (const SimdLevel level : { SimdLevel::Sse2, SimdLevel::Ssse3, SimdLevel::Avx2 }) {
+        Tessara::Internal::limitSimdLevel(level);
+        if (yencOutcome(source) != scalar)
+            return "level " + QByteArray::number(int(level)) + " input "
+                + source.toPercentEncoding();
+    }
+    return QByteArray();
 }
 
 QByteArray repeated(const QByteArray &line, int count)
@@ -96,6 +146,8 @@ private Q_SLOTS:
     void yenc_data();
     void yenc();
     void yencNumbersStayAfterFailure();
+    void yencVectorPathsMatchScalar_data();
+    void yencVectorPathsMatchScalar();
     void hostileInput();
     void corpusUuencode_data();
     void corpusUuencode();
@@ -381,6 +433,47 @@ void tst_NonMime::yencNumbersStayAfterFailure()
 }
 
 // Large hostile bodies: each scan must stay linear and allocate nothing out of proportion.
+void tst_NonMime::yencVectorPathsMatchScalar_data()
+{
+    QTest::addColumn<int>("lineLength");
+    QTest::addColumn<QByteArray>("lineEnd");
+    for (const int length : { 15, 16, 17, 31, 32, 33, 128 }) {
+        const QByteArray name = QByteArray::number(length);
+        QTest::newRow(("lines-of-" + name).constData()) << length << QByteArray("\n");
+        QTest::newRow(("crlf-lines-of-" + name).constData()) << length << QByteArray("\r\n");
+    }
+}
+
+// The vector paths of the yEnc decoder against its scalar path, for every file size up to a few
+// blocks, and with what it must judge (escape marks, line ends, "=y" at a line start) put in
+// at every place of the data of one size.
+void tst_NonMime::yencVectorPathsMatchScalar()
+{
+    QFETCH(int, lineLength);
+    QFETCH(QByteArray, lineEnd);
+
+    QRandomGenerator generator(17);
+    QByteArray data(70, Qt::Uninitialized);
+    for (char &c : data)
+        c = char(generator.bounded(256));
+    for (int i = 0; i < data.size(); i += 3)
+        data[i] = char('=' - 42); // escapes everywhere, now and then two in a row
+    data[7] = char('=' - 42);
+    for (int size = 0; size <= data.size(); ++size)
+        QCOMPARE(yencDisagreement(yencFile(data.left(size), lineLength, lineEnd)), QByteArray());
+    const QByteArray file = yencFile(data, lineLength, lineEnd);
+    const int dataStart = file.indexOf('\n') + 1;
+    const int dataEnd = file.lastIndexOf("=yend");
+    for (int at = dataStart; at < dataEnd; ++at) {
+        for (const char *special : { "=", "\n", "\r", "k", "=y", "\n=y", "==" }) {
+            QByteArray changed = file;
+            changed.replace(at, int(qstrlen(special)), special);
+            QCOMPARE(yencDisagreement(changed), QByteArray());
+        }
+    }
+    Tessara::Internal::limitSimdLevel(Tessara::Internal::SimdLevel::Avx2);
+}
+
 void tst_NonMime::hostileInput()
 {
     const int count = 100000;

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
 #include <tessara/codecs.h>
 
+#include "tessara/codecs_p.h"
+
 #include <QRandomGenerator>
 #include <QTest>
 
@@ -71,6 +73,49 @@ QByteArray encodeInSteps(
     return "encoder does not finish";
 }
 
+// One decode() call with @p room bytes of output space (allocated to the byte, so that the
+// sanitizer build sees any write beyond it): what it wrote, how far it read, and what it
+// answered.
+QByteArray decodeOnce(const char *codecName, const QByteArray &in, int room)
+{
+    Codec *codec = Codec::codecForName(codecName);
+    const std::unique_ptr<Decoder> decoder(codec->createDecoder());
+    const std::unique_ptr<char[]> out(new char[size_t(room)]);
+    const char *s = in.constData();
+    char *d = out.get();
+    const bool ok = decoder->decode(s, in.constData() + in.size(), d, out.get() + room);
+    return QByteArray(out.get(), int(d - out.get())) + " read "
+        + QByteArray::number(qint64(s - in.constData())) + (ok ? " ok" : " short");
+}
+
+// Empty when every vector level agrees with the scalar path on @p in for every room tried,
+// else what differs.
+QByteArray disagreement(const char *codecName, const QByteArray &in)
+{
+    using Internal::SimdLevel;
+    const int bound = Codec::codecForName(codecName)->maxDecodedSizeFor(in.size());
+    for (const int room : { bound, bound / 2, 23 }) {
+        Internal::limitSimdLevel(SimdLevel::Scalar);
+        const QByteArray scalar = decodeOnce(codecName, in, room);
+        for (const SimdLevel level : { SimdLevel::Sse2, SimdLevel::Ssse3, SimdLevel::Avx2 }) {
+            Internal::limitSimdLevel(level);
+            if (decodeOnce(codecName, in, room) != scalar)
+                return "level " + QByteArray::number(int(level)) + " room "
+                    + QByteArray::number(room) + " input " + in.toPercentEncoding();
+        }
+    }
+    return QByteArray();
+}
+
+bool nearVectorWidth(int length)
+{
+    for (const int width : { 16, 32, 48, 64, 96, 128 }) {
+        if (qAbs(length - width) <= 1)
+            return true;
+    }
+    return false;
+}
+
 QStringList linesOf(const QByteArray &text)
 {
     return QString::fromLatin1(text).split(QLatin1Char('\n'));
@@ -83,6 +128,7 @@ class TestTessara : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
+    void cleanup();
     void codecForName_data();
     void codecForName();
     void base64AgainstQt_data();
@@ -103,10 +149,19 @@ private Q_SLOTS:
     void encoderShortOutput_data();
     void encoderShortOutput();
     void garbageStaysInBounds();
+    void vectorPathsMatchScalar_data();
+    void vectorPathsMatchScalar();
+    void vectorEncodersMatchScalar_data();
+    void vectorEncodersMatchScalar();
     void decodeRFC2047String_data();
     void decodeRFC2047String();
     void decodeRFC2047StringWithoutCharsetPointer();
 };
+
+void TestTessara::cleanup()
+{
+    Internal::limitSimdLevel(Internal::SimdLevel::Avx2);
+}
 
 void TestTessara::codecForName_data()
 {
@@ -566,6 +621,88 @@ void TestTessara::decodeRFC2047StringWithoutCharsetPointer()
 {
     QCOMPARE(Tessara::decodeRFC2047String("=?utf-8?q?=C3=A9?=", nullptr, "ISO-8859-1", NoOption),
         QStringLiteral("é"));
+}
+
+void TestTessara::vectorPathsMatchScalar_data()
+{
+    QTest::addColumn<QByteArray>("codec");
+    QTest::addColumn<QByteArray>("sample");
+    QTest::addColumn<QByteArray>("specials"); // each put in at every position
+
+    const QByteArray base64Specials("=\n\r !\x80\xff+/", 10);
+    const QByteArray qpSpecials("A=\n\r \t\x80", 7);
+    QTest::newRow("base64-76-char-lines")
+        << QByteArray("base64") << Tessara::base64Encode(randomBytes(120, 1), true)
+        << base64Specials;
+    QTest::newRow("base64-one-line")
+        << QByteArray("base64") << Tessara::base64Encode(randomBytes(120, 2), false)
+        << base64Specials;
+    QTest::newRow("b") << QByteArray("b") << Tessara::base64Encode(randomBytes(120, 3), false)
+                       << base64Specials;
+    QTest::newRow("qp-text")
+        << QByteArray("quoted-printable")
+        << Tessara::quotedPrintableEncode(
+               "Gr\xc3\xbc\xc3\x9f"
+               "e aus M\xc3\xbcnchen, the budget meeting "
+               "is moved to Thursday \xe2\x82\xac 12.\nSee you there. caf\xc3\xa9 "
+               "and a line that goes on long enough for a soft break to appear.")
+        << qpSpecials;
+    QTest::newRow("qp-bytes") << QByteArray("quoted-printable")
+                              << Tessara::quotedPrintableEncode(randomBytes(80, 4)) << qpSpecials;
+    QTest::newRow("uuencode") << QByteArray("x-uuencode")
+                              << "begin 644 f\n"
+            + encodeInSteps("x-uuencode", randomBytes(100, 5), 1 << 20) + "end\n"
+                              << QByteArray("\n` a\x80M", 6);
+}
+
+// The vector paths of the decoders against their scalar paths: the same bytes, the same cursors
+// and the same answer, at every length around the vector widths, with a byte the fast paths do
+// not take at every position, and with output room that runs short.
+void TestTessara::vectorPathsMatchScalar()
+{
+    QFETCH(QByteArray, codec);
+    QFETCH(QByteArray, sample);
+    QFETCH(QByteArray, specials);
+
+    for (int length = 0; length <= sample.size(); ++length) {
+        const QByteArray prefix = sample.left(length);
+        QCOMPARE(disagreement(codec.constData(), prefix), QByteArray());
+        if (!nearVectorWidth(length))
+            continue;
+        for (int at = 0; at < length; ++at) {
+            for (const char special : qAsConst(specials)) {
+                QByteArray in = prefix;
+                in[at] = special;
+                QCOMPARE(disagreement(codec.constData(), in), QByteArray());
+            }
+        }
+    }
+}
+
+void TestTessara::vectorEncodersMatchScalar_data()
+{
+    QTest::addColumn<QByteArray>("codec");
+    QTest::newRow("base64") << QByteArray("base64");
+    QTest::newRow("b") << QByteArray("b");
+}
+
+// Every length around the vector widths and the line length, with ample room and in pieces.
+void TestTessara::vectorEncodersMatchScalar()
+{
+    using Internal::SimdLevel;
+    QFETCH(QByteArray, codec);
+    const QByteArray data = randomBytes(200, 6);
+    for (int length = 0; length <= data.size(); ++length) {
+        const QByteArray in = data.left(length);
+        Internal::limitSimdLevel(SimdLevel::Scalar);
+        const QByteArray whole = encodeInSteps(codec.constData(), in, 1 << 20);
+        const QByteArray pieces = encodeInSteps(codec.constData(), in, 7);
+        for (const SimdLevel level : { SimdLevel::Sse2, SimdLevel::Ssse3, SimdLevel::Avx2 }) {
+            Internal::limitSimdLevel(level);
+            QCOMPARE(encodeInSteps(codec.constData(), in, 1 << 20), whole);
+            QCOMPARE(encodeInSteps(codec.constData(), in, 7), pieces);
+        }
+    }
 }
 
 QTEST_GUILESS_MAIN(TestTessara)

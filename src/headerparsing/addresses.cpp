@@ -71,23 +71,37 @@ bool parseDomainLiteral(const char *&scursor, const char *const send, QString &r
     return true;
 }
 
-// One word of a local part (a quoted string or an atom) appended to @p local.
-bool parseLocalWord(const char *&scursor, const char *const send, QString &local, bool crlf,
-                    ReadMemo &memo)
+// A quoted word of a local part, behind its opening quote, appended to @p local.
+bool parseQuotedLocalWord(
+    const char *&scursor, const char *const send, QString &local, bool crlf, ReadMemo &memo)
 {
-    if (*scursor == '"') {
-        ++scursor;
-        QString text;
-        if (!readGenericQuotedString(scursor, send, text, crlf, '"', '"', memo))
-            return false;
-        local += text;
-        return true;
-    }
-    QByteArray atom;
-    if (!parseAtom(scursor, send, atom, /*allow8Bit=*/false))
+    QString text;
+    if (!readGenericQuotedString(scursor, send, text, crlf, '"', '"', memo))
         return false;
-    local += QString::fromLatin1(atom);
+    local += text;
     return true;
+}
+
+// The obsolete form of one more domain atom, with comments or blanks around its dot
+// ("machine(comment).  example"), appended with the dot; false (cursor back) otherwise.
+bool readObsDomainAtom(
+    const char *&scursor, const char *const send, QByteArray &dotAtom, bool crlf, ReadMemo &memo)
+{
+    const char *const start = scursor;
+    skipCFWS(scursor, send, crlf, memo);
+    const bool blankBefore = scursor != start;
+    if (isAt(scursor, send, '.')) {
+        ++scursor;
+        const char *const afterDot = scursor;
+        skipCFWS(scursor, send, crlf, memo);
+        QByteArray atom;
+        if ((blankBefore || scursor != afterDot) && parseDotAtom(scursor, send, atom, crlf)) {
+            dotAtom += '.' + atom;
+            return true;
+        }
+    }
+    scursor = start;
+    return false;
 }
 
 // The readers below share one ReadMemo over a whole value, so that words that cannot end (an
@@ -103,15 +117,19 @@ bool readDomain(const char *&scursor, const char *const send, QString &result, b
         ++scursor;
         return parseDomainLiteral(scursor, send, result, crlf, memo);
     }
-    QByteArray dotAtom;
-    if (!parseDotAtom(scursor, send, dotAtom, crlf))
+    QPair<const char *, int> dotAtom;
+    if (!readDotAtomRange(scursor, send, dotAtom, crlf))
         return false;
+    QByteArray rest; // what obsolete forms and a trailing dot add behind the range
+    while (readObsDomainAtom(scursor, send, rest, crlf, memo)) { }
     // A trailing dot ("example.com.") is taken along.
     if (isAt(scursor, send, '.')) {
-        dotAtom += '.';
+        rest += '.';
         ++scursor;
     }
-    result = QString::fromLatin1(dotAtom);
+    result = QString::fromLatin1(dotAtom.first, dotAtom.second);
+    if (!rest.isEmpty())
+        result += QString::fromLatin1(rest);
     return true;
 }
 
@@ -157,17 +175,43 @@ bool readObsRoute(const char *&scursor, const char *const send, QStringList &res
     return false;
 }
 
+// Dots and atoms of a local part that stand side by side, kept as a byte range until something
+// else comes, so the common local part becomes a QString once, at its end.
+class LocalPartRun
+{
+public:
+    void take(const char *begin, const char *end, QString &local)
+    {
+        if (runEnd != begin)
+            flush(local);
+        if (!runBegin)
+            runBegin = begin;
+        runEnd = end;
+    }
+    void flush(QString &local)
+    {
+        if (runBegin)
+            local += QLatin1String(runBegin, int(runEnd - runBegin));
+        runBegin = runEnd = nullptr;
+    }
+
+private:
+    const char *runBegin = nullptr;
+    const char *runEnd = nullptr;
+};
+
 bool readBareAddress(const char *&scursor, const char *const send, Types::AddrSpec &result,
                   bool crlf, ReadMemo &memo)
 {
     QString local;
+    LocalPartRun run;
     while (!atEnd(scursor, send)) {
         skipCFWS(scursor, send, crlf, memo);
         if (atEnd(scursor, send))
             return false;
         if (*scursor == '.') {
+            run.take(scursor, scursor + 1, local);
             ++scursor;
-            local += QLatin1Char('.');
             continue;
         }
         if (*scursor == '@') {
@@ -175,11 +219,21 @@ bool readBareAddress(const char *&scursor, const char *const send, Types::AddrSp
             QString domain;
             if (!readDomain(scursor, send, domain, crlf, memo))
                 return false;
+            run.flush(local);
             result.localPart = local;
             result.domain = domain;
             return true;
         }
-        if (!parseLocalWord(scursor, send, local, crlf, memo))
+        if (*scursor != '"') {
+            QPair<const char *, int> atom;
+            if (!parseAtom(scursor, send, atom, /*allow8Bit=*/false))
+                return false;
+            run.take(atom.first, atom.first + atom.second, local);
+            continue;
+        }
+        run.flush(local);
+        ++scursor;
+        if (!parseQuotedLocalWord(scursor, send, local, crlf, memo))
             return false;
     }
     return false;
@@ -227,6 +281,39 @@ bool readMailbox(const char *&scursor, const char *const send, Types::Mailbox &r
     return true;
 }
 
+// Over an element that cannot be read: on to the next comma (or, for a group member, the
+// semicolon ending the group) that stands outside quotes, comments, angle brackets and domain
+// literals, leaving the cursor on it; or to the end.
+void skipUnreadable(const char *&scursor, const char *const send, bool groupMember)
+{
+    char closer = 0; // the end of the quoted string or domain literal we are in
+    int comments = 0;
+    int angles = 0;
+    for (; !atEnd(scursor, send); ++scursor) {
+        const char c = *scursor;
+        if ((closer == '"' || comments > 0) && c == '\\') {
+            if (scursor + 1 != send)
+                ++scursor;
+        } else if (closer) {
+            if (c == closer)
+                closer = 0;
+        } else if (c == '(') {
+            ++comments;
+        } else if (comments > 0) {
+            if (c == ')')
+                --comments;
+        } else if (c == '"' || c == '[') {
+            closer = c == '"' ? '"' : ']';
+        } else if (c == '<') {
+            ++angles;
+        } else if (c == '>' && angles > 0) {
+            --angles;
+        } else if (angles == 0 && (c == ',' || (groupMember && c == ';'))) {
+            return;
+        }
+    }
+}
+
 bool readGroup(const char *&scursor, const char *const send, Types::Address &result,
                bool crlf, ReadMemo &memo)
 {
@@ -258,9 +345,14 @@ bool readGroup(const char *&scursor, const char *const send, Types::Address &res
             ++scursor;
             return true;
         }
+        const char *const start = scursor;
         Types::Mailbox mailbox;
-        if (!readMailbox(scursor, send, mailbox, crlf, memo))
-            return false;
+        if (!readMailbox(scursor, send, mailbox, crlf, memo)) {
+            // One member that cannot be read does not cost the group the others.
+            scursor = start;
+            skipUnreadable(scursor, send, /*groupMember=*/true);
+            continue;
+        }
         result.mailboxes.append(mailbox);
         skipCFWS(scursor, send, crlf, memo);
         if (atEnd(scursor, send))
@@ -298,9 +390,13 @@ bool readAddress(const char *&scursor, const char *const send, Types::Address &r
     return true;
 }
 
+// One element that cannot be read is skipped and the others kept; false only when nothing
+// could be read at all.
 bool readAddressList(const char *&scursor, const char *const send,
                      QVector<Types::Address> &result, bool crlf, ReadMemo &memo)
 {
+    const int before = result.size();
+    bool skipped = false;
     while (!atEnd(scursor, send)) {
         // Empty elements and ";" as a separator are tolerated.
         skipCFWS(scursor, send, crlf, memo);
@@ -309,19 +405,24 @@ bool readAddressList(const char *&scursor, const char *const send,
             skipCFWS(scursor, send, crlf, memo);
         }
         if (atEnd(scursor, send))
-            return true;
+            break;
 
+        const char *const start = scursor;
         Types::Address address;
-        if (!readAddress(scursor, send, address, crlf, memo))
-            return false;
+        if (!readAddress(scursor, send, address, crlf, memo)) {
+            skipped = true;
+            scursor = start;
+            skipUnreadable(scursor, send, /*groupMember=*/false);
+            continue;
+        }
         result.append(address);
         skipCFWS(scursor, send, crlf, memo);
         if (atEnd(scursor, send))
-            return true;
+            break;
         if (*scursor == ',')
             ++scursor;
     }
-    return true;
+    return !skipped || result.size() > before;
 }
 
 } // namespace

@@ -291,6 +291,9 @@ bool parseDateTime(const char *&scursor, const char *const send, QDateTime &resu
             if (scursor == send || !parseNumber(scursor, send, year))
                 return false;
         }
+        // A leap second has no place in QTime: the date keeps the second before it.
+        if (second == 60)
+            second = 59;
         time = QTime(hour, minute, second, 0);
         if (!time.isValid())
             return false;

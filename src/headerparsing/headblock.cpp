@@ -4,10 +4,59 @@
 #include <envolo/headers.h>
 #include <envolo/util.h>
 
+#include "bytescan_p.h"
 #include "headerparsing_p.h"
+
+#include <cstring>
 
 namespace Envolo {
 namespace HeaderParsing {
+
+namespace {
+
+bool isBlank(char c)
+{
+    return c == ' ' || c == '\t';
+}
+
+// Whether the line at @p start begins a header field: a name without blanks, followed by
+// a colon, with blanks before it allowed (the obsolete "Name : value").
+bool beginsField(const QByteArray &head, int start)
+{
+    const char *p = head.constData() + start;
+    const char *const end = head.constData() + head.size();
+    while (p != end && *p != ':' && *p != '\n' && !isBlank(*p))
+        ++p;
+    while (p != end && isBlank(*p))
+        ++p;
+    return p != end && *p == ':';
+}
+
+// Lines read the old way, by the next colon wherever it stands: an mbox "From " line at the
+// top, and a first line that begins with a blank.
+bool readByNextColon(const QByteArray &head, int start)
+{
+    return start == 0 && (head.startsWith("From ") || (!head.isEmpty() && isBlank(head.at(0))));
+}
+
+// The first empty line of @p src: the index of the LF that ends the line before it, or -1.
+// Line by line with memchr, as a head has few lines and a generic search costs more per byte.
+int emptyLineAfter(const QByteArray &src)
+{
+    const char *const begin = src.constData();
+    const char *const end = begin + src.size();
+    for (const char *p = begin; p < end;) {
+        const char *lf = static_cast<const char *>(std::memchr(p, '\n', size_t(end - p)));
+        if (!lf || lf + 1 >= end)
+            return -1;
+        if (lf[1] == '\n')
+            return int(lf - begin);
+        p = lf + 1;
+    }
+    return -1;
+}
+
+} // namespace
 
 void extractHeaderAndBody(const QByteArray &input, QByteArray &head, QByteArray &body)
 {
@@ -16,9 +65,13 @@ void extractHeaderAndBody(const QByteArray &input, QByteArray &head, QByteArray 
     body.clear();
     if (src.startsWith('\n')) {
         body = src.mid(1);
+        // As behind a head: a body that begins with an empty line keeps one LF more, so that
+        // it keeps that line once a head is written in front of it.
+        if (body.startsWith('\n'))
+            body.prepend('\n');
         return;
     }
-    const int pos = src.indexOf("\n\n");
+    const int pos = emptyLineAfter(src);
     if (pos < 0) {
         head = src;
         return;
@@ -31,9 +84,9 @@ void extractHeaderAndBody(const QByteArray &input, QByteArray &head, QByteArray 
 
 Headers::Base *parseNextHeader(const QByteArray &head, int start, int &end)
 {
-    if (start < 0)
+    if (start < 0 || (!readByNextColon(head, start) && !beginsField(head, start)))
         return nullptr;
-    const int colon = head.indexOf(':', start);
+    const int colon = indexOfByte(head, ':', start);
     if (colon < 0)
         return nullptr;
     const char *const name = head.constData() + start;
@@ -49,7 +102,7 @@ Headers::Base *parseNextHeader(const QByteArray &head, int start, int &end)
 
     Headers::Base *header = nameLen > 0 ? Headers::headerForName(name, size_t(nameLen)) : nullptr;
     if (!header)
-        header = new Headers::Generic(name, nameLen);
+        header = Headers::genericAsRead(name, nameLen);
     const char *const value = head.constData() + dataBegin;
     const size_t valueLen = size_t(qMax(0, end - dataBegin));
     // An unfolded value is read where it stands; only folded ones are copied.
@@ -60,7 +113,7 @@ Headers::Base *parseNextHeader(const QByteArray &head, int start, int &end)
     return header;
 }
 
-QVector<Headers::Base *> parseHeaderBlock(const QByteArray &head)
+QVector<Headers::Base *> parseHeaderBlock(const QByteArray &head, int *fieldsEnd)
 {
     QVector<Headers::Base *> headers;
     int pos = 0;
@@ -72,6 +125,8 @@ QVector<Headers::Base *> parseHeaderBlock(const QByteArray &head)
         headers.append(header);
         pos = end + 1;
     }
+    if (fieldsEnd)
+        *fieldsEnd = qMin(pos, head.size());
     return headers;
 }
 

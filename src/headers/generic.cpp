@@ -2,29 +2,58 @@
 // Headers of names the library has no class for.
 #include <envolo/headers.h>
 
+#include "headerparsing_p.h"
 #include "headers_p.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
 
-// An owned, NUL-terminated copy of at most len characters of name (all when len < 0).
-char *copyName(const char *name, int len)
+using Envolo::Headers::Generic;
+using Envolo::Headers::GenericPrivate;
+
+// The length of the name: at most len characters of it (all when len < 0), up to a NUL.
+size_t nameLength(const char *name, int len)
 {
-    if (!name)
-        return nullptr;
+    if (len < 0)
+        return std::strlen(name);
     size_t n = 0;
-    if (len < 0) {
-        n = std::strlen(name);
-    } else {
-        while (n < size_t(len) && name[n] != '\0')
-            ++n;
-    }
+    while (n < size_t(len) && name[n] != '\0')
+        ++n;
+    return n;
+}
+
+// An owned, NUL-terminated copy of the n characters at name.
+char *copyName(const char *name, size_t n)
+{
     char *copy = new char[n + 1];
     std::memcpy(copy, name, n);
     copy[n] = '\0';
     return copy;
 }
+
+// A name a caller may give: one that a reader takes for this one field name. A colon, a blank
+// or a control byte would end the name early or start another field.
+bool isFieldName(const char *name, size_t n)
+{
+    return std::all_of(name, name + n, [](char c) {
+        const auto u = static_cast<unsigned char>(c);
+        return u > ' ' && u != 0x7F && u != ':';
+    });
+}
+
+// A Generic read from a head keeps its name as written there, whatever it holds: the head is
+// written back as it was read.
+class GenericAsRead : public Generic
+{
+public:
+    GenericAsRead(const char *name, int len)
+    {
+        if (name)
+            static_cast<GenericPrivate *>(d_ptr)->name = copyName(name, nameLength(name, len));
+    }
+};
 
 } // namespace
 
@@ -39,8 +68,7 @@ Generic::Generic()
 Generic::Generic(const char *name, int len)
     : Generic()
 {
-    Q_D(Generic);
-    d->name = copyName(name, len);
+    setType(name, len);
 }
 
 Generic::~Generic()
@@ -51,7 +79,13 @@ Generic::~Generic()
 void Generic::setType(const char *name, int len)
 {
     Q_D(Generic);
-    char *copy = copyName(name, len);
+    char *copy = nullptr;
+    if (name) {
+        const size_t n = nameLength(name, len);
+        if (!isFieldName(name, n))
+            return;
+        copy = copyName(name, n);
+    }
     delete[] d->name;
     d->name = copy;
 }
@@ -74,6 +108,11 @@ bool Generic::isEmpty() const
 {
     Q_D(const Generic);
     return !d->name || Unstructured::isEmpty();
+}
+
+Base *genericAsRead(const char *name, int len)
+{
+    return new GenericAsRead(name, len);
 }
 
 } // namespace Headers

@@ -68,6 +68,7 @@ QByteArray Control::as7BitString(bool withName) const
 void Control::clear()
 {
     Q_D(Control);
+    d->textAsRead.clear();
     d->name.clear();
     d->parameter.clear();
 }
@@ -126,7 +127,7 @@ void Control::setCancel(const QByteArray &msgid)
 {
     Q_D(Control);
     d->name = QByteArrayLiteral("cancel");
-    d->parameter = msgid;
+    d->parameter = upToLineBreak(msgid);
 }
 
 // ---- Newsgroups ----
@@ -171,6 +172,7 @@ QString Newsgroups::asUnicodeString() const
 void Newsgroups::clear()
 {
     Q_D(Newsgroups);
+    d->textAsRead.clear();
     d->groups.clear();
 }
 
@@ -218,7 +220,10 @@ QVector<QByteArray> Newsgroups::groups() const
 void Newsgroups::setGroups(const QVector<QByteArray> &groups)
 {
     Q_D(Newsgroups);
-    d->groups = groups;
+    d->groups.clear();
+    d->groups.reserve(groups.size());
+    for (const QByteArray &group : groups)
+        d->groups.append(upToLineBreak(group));
 }
 
 bool Newsgroups::isCrossposted() const
@@ -272,6 +277,7 @@ QString Lines::asUnicodeString() const
 void Lines::clear()
 {
     Q_D(Lines);
+    d->textAsRead.clear();
     d->lines = -1;
 }
 

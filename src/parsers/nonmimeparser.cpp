@@ -3,16 +3,14 @@
 
 #include "bytescan_p.h"
 
+#include "tessara/codecs_p.h"
+
 #include <QRegularExpression>
 #include <QString>
 #include <QtAlgorithms>
 
 #include <climits>
 #include <cstring>
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 namespace {
 
@@ -84,6 +82,103 @@ bool yencFileName(const QByteArray &header, QByteArray &name)
     return true;
 }
 
+using Tessara::Internal::SimdLevel;
+
+// Where decoding yEnc data stands.
+struct YencCursor
+{
+    int pos; // in the source
+    int decoded = 0;
+    int lineBytes = 0; // decoded since the last LF
+    bool lineStart = true;
+};
+
+#ifdef TESSARA_X86_SIMD
+// Blocks of sixteen bytes, while seventeen are there to read and sixteen bytes are still
+// expected: plain bytes shifted, each escape's byte shifted once more, escape marks and LFs
+// squeezed out. Stops in front of what the scalar loop must judge: a CR (the line length is
+// checked there), an "=" at a line start (it may open the trailer), an "=" before "=", CR or
+// LF, or one in the last place; the escapes in front of it end before it.
+__attribute__((target("ssse3"))) void decodeYencBlocksSsse3(
+    const char *s, const int size, char *d, const int expected, YencCursor &at)
+{
+    while (size - at.pos >= 17 && expected - at.decoded >= 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(s + at.pos));
+        const __m128i isMark = _mm_cmpeq_epi8(v, _mm_set1_epi8('='));
+        const __m128i isLf = _mm_cmpeq_epi8(v, _mm_set1_epi8('\n'));
+        const __m128i isCr = _mm_cmpeq_epi8(v, _mm_set1_epi8('\r'));
+        const __m128i shifted = _mm_sub_epi8(v, _mm_set1_epi8(42));
+        if (!_mm_movemask_epi8(_mm_or_si128(_mm_or_si128(isMark, isLf), isCr))) {
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(d + at.decoded), shifted);
+            at.pos += 16;
+            at.decoded += 16;
+            at.lineBytes += 16;
+            at.lineStart = false;
+            continue;
+        }
+        const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i *>(s + at.pos + 1));
+        const __m128i nextIsSpecial
+            = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(next, _mm_set1_epi8('=')),
+                               _mm_cmpeq_epi8(next, _mm_set1_epi8('\n'))),
+                _mm_cmpeq_epi8(next, _mm_set1_epi8('\r')));
+        const uint marks = uint(_mm_movemask_epi8(isMark));
+        const uint lfs = uint(_mm_movemask_epi8(isLf));
+        const uint lineStarts = (lfs << 1 | uint(at.lineStart)) & 0xFFFF;
+        const uint judged = uint(_mm_movemask_epi8(isCr))
+            | (marks & (uint(_mm_movemask_epi8(nextIsSpecial)) | lineStarts | 0x8000));
+        const int done = judged ? int(qCountTrailingZeroBits(judged)) : 16;
+        if (done == 0)
+            return;
+        const uint inFront = (1u << done) - 1;
+        const uint keep = ~(marks | lfs) & inFront;
+        const __m128i escaped = _mm_slli_si128(isMark, 1);
+        const __m128i bytes = _mm_sub_epi8(shifted, _mm_and_si128(escaped, _mm_set1_epi8(64)));
+        char *const from = d + at.decoded;
+        const int count = int(Tessara::Internal::storeKept(from, bytes, keep) - from);
+        at.decoded += count;
+        const uint lfsDone = lfs & inFront;
+        if (lfsDone) {
+            const int lastLf = 31 - int(qCountLeadingZeroBits(quint32(lfsDone)));
+            at.lineBytes = Tessara::Internal::keptCount(keep >> (lastLf + 1));
+        } else {
+            at.lineBytes += count;
+        }
+        at.lineStart = (lfs >> (done - 1) & 1) != 0;
+        at.pos += done;
+        if (judged)
+            return;
+    }
+}
+#endif
+
+// Without SSSE3: the plain data bytes at @p s (up to its first LF, CR or "="), sixteen at a
+// time while both sides have room for sixteen, each vector shifted and stored whole. How many
+// were decoded.
+int decodeYencRun(const char *s, const int available, char *d, const int room, SimdLevel simd)
+{
+#ifdef __SSE2__
+    int run = 0;
+    for (; simd != SimdLevel::Scalar && available - run >= 16 && room - run >= 16; run += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(s + run));
+        const __m128i special = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\n')),
+                                                 _mm_cmpeq_epi8(v, _mm_set1_epi8('\r'))),
+            _mm_cmpeq_epi8(v, _mm_set1_epi8('=')));
+        const uint mask = uint(_mm_movemask_epi8(special));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(d + run), _mm_sub_epi8(v, _mm_set1_epi8(42)));
+        if (mask)
+            return run + int(qCountTrailingZeroBits(mask));
+    }
+    return run;
+#else
+    Q_UNUSED(s)
+    Q_UNUSED(available)
+    Q_UNUSED(d)
+    Q_UNUSED(room)
+    Q_UNUSED(simd)
+    return 0;
+#endif
+}
+
 // Decodes the yEnc data that starts at @p pos into @p out, which holds exactly @p expected
 // bytes; true when the "=yend" line follows right after them, with @p trailerPos at its "=".
 bool decodeYencData(const QByteArray &source, int pos, int expected, int lineLength,
@@ -93,72 +188,63 @@ bool decodeYencData(const QByteArray &source, int pos, int expected, int lineLen
     char *d = out.data();
     const char *s = source.constData();
     const int size = source.size();
-    int decoded = 0;
-    int lineBytes = 0;
-    bool lineStart = true;
-    while (pos < size) {
-#if defined(__SSE2__)
-        // Plain data bytes sixteen at a time, while both sides have room for sixteen: the
-        // vector is shifted and stored whole, and the cursors move up to its first LF, CR or "=".
-        while (size - pos >= 16 && expected - decoded >= 16) {
-            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(s + pos));
-            const __m128i special = _mm_or_si128(
-                _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\n')),
-                    _mm_cmpeq_epi8(v, _mm_set1_epi8('\r'))),
-                _mm_cmpeq_epi8(v, _mm_set1_epi8('=')));
-            const uint mask = uint(_mm_movemask_epi8(special));
-            _mm_storeu_si128(
-                reinterpret_cast<__m128i *>(d + decoded), _mm_sub_epi8(v, _mm_set1_epi8(42)));
-            const int run = mask ? int(qCountTrailingZeroBits(mask)) : 16;
-            if (run > 0) {
-                pos += run;
-                decoded += run;
-                lineBytes += run;
-                lineStart = false;
-            }
-            if (mask)
-                break;
-        }
-        if (pos >= size)
-            break;
+    YencCursor at { pos };
+    const SimdLevel simd = Tessara::Internal::simdLevel();
+    while (at.pos < size) {
+#ifdef TESSARA_X86_SIMD
+        if (simd >= SimdLevel::Ssse3)
+            decodeYencBlocksSsse3(s, size, d, expected, at);
+        else
 #endif
-        const char c = s[pos];
+        {
+            const int run = decodeYencRun(
+                s + at.pos, size - at.pos, d + at.decoded, expected - at.decoded, simd);
+            if (run > 0) {
+                at.pos += run;
+                at.decoded += run;
+                at.lineBytes += run;
+                at.lineStart = false;
+            }
+        }
+        if (at.pos >= size)
+            break;
+        const char c = s[at.pos];
         if (c == '\n') {
-            lineBytes = 0;
-            lineStart = true;
-            ++pos;
+            at.lineBytes = 0;
+            at.lineStart = true;
+            ++at.pos;
             continue;
         }
         // Only CR LF data is checked against the line length, and only at its CR.
         if (c == '\r') {
-            if (lineBytes != lineLength && decoded != expected)
+            if (at.lineBytes != lineLength && at.decoded != expected)
                 return false;
-            ++pos;
+            ++at.pos;
             continue;
         }
         uchar byte;
         if (c == '=') {
-            if (pos + 1 >= size)
+            if (at.pos + 1 >= size)
                 return false;
-            if (lineStart && s[pos + 1] == 'y') {
-                if (decoded != expected)
+            if (at.lineStart && s[at.pos + 1] == 'y') {
+                if (at.decoded != expected)
                     return false;
-                trailerPos = pos;
+                trailerPos = at.pos;
                 return true;
             }
-            if (decoded == expected)
+            if (at.decoded == expected)
                 return false;
-            byte = uchar(uchar(s[pos + 1]) - 106);
-            pos += 2;
+            byte = uchar(uchar(s[at.pos + 1]) - 106);
+            at.pos += 2;
         } else {
-            if (decoded == expected)
+            if (at.decoded == expected)
                 return false;
             byte = uchar(uchar(c) - 42);
-            ++pos;
+            ++at.pos;
         }
-        d[decoded++] = char(byte);
-        ++lineBytes;
-        lineStart = false;
+        d[at.decoded++] = char(byte);
+        ++at.lineBytes;
+        at.lineStart = false;
     }
     return false;
 }
@@ -175,11 +261,6 @@ NonMimeParser::~NonMimeParser() = default;
 QByteArray NonMimeParser::text() const
 {
     return textBytes;
-}
-
-QVector<QByteArray> NonMimeParser::fileContents() const
-{
-    return contents;
 }
 
 QVector<QByteArray> NonMimeParser::fileNames() const
@@ -234,14 +315,12 @@ QByteArray NonMimeParser::mimeTypeForFileName(const QByteArray &fileName)
     return QByteArrayLiteral("application/octet-stream");
 }
 
-void NonMimeParser::recordFile(
-    int cur, int blockPos, const QByteArray &name, const QByteArray &content)
+void NonMimeParser::recordFile(int cur, int blockPos, const QByteArray &name)
 {
     if (blockPos > cur)
         textBytes += source.mid(cur, blockPos - cur);
     names.append(name);
     types.append(mimeTypeForFileName(name));
-    contents.append(content);
 }
 
 UUEncoded::UUEncoded(const QByteArray &source, const QByteArray &subject)
@@ -251,9 +330,29 @@ UUEncoded::UUEncoded(const QByteArray &source, const QByteArray &subject)
 
 UUEncoded::~UUEncoded() = default;
 
+QVector<QByteArray> UUEncoded::copies(const QVector<Range> &ranges) const
+{
+    QVector<QByteArray> result;
+    result.reserve(ranges.size());
+    for (const Range &range : ranges)
+        result.append(source.mid(range.from, range.length));
+    return result;
+}
+
+QVector<QByteArray> UUEncoded::fileContents() const
+{
+    return copies(contentRanges);
+}
+
 QVector<QByteArray> UUEncoded::fileBlocks() const
 {
-    return blocks;
+    return copies(blockRanges);
+}
+
+QByteArray UUEncoded::fileBlockView(int index) const
+{
+    const Range &range = blockRanges.at(index);
+    return QByteArray::fromRawData(source.constData() + range.from, range.length);
 }
 
 bool UUEncoded::parse()
@@ -266,12 +365,21 @@ bool UUEncoded::parse()
         const bool hasBegin = beginPos == 0 || (beginPos > 0 && source.at(beginPos - 1) == '\n');
         int blockStart;
         if (hasBegin) {
-            const int lineEnd = source.indexOf('\n', beginPos);
+            const int lineEnd = Envolo::indexOfByte(source, '\n', beginPos);
             if (lineEnd < 0)
                 break;
             blockStart = lineEnd + 1;
         } else {
             beginPos = blockStart = cur;
+            // Only the first block may lack its begin line, and it needs data lines near its
+            // start: when the rest has none, the block, which ends no later, has none either.
+            if (!first)
+                break;
+            int lines;
+            int mLines;
+            countDataLines(source, blockStart, source.size(), /*maxOthers=*/10, lines, mLines);
+            if (mLines == 0)
+                break;
         }
 
         int blockEnd = Envolo::indexOfBytes(source, "\nend", qMax(0, blockStart - 1));
@@ -308,13 +416,13 @@ bool UUEncoded::parse()
             if (lineEnd > nameStart)
                 name = source.mid(nameStart, lineEnd - nameStart);
         }
-        recordFile(cur, beginPos, name,
-            hasEnd ? source.mid(blockStart, blockEnd + 1 - blockStart) : source.mid(blockStart));
+        recordFile(cur, beginPos, name);
+        contentRanges.append({ blockStart, (hasEnd ? blockEnd + 1 : source.size()) - blockStart });
         first = false;
 
-        const int endLineEnd = source.indexOf('\n', blockEnd + 1);
+        const int endLineEnd = Envolo::indexOfByte(source, '\n', blockEnd + 1);
         const int next = endLineEnd >= 0 ? endLineEnd + 1 : source.size();
-        blocks.append(source.mid(beginPos, next - beginPos));
+        blockRanges.append({ beginPos, next - beginPos });
         cur = next;
         if (endLineEnd < 0)
             break;
@@ -327,6 +435,11 @@ YENCEncoded::YENCEncoded(const QByteArray &source) : NonMimeParser(source) { }
 
 YENCEncoded::~YENCEncoded() = default;
 
+QVector<QByteArray> YENCEncoded::fileContents() const
+{
+    return contents;
+}
+
 bool YENCEncoded::parse()
 {
     int cur = 0;
@@ -334,13 +447,13 @@ bool YENCEncoded::parse()
         const int beginPos = Envolo::indexOfBytes(source, "=ybegin ", cur);
         if (beginPos < 0 || (beginPos > 0 && source.at(beginPos - 1) != '\n'))
             break;
-        int lineEnd = source.indexOf('\n', beginPos);
+        int lineEnd = Envolo::indexOfByte(source, '\n', beginPos);
         if (lineEnd < 0)
             break;
         int dataStart = lineEnd + 1;
         const bool multiPart = hasAt(source, dataStart, "=ypart");
         if (multiPart) {
-            lineEnd = source.indexOf('\n', dataStart);
+            lineEnd = Envolo::indexOfByte(source, '\n', dataStart);
             if (lineEnd < 0)
                 break;
             dataStart = lineEnd + 1;
@@ -377,7 +490,7 @@ bool YENCEncoded::parse()
         int trailerPos = 0;
         if (!decodeYencData(source, dataStart, expected, lineLength, decoded, trailerPos))
             break;
-        const int trailerEnd = source.indexOf('\n', trailerPos);
+        const int trailerEnd = Envolo::indexOfByte(source, '\n', trailerPos);
         if (trailerEnd < 0)
             break;
         int trailerSize;
@@ -385,7 +498,8 @@ bool YENCEncoded::parse()
             || trailerSize != expected)
             break;
 
-        recordFile(cur, beginPos, name, decoded);
+        recordFile(cur, beginPos, name);
+        contents.append(decoded);
         cur = trailerEnd + 1;
     }
     textBytes += source.mid(cur);

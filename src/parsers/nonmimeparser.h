@@ -26,7 +26,7 @@ public:
     /// The source without the recognised file blocks.
     QByteArray text() const;
     /// Per file, the bytes the recogniser hands over (see each recogniser).
-    QVector<QByteArray> fileContents() const;
+    virtual QVector<QByteArray> fileContents() const = 0;
     /// Per file, its name as written in the data; empty when the data names none.
     QVector<QByteArray> fileNames() const;
     /// Per file, the media type guessed from its name.
@@ -43,12 +43,12 @@ public:
     static QByteArray mimeTypeForFileName(const QByteArray &fileName);
 
 protected:
-    /// Records one file and the text between the end of the previous block and @p blockPos.
-    void recordFile(int cur, int blockPos, const QByteArray &name, const QByteArray &content);
+    /// Records the name of one file and the text between the end of the previous block and
+    /// @p blockPos; the recogniser keeps the file's bytes.
+    void recordFile(int cur, int blockPos, const QByteArray &name);
 
     const QByteArray source;
     QByteArray textBytes;
-    QVector<QByteArray> contents;
     QVector<QByteArray> names;
     QVector<QByteArray> types;
     int number = -1;
@@ -64,16 +64,29 @@ public:
     UUEncoded(const QByteArray &source, const QByteArray &subject);
     ~UUEncoded() override;
 
-    /// fileContents() gets the data lines of each block (through the LF before "end").
     bool parse() override;
 
+    /// Per file, the data lines of its block (through the LF before "end").
+    QVector<QByteArray> fileContents() const override;
     /// Per file, its whole block as written: begin line, data lines and end line, as far as
     /// the block has them. Each decodes to that file's bytes alone.
     QVector<QByteArray> fileBlocks() const;
+    /// The block of file @p index without a copy: it points into the source, so it must not
+    /// outlive this parser.
+    QByteArray fileBlockView(int index) const;
 
 private:
+    // Where a file's bytes stand in the source: only copied when asked for.
+    struct Range
+    {
+        int from;
+        int length;
+    };
+    QVector<QByteArray> copies(const QVector<Range> &ranges) const;
+
     const QByteArray subject;
-    QVector<QByteArray> blocks;
+    QVector<Range> contentRanges;
+    QVector<Range> blockRanges;
 };
 
 /// Files written by yEnc: "=ybegin" (and for a piece "=ypart") lines, the escaped data, and an
@@ -84,8 +97,13 @@ public:
     explicit YENCEncoded(const QByteArray &source);
     ~YENCEncoded() override;
 
-    /// fileContents() gets the decoded bytes of each file.
     bool parse() override;
+
+    /// Per file, its decoded bytes.
+    QVector<QByteArray> fileContents() const override;
+
+private:
+    QVector<QByteArray> contents;
 };
 
 /// Reads the decimal field @p name ("size", "line", ...) of the yEnc control line @p line into

@@ -2,6 +2,7 @@
 // Header text: unfolding, folding, field ends, header extraction, line ends and quoting.
 #include <envolo/util.h>
 
+#include "bytescan_p.h"
 #include "charclasses_p.h"
 
 #include <QVector>
@@ -37,18 +38,6 @@ bool asciiEqualNoCase(const char *a, const char *b, int len)
     return true;
 }
 
-// The first LF of [pos, end); a NUL byte ends the search like the end does.
-const char *findLineFeed(const char *pos, const char *end)
-{
-    for (; pos < end; ++pos) {
-        if (*pos == '\n')
-            return pos;
-        if (*pos == '\0')
-            return nullptr;
-    }
-    return nullptr;
-}
-
 // One past the white space (line breaks and quoted-printable blanks after them included)
 // that follows the LF at lf.
 const char *foldEndAfter(const char *lf, const char *end)
@@ -64,6 +53,16 @@ const char *foldEndAfter(const char *lf, const char *end)
         }
     }
     return p;
+}
+
+// Whether [pos, end) holds a byte other than a blank before its first line break.
+bool holdsText(const char *pos, const char *end)
+{
+    for (; pos < end && *pos != '\n'; ++pos) {
+        if (!Envolo::isBlank(*pos))
+            return true;
+    }
+    return false;
 }
 
 // Where the value of the field starting at begin (the header name) ends, the name being
@@ -166,7 +165,11 @@ QByteArray unfoldHeader(const char *header, size_t len)
     const char *const begin = header;
     const char *const end = header + len;
     const char *pos = begin;
-    while (const char *lf = findLineFeed(pos, end)) {
+    // Line breaks count only before the first NUL; unfolding never skips over one.
+    const char *const nul = static_cast<const char *>(std::memchr(begin, '\0', len));
+    const char *const linesEnd = nul ? nul : end;
+    while (const char *lf
+        = static_cast<const char *>(std::memchr(pos, '\n', size_t(linesEnd - pos)))) {
         const char *foldBegin = lf;
         while (foldBegin > pos && isUnfoldSpace(foldBegin[-1]))
             --foldBegin;
@@ -194,9 +197,9 @@ QByteArray foldHeader(const QByteArray &header)
     QVector<int> breaks;
     int pos = colon + 1;
     int lineStart = 0;
-    // Right after the colon is a good break only where a blank stands to lead the new line;
-    // an LF in front of any other byte would end the field there.
-    int lastBreak = src[pos] == ' ' ? pos : 0;
+    // Right after the colon is a good break only where a blank stands to lead the new line
+    // (an LF in front of any other byte would end the field there) and text follows it.
+    int lastBreak = isBlank(src[pos]) && holdsText(src + pos, src + size) ? pos : 0;
     int lastGoodBreak = lastBreak;
     int lastInsert = -1;
     bool escaped = false;
@@ -219,7 +222,12 @@ QByteArray foldHeader(const QByteArray &header)
             lastBreak = lastGoodBreak = 0;
             lineStart = pos + 1;
         }
-        if (c == ' ' && !escaped && prev != '\n') {
+        // Unfolding turns the blanks around a break into one, so a blank next to another
+        // is no break point; nor is one without text behind it, which would leave a line of
+        // blanks only.
+        const bool lone = !isBlank(prev) && pos + 1 < size && !isBlank(src[pos + 1])
+            && src[pos + 1] != '\n';
+        if (c == ' ' && !escaped && prev != '\n' && lone) {
             lastBreak = pos;
             if ((prev == ',' || prev == ';') && !quoted)
                 lastGoodBreak = pos;
@@ -263,13 +271,13 @@ int headerFieldEnd(const QByteArray &src, int &dataBegin, bool *folded)
         if (dataBegin + 1 >= len - 1 || !isBlank(s[dataBegin + 1]))
             return dataBegin;
         dataBegin += 2;
-        if (s[dataBegin] == '\n')
-            return dataBegin;
     }
 
-    int end = dataBegin;
+    // The search starts at the value's first byte: after a blank-only first continuation
+    // line that is a line end, and a blank behind it continues the field as any fold does.
+    int end = dataBegin - 1;
     for (;;) {
-        end = src.indexOf('\n', end + 1);
+        end = indexOfByte(src, '\n', end + 1);
         if (end < 0)
             return len;
         if (end == len - 1)
@@ -293,7 +301,7 @@ QByteArray extractHeader(const QByteArray &src, const QByteArray &name)
 
     if (size >= plen && asciiEqualNoCase(s, pattern.constData(), plen))
         return valueOfField(src, 0, plen);
-    for (int lf = src.indexOf('\n'); lf >= 0; lf = src.indexOf('\n', lf + 1)) {
+    for (int lf = indexOfByte(src, '\n'); lf >= 0; lf = indexOfByte(src, '\n', lf + 1)) {
         if (size - (lf + 1) < plen)
             break;
         if (asciiEqualNoCase(s + lf + 1, pattern.constData(), plen))

@@ -8,6 +8,7 @@
 
 #include <envolo/content.h>
 #include <envolo/contentindex.h>
+#include <envolo/filenames.h>
 #include <envolo/headers.h>
 #include <envolo/message.h>
 #include <envolo/newsarticle.h>
@@ -24,8 +25,10 @@
 
 #include <unistd.h>
 
+using Envolo::attachmentFileName;
 using Envolo::Content;
 using Envolo::Message;
+using Envolo::safeFileName;
 
 namespace {
 
@@ -89,6 +92,18 @@ bool parseArguments(QCommandLineParser &parser, const QStringList &arguments, co
     return true;
 }
 
+// One warning line on stderr when @p data, read from @p path, does not look like a message;
+// the command goes on with it, since the library reads anything.
+void warnIfNotMessage(const QStringList &arguments, const QString &path, const QByteArray &data)
+{
+    const QString reason = EnvoloTool::notMessageReason(data);
+    if (reason.isEmpty())
+        return;
+    const QString name = path == QLatin1String("-") ? QStringLiteral("standard input") : path;
+    writeStderr(arguments.constFirst()
+        + QStringLiteral(": warning: %1 does not look like a message (%2)\n").arg(name, reason));
+}
+
 // Reads FILE, converts it to LF and parses it into @p message; false after the error line.
 bool loadMessage(
     const QStringList &arguments, const QString &path, Content *message, bool frozen, int *status)
@@ -99,6 +114,7 @@ bool loadMessage(
         *status = fail(arguments, error);
         return false;
     }
+    warnIfNotMessage(arguments, path, data);
     message->setContent(EnvoloTool::toLf(data));
     message->setFrozen(frozen);
     message->parse();
@@ -151,18 +167,6 @@ QByteArray partBytes(Content *node)
     if (node->isTopLevel())
         return node->encodedContent(false);
     return node->contents().isEmpty() ? node->decodedContent() : node->encodedBody();
-}
-
-QString attachmentFileName(Content *node)
-{
-    QString name;
-    if (const auto *disposition = node->contentDisposition(/*create=*/false))
-        name = disposition->filename();
-    if (name.isEmpty()) {
-        if (const auto *type = node->contentType(/*create=*/false))
-            name = type->name();
-    }
-    return name;
 }
 
 // The names of the parameters in the wire form of a parameter list, in order.
@@ -292,25 +296,33 @@ int runTree(const QStringList &arguments)
 int runHeaders(const QStringList &arguments)
 {
     QCommandLineParser parser;
+    const QCommandLineOption raw(QStringLiteral("raw"),
+        QStringLiteral("Show the header lines as they stand in the file: folded, not decoded."));
+    parser.addOption(raw);
     parser.addPositionalArgument(QStringLiteral("INDEX"),
         QStringLiteral("The part, as shown by tree (default: the message)."),
         QStringLiteral("[INDEX]"));
     addFileArgument(parser);
     int status = Done;
-    if (!parseArguments(parser, arguments, QStringLiteral("headers [INDEX] FILE"),
+    if (!parseArguments(parser, arguments, QStringLiteral("headers [--raw] [INDEX] FILE"),
             QStringLiteral("Shows the headers of a message or of one of its parts, "
                            "names and values decoded."),
             1, 2, &status))
         return status;
     const QStringList positional = parser.positionalArguments();
     Message message;
-    if (!loadMessage(arguments, positional.constLast(), &message, false, &status))
+    // Frozen, so every head keeps the lines it was read from.
+    if (!loadMessage(arguments, positional.constLast(), &message, parser.isSet(raw), &status))
         return status;
     Content *node = positional.size() == 2
         ? partAt(arguments, &message, positional.constFirst(), &status)
         : &message;
     if (!node)
         return status;
+    if (parser.isSet(raw)) {
+        writeStdout(visibleBytes(node->head()));
+        return Done;
+    }
     // Parsing gives every node a Content-Type; show it only when the head has one.
     const bool headHasType = !Envolo::extractHeader(node->head(), "Content-Type").isNull();
     QString text;
@@ -435,7 +447,8 @@ int runAttachments(const QStringList &arguments)
             + QString::number(data.size()) + QLatin1Char('\t') + visible(fileName);
         if (parser.isSet(save)) {
             QString error;
-            const QString path = saveNewFile(dir, safeFileName(fileName, index), data, &error);
+            const QString path = saveNewFile(
+                dir, safeFileName(fileName, QStringLiteral("part-") + index), data, &error);
             if (path.isEmpty())
                 return fail(arguments, error);
             text += QStringLiteral("\t-> ") + visible(path);
@@ -461,6 +474,7 @@ int runRoundtrip(const QStringList &arguments)
     QString error;
     if (!readFileOrStdin(parser.positionalArguments().constFirst(), &data, &error))
         return fail(arguments, error);
+    warnIfNotMessage(arguments, parser.positionalArguments().constFirst(), data);
     const CheckOutcome outcome = checkMessage(toLf(data));
     QString frozen = outcome.frozen;
     if (frozen.isEmpty())

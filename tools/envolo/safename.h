@@ -1,6 +1,5 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
-// File names for saved attachments: the sender chooses them, so they are cut down to one
-// plain name before anything touches the file system.
+// Saving attachments under safe names (Envolo::safeFileName) without overwriting a file.
 #ifndef ENVOLO_TOOL_SAFENAME_H
 #define ENVOLO_TOOL_SAFENAME_H
 
@@ -8,11 +7,6 @@
 #include <QString>
 
 namespace EnvoloTool {
-
-/// The last path component of @p proposed without a drive letter, trimmed and cut to what a
-/// file system takes; "part-INDEX" (with @p index) when the name is empty, "." or "..", or
-/// holds a control or bidirectional formatting character.
-QString safeFileName(const QString &proposed, const QString &index);
 
 /// @p name with "-N" put before its extension ("a.txt" → "a-2.txt"); @p name itself for 0.
 QString numberedFileName(const QString &name, int number);
