@@ -40,6 +40,8 @@ struct FoundMessage
     QString where;
     QByteArray raw;
     QByteArray lf;
+    QString path; ///< the file, or "-" for standard input
+    qint64 offset = -1; ///< where its From_ line starts in an mbox file; -1 for a message file
 };
 
 /// What forEachMessage() met besides messages.
