@@ -69,14 +69,17 @@ void addSortedFiles(const QString &dir, QStringList *files)
     *files += found;
 }
 
-// The first bytes of @p path, enough to tell an mbox or a message from other files.
-bool readStart(const QString &path, QByteArray *data, QString *error)
+// The first bytes of @p path, enough to tell an mbox or a message from other files; @p whole
+// says whether that was all of it.
+bool readStart(const QString &path, QByteArray *data, bool *whole, QString *error)
 {
     QFile file(path);
     if (QFileInfo(path).isDir() || !file.open(QIODevice::ReadOnly)) {
+        *whole = true;
         return EnvoloTool::readFileOrStdin(path, data, error); // for its error text
     }
     *data = file.read(64 * 1024);
+    *whole = file.atEnd();
     return true;
 }
 
@@ -91,9 +94,8 @@ void visitMbox(const QString &path, const QString &where, const QByteArray &data
         return;
     }
     for (int i = 1; reader.readNext(); ++i) {
-        const QByteArray lf = EnvoloTool::toLf(reader.message());
         const QString label = where + QLatin1Char('#') + QString::number(i);
-        visit(EnvoloTool::FoundMessage { label, lf, lf, path, reader.offset() });
+        visit(EnvoloTool::FoundMessage { label, reader.message(), path, reader.offset() });
     }
     if (reader.error() != Envolo::MboxReader::NoError)
         report->errors << where + QStringLiteral(": ") + reader.errorString();
@@ -230,7 +232,9 @@ void forEachMessage(const QStringList &files, const QStringList &fromDirectories
         QString error;
         // An mbox file is mapped and read message by message, never loaded whole.
         const bool fromStdin = path == QLatin1String("-");
-        if (!(fromStdin ? readFileOrStdin(path, &data, &error) : readStart(path, &data, &error))) {
+        bool whole = fromStdin;
+        if (!(fromStdin ? readFileOrStdin(path, &data, &error)
+                        : readStart(path, &data, &whole, &error))) {
             report->errors << error;
             continue;
         }
@@ -243,11 +247,11 @@ void forEachMessage(const QStringList &files, const QStringList &fromDirectories
             ++report->skippedFiles;
             continue;
         }
-        if (!fromStdin && !readFileOrStdin(path, &data, &error)) {
+        if (!whole && !readFileOrStdin(path, &data, &error)) {
             report->errors << error;
             continue;
         }
-        visit(FoundMessage { where, data, toLf(data), path, -1 });
+        visit(FoundMessage { where, data, path, -1 });
     }
 }
 

@@ -19,7 +19,7 @@ QString checkText(const QString &difference)
 QByteArray jsonLine(const EnvoloTool::ScanItem &item)
 {
     Envolo::Message message;
-    message.setContent(item.found.lf);
+    message.setContent(item.lf);
     message.parse();
     const Envolo::Headers::MessageID *id = message.messageID();
     const Envolo::Headers::Date *date = message.date();
@@ -49,7 +49,8 @@ namespace EnvoloTool {
 
 void scanOne(ScanItem &item, bool json)
 {
-    item.outcome = checkMessage(item.found.lf);
+    item.lf = toLf(item.found.raw);
+    item.outcome = checkMessage(item.lf);
     if (json)
         item.json = jsonLine(item);
 }
@@ -69,7 +70,7 @@ ScanWorkers::~ScanWorkers()
 void ScanWorkers::submit(const FoundMessage &found)
 {
     if (threads.empty()) {
-        ScanItem item { found, CheckOutcome(), QByteArray() };
+        ScanItem item { found, QByteArray(), CheckOutcome(), QByteArray() };
         scanOne(item, json);
         consumer(item);
         return;
@@ -80,7 +81,8 @@ void ScanWorkers::submit(const FoundMessage &found)
         itemDone.wait(guard);
         consumeFinished(guard);
     }
-    pending.push_back(Slot { ScanItem { found, CheckOutcome(), QByteArray() }, false });
+    pending.push_back(
+        Slot { ScanItem { found, QByteArray(), CheckOutcome(), QByteArray() }, false });
     workAvailable.notify_one();
 }
 

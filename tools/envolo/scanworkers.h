@@ -21,6 +21,7 @@ namespace EnvoloTool {
 struct ScanItem
 {
     FoundMessage found;
+    QByteArray lf; ///< the message with LF line ends, as the checks read it
     CheckOutcome outcome;
     QByteArray json; ///< the JSON line of scan --json (without its line end); empty without it
 };
