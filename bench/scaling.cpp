@@ -111,6 +111,9 @@ std::vector<Shape> shapes()
     using namespace HostileShapes;
     const auto repeat
         = [](const char *unit) { return [unit](int n) { return QByteArray(unit).repeated(n); }; };
+    const auto sectionsInContentType
+        = [](int n) { return "Content-Type: text/plain" + rfc2231Sections(n) + "\n\nx\n"; };
+    const auto filesInBody = [](int n) { return "Subject: files\n\n" + uuencodedBlocks(n); };
     return {
         { "nested-multipart", 1000, nestedMultipart, messageRoundTrip },
         { "nested-multipart-frozen", 1000, nestedMultipart, frozenRoundTrip },
@@ -211,9 +214,9 @@ std::vector<Shape> shapes()
         { "long-line-no-blanks", 200000, [](int n) { return header("X-Long", "abcd", n); },
             messageRoundTrip },
         { "rfc2231-sections", 2500, rfc2231Sections, parameters },
-        { "rfc2231-in-content-type", 2500,
-            [](int n) { return "Content-Type: text/plain" + rfc2231Sections(n) + "\n\nx\n"; },
-            messageRoundTrip },
+        { "rfc2231-in-content-type", 2500, sectionsInContentType, messageRoundTrip },
+        // Up to hundreds of thousands of sections, where a tree of keys outgrew the caches.
+        { "rfc2231-many-sections", 25000, sectionsInContentType, messageRoundTrip },
         { "nested-comment", 50000, nestedComment, comment },
         { "comment-in-from", 20000,
             [](int n) { return "From: " + nestedComment(n).prepend("(") + " a@b.c\n\nx\n"; },
@@ -225,8 +228,9 @@ std::vector<Shape> shapes()
         { "address-list-angles", 100000, repeat("<"), addressList },
         { "uuencode-back-to-back", 2000, [](int n) { return uuencodedBlocks(n); },
             [](const QByteArray &in) { Parser::UUEncoded(in, QByteArray()).parse(); } },
-        { "uuencode-in-body", 2000, [](int n) { return "Subject: files\n\n" + uuencodedBlocks(n); },
-            messageRoundTrip },
+        { "uuencode-in-body", 2000, filesInBody, messageRoundTrip },
+        // Up to a hundred thousand files: the heap of every part decides.
+        { "uuencode-many-files", 16000, filesInBody, messageRoundTrip },
         { "uuencode-begin-lines", 20000, repeat("begin 644 x\n"),
             [](const QByteArray &in) { Parser::UUEncoded(in, QByteArray()).parse(); } },
         { "yenc-begin-lines", 20000, repeat("=ybegin line=1 size=1 name=x\n"),

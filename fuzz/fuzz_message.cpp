@@ -1,17 +1,22 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
 // A whole message: parsed, assembled and written out (also as a news article), every node's
-// body decoded and addressed by its index. A frozen parse must write back exactly the input
-// whenever the head is ended by an empty line.
+// body decoded and addressed by its index. One rewrite must keep every header and parameter
+// the first parse read, and a frozen parse must write back exactly the input whenever the head
+// is ended by an empty line.
 #include "fuzzcommon.h"
+
+#include "headers_p.h"
 
 #include <envolo/contentindex.h>
 #include <envolo/message.h>
 #include <envolo/newsarticle.h>
 
 #include <QByteArray>
+#include <QMap>
 #include <QString>
 #include <QVector>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 
@@ -73,6 +78,70 @@ void editEveryLeaf(Message &message, uint8_t choice)
     message.encodedContent(/*useCrLf=*/true);
 }
 
+// Whether @p again has at least as many headers named @p name as @p node has with a value.
+bool keepsEveryField(Content *node, Content *again, const char *name)
+{
+    const QVector<Headers::Base *> read = node->headersByType(name);
+    const auto withValue = std::count_if(
+        read.cbegin(), read.cend(), [](const Headers::Base *h) { return !h->isEmpty(); });
+    return again->headersByType(name).size() >= withValue;
+}
+
+// The parameters of @p header, each value up to its first NUL: no more of it is written.
+QMap<QString, QString> parametersOf(const Headers::Generics::Parametrized *header)
+{
+    if (!header || header->isEmpty())
+        return {};
+    QMap<QString, QString> parameters
+        = Headers::Generics::ParametrizedPrivate::parametersOf(*header);
+    for (QString &value : parameters) {
+        const int nul = value.indexOf(QChar(0));
+        if (nul >= 0)
+            value.truncate(nul);
+    }
+    return parameters;
+}
+
+// The index of every node below @p root, in tree order: the shape of the tree.
+QVector<QString> shapeOf(Message &root)
+{
+    QVector<QString> shape;
+    for (Content *node : allNodes(&root))
+        shape.append(node == &root ? QString() : node->index().toString());
+    return shape;
+}
+
+// One rewrite (parse, assemble, write, parse) keeps, in every node of a tree that keeps its
+// shape, every header the first parse read a value from and every parameter of the
+// Content-Type and the Content-Disposition.
+void checkRewriteKeepsFields(const QByteArray &input)
+{
+    Message first;
+    first.setContent(input);
+    first.parse();
+    first.assemble();
+    Message second;
+    second.setContent(first.encodedContent(/*useCrLf=*/false));
+    second.parse();
+    if (shapeOf(first) != shapeOf(second))
+        return;
+    const QVector<Content *> nodes = allNodes(&first);
+    const QVector<Content *> again = allNodes(&second);
+    for (int i = 0; i < nodes.size(); ++i) {
+        for (const Headers::Base *header : nodes.at(i)->headers()) {
+            if (!header->isEmpty())
+                check(keepsEveryField(nodes.at(i), again.at(i), header->type()),
+                    "a rewrite loses a header");
+        }
+        check(parametersOf(nodes.at(i)->contentType(/*create=*/false))
+                == parametersOf(again.at(i)->contentType(/*create=*/false)),
+            "a rewrite changes the parameters of a Content-Type");
+        check(parametersOf(nodes.at(i)->contentDisposition(/*create=*/false))
+                == parametersOf(again.at(i)->contentDisposition(/*create=*/false)),
+            "a rewrite changes the parameters of a Content-Disposition");
+    }
+}
+
 // Whether the input has a head that an empty line ends. (Without a head, a body that starts
 // with two empty lines comes back with one of them less: the separator rule of encodedContent
 // takes them for the empty line after the head.)
@@ -107,6 +176,8 @@ void fuzzOne(const uint8_t *data, size_t size)
         article.assemble();
         article.encodedContent(/*useCrLf=*/false);
     }
+
+    checkRewriteKeepsFields(input);
 
     Message frozen;
     frozen.setFrozen(true);

@@ -5,7 +5,7 @@
 # corpus made at run time from the shared messages. Exits non-zero when the run found a fault.
 #
 # Usage: scripts/fuzz.sh TARGET SECONDS [LIBFUZZER-OPTION...]
-#   TARGET  fuzz_message, fuzz_headers, fuzz_grammar or fuzz_codecs ("message" etc. also do)
+#   TARGET  fuzz_message, fuzz_partjoiner, fuzz_headers, fuzz_grammar, fuzz_codecs ("message" etc.)
 # Environment:
 #   BUILD_DIR          build directory (default build-fuzz)
 #   JOBS               parallel build jobs (default 6)
@@ -28,7 +28,7 @@ seconds=$2
 shift 2
 [ "${target#fuzz_}" = "$target" ] && target=fuzz_$target
 case $target in
-    fuzz_message) max_len=65536 ;;
+    fuzz_message | fuzz_partjoiner) max_len=65536 ;;
     fuzz_codecs) max_len=8192 ;;
     fuzz_headers | fuzz_grammar) max_len=4096 ;;
     *) echo "fuzz.sh: unknown target $target" >&2; exit 2 ;;
@@ -72,14 +72,18 @@ def head_fields(head):
             fields.append((name, [value[1:] if value.startswith(b" ") else value]))
     return [(name, b"\n".join(lines)) for name, lines in fields]
 
+pieces = {}
 for row in open(os.path.join(corpus, "INDEX.tsv"), encoding="utf-8").read().splitlines()[1:]:
     path, _, role = row.split("\t")[:3]
     if role not in ("message", "split"):
         continue
     data = open(os.path.join(corpus, path), "rb").read()
-    if target == "fuzz_message":
+    if target in ("fuzz_message", "fuzz_partjoiner"):
         if len(data) <= max_len:
             seed(data)
+        if target == "fuzz_partjoiner":
+            # The pieces of one split post, cut apart by NUL bytes as the target reads them.
+            pieces.setdefault(os.path.dirname(path), []).append(data)
         continue
     lf = data.replace(b"\r\n", b"\n")
     head, _, body = lf.partition(b"\n\n")
@@ -88,6 +92,9 @@ for row in open(os.path.join(corpus, "INDEX.tsv"), encoding="utf-8").read().spli
         continue
     for name, value in head_fields(head):
         seed(name + b"\n" + value if target == "fuzz_headers" else value)
+for group in pieces.values():
+    if 1 < len(group) <= 8:
+        seed(b"\0".join(group))
 PYEOF
 else
     echo "fuzz.sh: no shared corpus at $corpus_dir; starting from the kept corpus only" >&2

@@ -16,6 +16,20 @@
 
 namespace Envolo {
 
+/// QByteArray::indexOf(c, from) with the same result, through memchr: Qt's reads a byte at a
+/// time.
+inline int indexOfByte(const QByteArray &haystack, char c, int from = 0)
+{
+    const int size = haystack.size();
+    if (from < 0)
+        from = qMax(from + size, 0);
+    if (from >= size)
+        return -1;
+    const char *const base = haystack.constData();
+    const void *found = std::memchr(base + from, c, size_t(size - from));
+    return found ? int(static_cast<const char *>(found) - base) : -1;
+}
+
 /// The first @p needle (@p length bytes) in [@p haystack, @p haystack + @p size); null when
 /// there is none.
 inline const char *findBytes(const char *haystack, size_t size, const char *needle, size_t length)

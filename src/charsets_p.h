@@ -4,9 +4,8 @@
 #define ENVOLO_CHARSETS_P_H
 
 #include <QByteArray>
+#include <QString>
 #include <QTextCodec>
-
-class QString;
 
 namespace Envolo {
 
@@ -21,9 +20,18 @@ QByteArray defaultCharsetName();
 QTextCodec *codecForCharset(const QByteArray &name);
 QTextCodec *codecForCharset(const char *name);
 /// @p text converted by @p codec, or to UTF-8 when @p codec cannot hold every character of it
-/// (then @p usedUtf8 is set): no character is ever turned into a replacement silently.
-QByteArray fromUnicodeOrUtf8(QTextCodec *codec, const QString &text,
-    QTextCodec::ConversionFlags flags, bool *usedUtf8);
+/// (then @p label, the charset name to declare, becomes "utf-8"): no character is ever turned
+/// into a replacement silently.
+QByteArray fromUnicodeOrUtf8(
+    QTextCodec *codec, const QString &text, QTextCodec::ConversionFlags flags, QByteArray &label);
+
+/// Whether the @p size bytes at @p data hold bytes above 0x7F and read as UTF-8 throughout.
+bool isEightBitUtf8(const char *data, int size);
+/// The charset of unencoded header text @p raw: "UTF-8" when its 8-bit bytes read as UTF-8,
+/// otherwise @p fallback.
+QByteArray rawTextCharset(const QByteArray &raw, const QByteArray &fallback);
+/// Unencoded header bytes as text: UTF-8 when they read so, otherwise ISO-8859-1.
+QString eightBitText(const char *data, int size);
 
 } // namespace Envolo
 

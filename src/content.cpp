@@ -4,6 +4,7 @@
 
 #include "charsets_p.h"
 #include "headerparsing_p.h"
+#include "headers_p.h"
 #include "message.h"
 #include "parsers/multipartsplitter.h"
 
@@ -14,6 +15,7 @@
 #include <QTextCodec>
 
 #include <limits>
+#include <memory>
 #include <utility>
 
 namespace Envolo {
@@ -51,10 +53,10 @@ QByteArray encodeForNode(Content *node, const QString &text)
     // theirs either way, and keep doing so.
     const auto flags = codec->mibEnum() == 106 ? QTextCodec::IgnoreHeader
                                                : QTextCodec::DefaultConversion;
-    bool usedUtf8 = false;
-    const QByteArray bytes = fromUnicodeOrUtf8(codec, text, flags, &usedUtf8);
-    if (usedUtf8)
-        node->contentType(/*create=*/true)->setCharset(QByteArrayLiteral("utf-8"));
+    QByteArray label;
+    const QByteArray bytes = fromUnicodeOrUtf8(codec, text, flags, label);
+    if (!label.isEmpty())
+        node->contentType(/*create=*/true)->setCharset(label);
     return bytes;
 }
 
@@ -110,6 +112,60 @@ QByteArray joinPieces(const QVector<QByteArray> &pieces)
     return result;
 }
 
+// The message a "message/rfc822" body holds. Forwarded messages are often sent base64 or
+// quoted-printable, though they should not be: the message is what the encoding holds, with
+// the library's LF line ends, not its encoded text.
+QByteArray carriedMessage(Content *carrier, const QByteArray &body)
+{
+    // Looked at, not made: a carrier without the header gets none from being read.
+    const Headers::ContentTransferEncoding *cte
+        = carrier->contentTransferEncoding(/*create=*/false);
+    switch (cte ? cte->encoding() : Headers::Enc7Bit) {
+    case Headers::EncBase64:
+        return CRLFtoLF(Tessara::base64Decode(body));
+    case Headers::EncQuotedPrintable:
+        return CRLFtoLF(Tessara::quotedPrintableDecode(body));
+    default:
+        return body;
+    }
+}
+
+// The file name a begin line of uuencoded data carries: the node's own, else "data"; no byte
+// of it may end the line.
+QByteArray uuencodeFileName(Content *node)
+{
+    const Headers::ContentDisposition *cd = node->contentDisposition(/*create=*/false);
+    const Headers::ContentType *ct = node->contentType(/*create=*/false);
+    QString name = cd ? cd->filename() : QString();
+    if (name.isEmpty() && ct)
+        name = ct->name();
+    QByteArray bytes = name.toUtf8();
+    for (char &c : bytes) {
+        if (uchar(c) < 0x20 || c == 0x7F)
+            c = '_';
+    }
+    return bytes.isEmpty() ? QByteArrayLiteral("data") : bytes;
+}
+
+// The body uuencoded between begin and end lines, which readers of the encoding look for.
+QByteArray uuencodeBody(Content *node, const QByteArray &body)
+{
+    const Tessara::Codec *codec = Tessara::Codec::codecForName("x-uuencode");
+    if (!codec)
+        return body;
+    QByteArray lines(
+        codec->maxEncodedSizeFor(body.size(), Tessara::Codec::NewlineLF), Qt::Uninitialized);
+    const std::unique_ptr<Tessara::Encoder> encoder(
+        codec->createEncoder(Tessara::Codec::NewlineLF));
+    const char *scursor = body.constData();
+    char *dcursor = lines.data();
+    const char *const dend = lines.constData() + lines.size();
+    encoder->encode(scursor, scursor + body.size(), dcursor, dend);
+    encoder->finish(dcursor, dend);
+    lines.truncate(int(dcursor - lines.constData()));
+    return "begin 644 " + uuencodeFileName(node) + '\n' + lines + "end\n";
+}
+
 void chopOneLf(QByteArray &bytes)
 {
     if (bytes.endsWith('\n'))
@@ -142,12 +198,27 @@ void ContentPrivate::deleteChildren()
 void ContentPrivate::parse(Content *q, int depth)
 {
     deleteHeaders();
-    headers = HeaderParsing::parseHeaderBlock(head);
+    int fieldsEnd = 0;
+    headers = HeaderParsing::parseHeaderBlock(head, &fieldsEnd);
+    headRunsIntoBody = false;
+    if (fieldsEnd < head.size())
+        moveHeadTailToBody(fieldsEnd);
     if (frozen)
         savedBody = body;
     deleteChildren();
     dropNestedMessage();
     parseBody(q, depth);
+}
+
+void ContentPrivate::moveHeadTailToBody(int fieldsEnd)
+{
+    // The empty line that ended the head as split now stands inside the body, and a body
+    // that began with an empty line drops the LF it was given for it.
+    if (body.startsWith('\n'))
+        body.remove(0, 1);
+    body.prepend(head.mid(fieldsEnd) + '\n');
+    head.truncate(fieldsEnd);
+    headRunsIntoBody = true;
 }
 
 void ContentPrivate::parseBody(Content *q, int depth)
@@ -210,7 +281,8 @@ void ContentPrivate::parseNestedMessage(Content *q, int depth)
     ContentPrivate *md = nestedMessage->d_func();
     // The body goes before the message is parsed, so a chain of nested messages holds its
     // bytes once and not once per level.
-    HeaderParsing::extractHeaderAndBody(std::exchange(body, QByteArray()), md->head, md->body);
+    HeaderParsing::extractHeaderAndBody(
+        carriedMessage(q, std::exchange(body, QByteArray())), md->head, md->body);
     md->frozen = frozen;
     // Parsed before it is hung in, so it is one level deeper than its carrier.
     md->parse(nestedMessage.data(), depth + 1);
@@ -237,6 +309,27 @@ void ContentPrivate::collectMultipart(Content *q, QVector<QByteArray> &pieces)
     pieces.append(delimiter);
     pieces.append(QByteArrayLiteral("--\n"));
     pieces.append(epilogue);
+}
+
+void ContentPrivate::collectNestedMessage(Content *q, QVector<QByteArray> &pieces)
+{
+    Content *const message = q->d_func()->nestedMessage.data();
+    const Headers::ContentTransferEncoding *cte = q->contentTransferEncoding(/*create=*/false);
+    const Headers::contentEncoding encoding = cte ? cte->encoding() : Headers::Enc7Bit;
+    if (encoding != Headers::EncBase64 && encoding != Headers::EncQuotedPrintable) {
+        collectEncodedContent(message, pieces);
+        return;
+    }
+    // Written in the encoding its carrier names, as it was read.
+    const QByteArray plain = message->encodedContent(/*useCrLf=*/false);
+    if (encoding == Headers::EncQuotedPrintable) {
+        pieces.append(Tessara::quotedPrintableEncode(plain, /*useCRLF=*/false));
+        return;
+    }
+    QByteArray encoded;
+    Tessara::base64Encode(plain, encoded, /*insertLFs=*/true);
+    pieces.append(encoded);
+    pieces.append(QByteArrayLiteral("\n"));
 }
 
 void ContentPrivate::giveBoundary(Content *q)
@@ -293,6 +386,7 @@ void Content::setContent(const QByteArray &s)
 {
     Q_D(Content);
     HeaderParsing::extractHeaderAndBody(s, d->head, d->body);
+    d->headRunsIntoBody = false;
 }
 
 QByteArray Content::head() const
@@ -306,6 +400,7 @@ void Content::setHead(const QByteArray &head)
     d->head = head;
     if (!head.endsWith('\n'))
         d->head += '\n';
+    d->headRunsIntoBody = false;
 }
 
 QByteArray Content::body() const
@@ -315,7 +410,9 @@ QByteArray Content::body() const
 
 void Content::setBody(const QByteArray &body)
 {
-    d_func()->body = body;
+    Q_D(Content);
+    d->body = body;
+    d->headRunsIntoBody = false;
 }
 
 QByteArray Content::preamble() const
@@ -396,6 +493,7 @@ void Content::assemble()
         return;
     d->giveBoundary(this);
     d->head = assembleHeaders();
+    d->headRunsIntoBody = false;
     const QVector<Content *> nodes = contents();
     for (Content *node : nodes)
         node->assemble();
@@ -409,9 +507,14 @@ QByteArray Content::assembleHeaders()
     // reallocations of growing line by line.
     result.reserve(d->head.size() + 256);
     for (const Headers::Base *h : qAsConst(d->headers)) {
-        if (h->isEmpty())
+        // A field read from the wire that gave nothing is written back as it was read.
+        const QByteArray asRead = Headers::Generics::StructuredPrivate::textAsReadOf(h);
+        if (!asRead.isNull())
+            result += foldHeader(h->typeIntro() + asRead);
+        else if (!h->isEmpty())
+            result += foldHeader(h->as7BitString(/*withName=*/true));
+        else
             continue;
-        result += foldHeader(h->as7BitString(/*withName=*/true));
         result += '\n';
     }
     return result.isEmpty() ? QByteArray() : result;
@@ -429,6 +532,10 @@ void ContentPrivate::collectEncodedContent(Content *q, QVector<QByteArray> &piec
 {
     const QByteArray &head = q->d_func()->head;
     pieces.append(head);
+    if (q->d_func()->headRunsIntoBody) {
+        collectEncodedBody(q, pieces); // as read: no empty line stood there
+        return;
+    }
     // The place of the empty line after the head, decided once the body's start is known.
     const int separator = pieces.size();
     pieces.append(QByteArray());
@@ -458,13 +565,15 @@ void ContentPrivate::collectEncodedBody(Content *q, QVector<QByteArray> &pieces)
         return;
     }
     if (q->bodyIsMessage() && d->nestedMessage) {
-        collectEncodedContent(d->nestedMessage.data(), pieces);
+        collectNestedMessage(q, pieces);
     } else if (!d->body.isEmpty()) {
         const Headers::ContentTransferEncoding *cte = q->contentTransferEncoding(/*create=*/true);
         if (!cte->needToEncode()) {
             pieces.append(d->body);
         } else if (cte->encoding() == Headers::EncQuotedPrintable) {
             pieces.append(Tessara::quotedPrintableEncode(d->body, /*useCRLF=*/false));
+        } else if (cte->encoding() == Headers::EncUuencode) {
+            pieces.append(uuencodeBody(q, d->body));
         } else {
             QByteArray encoded;
             Tessara::base64Encode(d->body, encoded, /*insertLFs=*/true);
@@ -685,6 +794,7 @@ void Content::clear()
     clearContents(/*del=*/true);
     d->head.clear();
     d->body.clear();
+    d->headRunsIntoBody = false;
     d->base64Body.clear();
     d->base64Decoded.clear();
 }

@@ -30,6 +30,10 @@ public:
     QSharedPointer<Message> nestedMessage;
     QVector<Headers::Base *> headers;
     bool frozen = false;
+    /// Parsing ended the head at a line that is no header field and moved that line and the
+    /// rest into the body: until the head is set or assembled again, no empty line is written
+    /// between them, so the bytes come out as they were read.
+    bool headRunsIntoBody = false;
     /// The body changeEncoding() encoded to base64 (sharing its bytes) and what it encoded:
     /// decodedContent() hands these back while the body is still that array, instead of
     /// decoding it again. Any change of the body detaches it from the copy kept here.
@@ -45,6 +49,9 @@ public:
 
     /// Header phase, then body phase. @p depth is the node's nesting depth below the root.
     void parse(Content *q, int depth);
+    /// Makes the head from @p fieldsEnd on, where a line that is no header field stands, the
+    /// front of the body.
+    void moveHeadTailToBody(int fieldsEnd);
     /// The body phase: reads the body by the node's Content-Type.
     void parseBody(Content *q, int depth);
     /// Searches a text body for embedded uuencoded and yEnc files; a recogniser that finds
@@ -61,6 +68,9 @@ public:
     static void collectEncodedContent(Content *q, QVector<QByteArray> &pieces);
     /// Appends the pieces of @p q's encodedBody().
     static void collectEncodedBody(Content *q, QVector<QByteArray> &pieces);
+    /// Appends the nested message, in the carrier's transfer encoding when that is base64 or
+    /// quoted-printable.
+    static void collectNestedMessage(Content *q, QVector<QByteArray> &pieces);
     /// Appends the children between boundary lines, with preamble and epilogue.
     void collectMultipart(Content *q, QVector<QByteArray> &pieces);
     /// Gives a multipart node with children but without a boundary a fresh one: bare "--"

@@ -7,6 +7,7 @@
 #define ENVOLO_GRAMMAR_P_H
 
 #include <QByteArray>
+#include <QMap>
 #include <QString>
 
 #include <envolo/types.h>
@@ -58,10 +59,18 @@ bool readGenericQuotedString(const char *&scursor, const char *const send, QStri
 bool readComment(const char *&scursor, const char *const send, QString &result, bool crlf,
                  bool save, ReadMemo &memo);
 void skipCFWS(const char *&scursor, const char *const send, bool crlf, ReadMemo &memo);
+/// parseDotAtom() that hands back the range of the dot-atom in the input instead of a copy.
+bool readDotAtomRange(
+    const char *&scursor, const char *const send, QPair<const char *, int> &result, bool crlf);
 bool readPhrase(const char *&scursor, const char *const send, QString &result, bool crlf,
                 ReadMemo &memo);
 bool readAngleAddr(const char *&scursor, const char *const send, Types::AddrSpec &result,
                    bool crlf, ReadMemo &memo);
+/// parseParameterListWithCharset(), also telling which values still hold the encoded text of
+/// an extended value because its charset has no codec: @p undecoded maps their names to that
+/// charset.
+bool readParameterList(const char *&scursor, const char *const send, QMap<QString, QString> &result,
+    QByteArray &charset, QMap<QString, QByteArray> &undecoded, bool crlf);
 
 } // namespace HeaderParsing
 } // namespace Envolo

@@ -26,12 +26,13 @@ Base *genericAsRead(const char *name, int len);
 namespace HeaderParsing {
 
 /// The header starting at @p start of @p head (a Generic for an unknown name), owned by the
-/// caller; @p end gets the index of the LF ending it, or the size of @p head. Null when no
-/// colon follows @p start (@p end is then left alone).
+/// caller; @p end gets the index of the LF ending it, or the size of @p head. Null when the
+/// line there is no header field (@p end is then left alone).
 Headers::Base *parseNextHeader(const QByteArray &head, int start, int &end);
-/// Every header of @p head in head order, owned by the caller; parsing stops where no colon
-/// follows.
-QVector<Headers::Base *> parseHeaderBlock(const QByteArray &head);
+/// Every header of @p head in head order, owned by the caller. Parsing stops at the first
+/// line that is no header field; @p fieldsEnd (if given) gets where that line begins, or the
+/// size of @p head.
+QVector<Headers::Base *> parseHeaderBlock(const QByteArray &head, int *fieldsEnd);
 
 } // namespace HeaderParsing
 } // namespace Envolo

@@ -593,7 +593,8 @@ public:
     bool isDecoded() const;
     /// Records whether the node holds its body decoded.
     void setDecoded(bool decoded);
-    /// True when the body is held decoded and must be encoded (quoted-printable, base64).
+    /// True when the body is held decoded and must be encoded (quoted-printable, base64,
+    /// uuencode).
     bool needToEncode() const;
 
     /// Reads the token and recognises the encoding name; an unknown name means 7bit and is

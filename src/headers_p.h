@@ -48,6 +48,15 @@ namespace Generics {
 
 class StructuredPrivate : public BasePrivate
 {
+public:
+    /// The value as read (line breaks made blanks) when reading it gave nothing: a head must
+    /// not lose a field it could not read, so the text is written back while the header stays
+    /// empty. clear() drops it.
+    QByteArray textAsRead;
+
+    /// The text @p header was read from and writes back as it is empty; null for a header that
+    /// is not empty, keeps no such text, or is no Structured one.
+    static QByteArray textAsReadOf(const Base *header);
 };
 
 // ---- Free-text records --------------------------------------------------------------------
@@ -86,8 +95,18 @@ public:
     /// Writes the parameters sorted by name, "; "-separated. Non-ASCII values are encoded in
     /// the stored charset (extended values of a header without one: in the locale's).
     QByteArray parametersAs7Bit() const;
+    /// What follows the name of parameter @p name: "=" and the quoted value, or "*=" and the
+    /// extended value.
+    QByteArray valueAs7Bit(const QString &name, const QString &value) const;
 
     QMap<QString, QString> parameterHash; // names lower-case
+    /// Parameters whose value is the encoded text of an extended value read in a charset
+    /// without codec, with that charset: written back as they were read.
+    QMap<QString, QByteArray> undecodedCharsets;
+
+    /// Every parameter of @p header; for checks from outside the library, which cannot reach
+    /// the record.
+    ENVOLO_EXPORT static QMap<QString, QString> parametersOf(const Parametrized &header);
 };
 
 // ---- Address records ----------------------------------------------------------------------

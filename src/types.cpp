@@ -6,6 +6,7 @@
 #include <envolo/util.h>
 
 #include "charclasses_p.h"
+#include "charsets_p.h"
 #include "envolo_debug.h"
 #include "types_p.h"
 
@@ -81,37 +82,61 @@ QString domainText(const QString &domain)
     return text;
 }
 
+// A reader drops a mailbox whose name holds a control character other than TAB: such a name
+// (a line break included) is written encoded.
+bool holdsControl(const QString &text)
+{
+    return std::any_of(text.cbegin(), text.cend(), [](QChar c) {
+        return (c.unicode() < 0x20 && c != QLatin1Char('\t')) || c.unicode() == 0x7F;
+    });
+}
+
 // An address is written into heads: a line break in it (which no escape can hide) becomes
 // the space a reader would see after unfolding, so it cannot start a header line of its own.
-QString bareAddressText(const AddrSpec &addr, bool pretty)
+bool isDotAtomChar(QChar c)
 {
-    if (addr.isEmpty())
-        return QString();
+    const ushort u = c.unicode();
+    return u == '.' || (u < 0x80 && isAText(char(u)));
+}
+
+// A local part as written: as it is when it holds only atoms and dots, else quoted.
+QString localPartText(const QString &localPart)
+{
+    if (std::all_of(localPart.cbegin(), localPart.cend(), isDotAtomChar))
+        return localPart;
     QString local;
-    local.reserve(addr.localPart.size() + 2);
-    bool needsQuotes = false;
-    for (const QChar c : addr.localPart) {
+    local.reserve(localPart.size() + 4);
+    local += QLatin1Char('"');
+    for (const QChar c : localPart) {
         const ushort u = c.unicode();
-        if (u == '.' || (u < 0x80 && isAText(char(u)))) {
-            local += c;
-            continue;
-        }
-        needsQuotes = true;
         if (u == '"' || u == '\\')
             local += QLatin1Char('\\');
         local += isLineBreak(c) ? QChar(QLatin1Char(' ')) : c;
     }
-    if (needsQuotes)
-        local = QLatin1Char('"') + local + QLatin1Char('"');
+    local += QLatin1Char('"');
+    return local;
+}
+
+QString bareAddressText(const AddrSpec &addr, bool pretty)
+{
+    if (addr.isEmpty())
+        return QString();
+    const QString local = localPartText(addr.localPart);
 
     QString domain = addr.domain;
     if (holdsLineBreak(domain))
         std::replace_if(domain.begin(), domain.end(), isLineBreak, QChar(QLatin1Char(' ')));
     if (pretty && domain.contains(QLatin1String("xn--")))
         domain = QUrl::fromAce(domain.toLatin1());
-    if (!domain.isEmpty())
-        local += QLatin1Char('@') + domainText(domain);
-    return local;
+    if (domain.isEmpty())
+        return local;
+    const QString domainPart = domainText(domain);
+    QString text;
+    text.reserve(local.size() + 1 + domainPart.size());
+    text += local;
+    text += QLatin1Char('@');
+    text += domainPart;
+    return text;
 }
 
 } // namespace
@@ -172,8 +197,8 @@ void Mailbox::setName(const QString &name)
 void Mailbox::setNameFrom7Bit(const QByteArray &name, const QByteArray &defaultCharset)
 {
     QByteArray usedCharset;
-    displayName = removeBidiControlChars(
-        Tessara::decodeRFC2047String(name, &usedCharset, defaultCharset, Tessara::NoOption));
+    displayName = removeBidiControlChars(Tessara::decodeRFC2047String(
+        name, &usedCharset, rawTextCharset(name, defaultCharset), Tessara::NoOption));
 }
 
 bool Mailbox::hasName() const
@@ -203,13 +228,7 @@ QByteArray Mailbox::as7BitString(const QByteArray &encCharset) const
 {
     if (!hasName())
         return address();
-    QByteArray result;
-    if (isUsAscii(displayName) && !holdsLineBreak(displayName)) {
-        result = displayName.toLatin1();
-        addQuotes(result, /*forceQuotes=*/false);
-    } else {
-        result = encodeRFC2047Text(displayName, encCharset, /*addressMode=*/true);
-    }
+    QByteArray result = displayNameAs7Bit(displayName, encCharset);
     if (hasAddress())
         result += " <" + address() + '>';
     return result;
@@ -250,6 +269,15 @@ QString Mailbox::listToUnicodeString(const QVector<Mailbox> &mailboxes)
     for (const Mailbox &mailbox : mailboxes)
         parts << mailbox.prettyAddress(QuotingNone);
     return parts.join(QLatin1String(", "));
+}
+
+QByteArray displayNameAs7Bit(const QString &name, const QByteArray &charset)
+{
+    if (!isUsAscii(name) || holdsControl(name))
+        return encodeRFC2047Text(name, charset, /*addressMode=*/true);
+    QByteArray result = name.toLatin1();
+    addQuotes(result, /*forceQuotes=*/false);
+    return result;
 }
 
 QByteArray encodeBetweenSpecials(const QString &text, const QByteArray &charset)

@@ -14,6 +14,9 @@ namespace Types {
 /// Unicode address text as 7-bit text the address grammar can read: the specials stay
 /// literal, the runs between them become encoded words in @p charset where they need it.
 ENVOLO_EXPORT QByteArray encodeBetweenSpecials(const QString &text, const QByteArray &charset);
+/// A display name (of a mailbox or a group) as header text: quoted where it holds specials,
+/// encoded words in @p charset where it is not plain US-ASCII.
+QByteArray displayNameAs7Bit(const QString &name, const QByteArray &charset);
 
 } // namespace Types
 

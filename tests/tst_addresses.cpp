@@ -149,6 +149,22 @@ void AddressesTest::addrSpec_data()
                                   << "" << QByteArray();
     QTest::newRow("special-stops") << QByteArray("a<b@x") << false << ""
                                    << "" << QByteArray("<b@x");
+    // Obsolete forms: comments and blanks around the dots of a domain.
+    QTest::newRow("obs-comment-before-dot")
+        << QByteArray("jdoe@machine(comment).  example") << true << "jdoe"
+        << "machine.example" << QByteArray();
+    QTest::newRow("obs-comments-around-at-and-dot")
+        << QByteArray("fejj(a comment)@helixcode.(another)com") << true << "fejj"
+        << "helixcode.com" << QByteArray();
+    QTest::newRow("obs-comments-in-local-and-domain")
+        << QByteArray("Muhammed.(I am the greatest) Ali @(the)Vegas.WBA") << true << "Muhammed.Ali"
+        << "Vegas.WBA" << QByteArray();
+    QTest::newRow("obs-blank-after-dot") << QByteArray("a@b. c") << true << "a"
+                                         << "b.c" << QByteArray();
+    QTest::newRow("comment-after-domain-left") << QByteArray("a@b.c (Name)") << true << "a"
+                                               << "b.c" << QByteArray(" (Name)");
+    QTest::newRow("trailing-dot-before-comment") << QByteArray("a@b.c. (Name)") << true << "a"
+                                                 << "b.c." << QByteArray(" (Name)");
 }
 
 void AddressesTest::addrSpec()
@@ -263,6 +279,18 @@ void AddressesTest::mailbox_data()
                                   << QByteArray("open");
     QTest::newRow("phrase-at-end")
         << QByteArray("John Smith") << false << "" << QByteArray() << QByteArray();
+    QTest::newRow("raw-utf8-phrase")
+        << QByteArray("J\xc3\xb6rg M\xc3\xbcller <j@x>") << true
+        << QStringLiteral("J\u00f6rg M\u00fcller") << QByteArray("j@x") << QByteArray();
+    QTest::newRow("raw-utf8-quoted-phrase")
+        << QByteArray("\"M\xc3\xbcller, J\" <m@x>") << true << QStringLiteral("M\u00fcller, J")
+        << QByteArray("m@x") << QByteArray();
+    QTest::newRow("raw-latin1-phrase")
+        << QByteArray("J\xf6rg <j@x>") << true << QStringLiteral("J\u00f6rg") << QByteArray("j@x")
+        << QByteArray();
+    QTest::newRow("obs-domain-then-name")
+        << QByteArray("fejj(a comment)@helixcode.(another)com (Jeff)") << true << "Jeff"
+        << QByteArray("fejj@helixcode.com") << QByteArray();
     QTest::newRow("unclosed-angle")
         << QByteArray("Name <a@x") << false << "" << QByteArray() << QByteArray();
 }
@@ -298,8 +326,12 @@ void AddressesTest::group_data()
                                 << "undisclosed-recipients" << QStringList();
     QTest::newRow("no-semicolon") << QByteArray("Team: a@x") << false << "Team"
                                   << QStringList { "a@x" };
-    QTest::newRow("bad-member-keeps-earlier")
-        << QByteArray("Team: a@x, @@@;") << false << "Team" << QStringList { "a@x" };
+    QTest::newRow("bad-member-skipped") << QByteArray("Team: a@x, Broken Entry, \"c;d\" e, b@y;")
+                                        << true << "Team" << QStringList { "a@x", "b@y" };
+    QTest::newRow("only-bad-members")
+        << QByteArray("Team: Broken;") << true << "Team" << QStringList();
+    QTest::newRow("bad-last-member-skipped")
+        << QByteArray("Team: a@x, @@@;") << true << "Team" << QStringList { "a@x" };
     QTest::newRow("no-colon") << QByteArray("Team a@x;") << false << "" << QStringList();
     // Overrides and embeddings (RLO, LRE, RLE, LRO) would turn the text after the name around.
     QTest::newRow("bidi-formatting-stripped")
@@ -339,10 +371,26 @@ void AddressesTest::addressList_data()
                                 << QStringList { "Team{a@x, b@y}", "c@z" } << QByteArray();
     QTest::newRow("mixed-names") << QByteArray("Jane <j@x>, \"Smith, J\" <s@x> (c)") << true
                                  << QStringList { "Jane <j@x>", "Smith, J <s@x>" } << QByteArray();
-    QTest::newRow("bad-entry-keeps-earlier")
-        << QByteArray("a@x, @@@") << false << QStringList { "a@x" } << QByteArray("@@@");
-    QTest::newRow("group-without-semicolon")
-        << QByteArray("a@x, Team: b@y") << false << QStringList { "a@x" } << QByteArray();
+    QTest::newRow("bad-entry-skipped")
+        << QByteArray("a@x, @@@") << true << QStringList { "a@x" } << QByteArray();
+    QTest::newRow("group-without-semicolon-skipped")
+        << QByteArray("a@x, Team: b@y") << true << QStringList { "a@x" } << QByteArray();
+    QTest::newRow("bad-entry-between-good")
+        << QByteArray("x@example.com, Broken Entry, y@example.com") << true
+        << QStringList { "x@example.com", "y@example.com" } << QByteArray();
+    QTest::newRow("skip-passes-quoted-comma") << QByteArray("x@y, \"a, b\" junk, z@w") << true
+                                              << QStringList { "x@y", "z@w" } << QByteArray();
+    QTest::newRow("skip-passes-angle-comma")
+        << QByteArray("<a, b> junk, c@d") << true << QStringList { "c@d" } << QByteArray();
+    QTest::newRow("skip-passes-comment-comma")
+        << QByteArray("a (b, c) d, e@f") << true << QStringList { "e@f" } << QByteArray();
+    QTest::newRow("skip-passes-literal-comma")
+        << QByteArray("[b, c] d, e@f") << true << QStringList { "e@f" } << QByteArray();
+    QTest::newRow("group-keeps-good-members")
+        << QByteArray("Team: a@x, Broken, b@y;, c@z") << true
+        << QStringList { "Team{a@x, b@y}", "c@z" } << QByteArray();
+    QTest::newRow("nothing-readable")
+        << QByteArray("Broken Entry, @@@") << false << QStringList() << QByteArray();
 }
 
 void AddressesTest::addressList()
@@ -374,7 +422,9 @@ void AddressesTest::hostileInput_data()
     }
     QTest::newRow("100k-entries") << many << true << n;
     QTest::newRow("100k-named") << QByteArray("N <a@x>, ").repeated(n) << true << n;
-    QTest::newRow("group-without-end") << "Team: " + QByteArray("a@x, ").repeated(n) << false << 0;
+    // The group cannot end; its members are read one by one behind it.
+    QTest::newRow("group-without-end")
+        << "Team: " + QByteArray("a@x, ").repeated(n) << true << n - 1;
     QTest::newRow("endless-at") << QByteArray(n, '@') << false << 0;
     QTest::newRow("endless-angle") << QByteArray(n, '<') << false << 0;
     QTest::newRow("unclosed-deep-comment") << QByteArray(n, '(') + "a@x" << false << 0;
@@ -386,7 +436,7 @@ void AddressesTest::hostileInput_data()
     QTest::newRow("unclosed-encoded-names")
         << QByteArray("=?a?b?c <a@b>, ").repeated(n) << true << n;
     QTest::newRow("eight-bit-local") << QByteArray("j\xe4rg@example.com") << false << 0;
-    QTest::newRow("nul-bytes") << QByteArray("a@x\0b@y", 7) << false << 1;
+    QTest::newRow("nul-bytes") << QByteArray("a@x\0b@y", 7) << true << 1;
 }
 
 void AddressesTest::hostileInput()
@@ -469,9 +519,10 @@ void AddressesTest::mailboxListRoundTrip_data()
     QTest::newRow("unparsable-empty") << QByteArray("@@@") << QByteArray();
     QTest::newRow("ip-literal-keeps-brackets")
         << QByteArray("a@[192.0.2.1]") << QByteArray("From: a@[192.0.2.1]");
-    QTest::newRow("ip-literal-with-name")
-        << QByteArray("Charles <charles@[127.0.0.1]>")
-        << QByteArray("From: Charles <charles@[127.0.0.1]>");
+    QTest::newRow("ip-literal-with-name") << QByteArray("Charles <charles@[127.0.0.1]>")
+                                          << QByteArray("From: Charles <charles@[127.0.0.1]>");
+    QTest::newRow("control-in-encoded-name") << QByteArray("=?utf-8?q?a=01b?= <a@x>")
+                                             << QByteArray("From: =?ISO-8859-1?Q?a=01b?= <a@x>");
     QTest::newRow("literal-stays-one-address")
         << QByteArray("a@[x, b@y]") << QByteArray("From: a@[x, b@y]");
     QTest::newRow("literal-nested-bracket")
@@ -525,7 +576,8 @@ void AddressesTest::emptyGroupOnly()
 {
     const auto to = read<Headers::To>("undisclosed-recipients:;");
     QVERIFY(!to->isEmpty());
-    QCOMPARE(to->as7BitString(true), QByteArray("To: "));
+    // Written as the group: it says the recipients were left out.
+    QCOMPARE(to->as7BitString(true), QByteArray("To: undisclosed-recipients:;"));
     QCOMPARE(to->asUnicodeString(), QString());
     QVERIFY(to->mailboxes().isEmpty());
     to->clear();
@@ -595,8 +647,10 @@ void AddressesTest::parseFailureKeepsValue()
 {
     Headers::From from;
     from.from7BitString("a@x");
-    from.from7BitString("b@y, @@@");
+    from.from7BitString("Broken Entry, @@@");
     QCOMPARE(from.as7BitString(false), QByteArray("a@x"));
+    from.from7BitString("b@y, @@@"); // what can be read replaces it
+    QCOMPARE(from.as7BitString(false), QByteArray("b@y"));
     Headers::To to;
     to.from7BitString("a@x");
     to.from7BitString("Team: b@y");
@@ -730,11 +784,13 @@ void AddressesTest::headRoundTrip()
     node.parse();
     QVERIFY(dynamic_cast<Headers::To *>(node.headerByType("To")));
     QVERIFY(dynamic_cast<Headers::ReturnPath *>(node.headerByType("Return-Path")));
-    // Groups are written flattened; an empty Return-Path is not written.
+    // Groups are written flattened; the null Return-Path, which reads as an empty header, is
+    // written back as it was read.
     QCOMPARE(node.assembleHeaders(),
         QByteArray("From: Jane <jane@example.com>\n"
                    "To: a@example.com, b@example.com, c@example.com\n"
                    "Cc: \"Smith, John\" <j@example.com>\n"
+                   "Return-Path: <>\n"
                    "Mail-Copies-To: nobody\n"
                    "Content-Type: text/plain; charset=\"us-ascii\"\n"));
 }

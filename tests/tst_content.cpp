@@ -17,8 +17,15 @@ private Q_SLOTS:
     void writtenBack_data();
     void writtenBack();
     void crlfOutput();
+    void headEndsAtNonField_data();
+    void headEndsAtNonField();
+    void headlessBodyWithLeadingEmptyLine_data();
+    void headlessBodyWithLeadingEmptyLine();
     void assembledHeadReadsBack_data();
     void assembledHeadReadsBack();
+    void unreadFieldWrittenAsRead_data();
+    void unreadFieldWrittenAsRead();
+    void unreadFieldEdited();
     void setHead_data();
     void setHead();
     void headIsRebuiltOnlyByAssemble();
@@ -51,6 +58,8 @@ private Q_SLOTS:
     void changeEncoding_data();
     void changeEncoding();
     void frozenBodyIsNotEncoded();
+    void uuencodeLabelReadsBack_data();
+    void uuencodeLabelReadsBack();
     void size();
 };
 
@@ -100,6 +109,80 @@ void tst_Content::writtenBack()
     QCOMPARE(parsed(input)->encodedContent(false), output);
 }
 
+void tst_Content::headEndsAtNonField_data()
+{
+    QTest::addColumn<QByteArray>("input");
+    QTest::addColumn<QByteArray>("decoded");
+    QTest::newRow("base64-right-after-head")
+        << QByteArray("Content-Type: application/octet-stream\n"
+                      "Content-Transfer-Encoding: base64\naGVsbG8=\n\n")
+        << QByteArray("hello");
+    QTest::newRow("text-line-then-empty-line")
+        << QByteArray("Subject: x\nHello there\n\nmore\n") << QByteArray("Hello there\n\nmore\n");
+    QTest::newRow("first-line-no-field")
+        << QByteArray("just text\nand: more\n\n") << QByteArray("just text\nand: more\n\n");
+    QTest::newRow("from-line-below-top")
+        << QByteArray("A: 1\nFrom a@b Sat Jan  3 01:05:34 1996\n\nbody\n")
+        << QByteArray("From a@b Sat Jan  3 01:05:34 1996\n\nbody\n");
+    QTest::newRow("body-starting-with-empty-line")
+        << QByteArray("A: b\nnot a field\n\n\nbody\n") << QByteArray("not a field\n\n\nbody\n");
+}
+
+// A head line that is no header field ends the head: it and what follows are the body, and
+// the bytes are written back as read.
+void tst_Content::headEndsAtNonField()
+{
+    QFETCH(QByteArray, input);
+    QFETCH(QByteArray, decoded);
+    auto node = parsed(input);
+    QCOMPARE(node->decodedContent(), decoded);
+    QCOMPARE(node->encodedContent(false), input);
+
+    Content frozen;
+    frozen.setFrozen(true);
+    frozen.setContent(input);
+    frozen.parse();
+    frozen.assemble();
+    QCOMPARE(frozen.encodedContent(false), input);
+
+    node->assemble();
+    QCOMPARE(parsed(node->encodedContent(false))->decodedContent(), decoded);
+}
+
+void tst_Content::headlessBodyWithLeadingEmptyLine_data()
+{
+    QTest::addColumn<QByteArray>("input");
+    QTest::addColumn<QByteArray>("leaf"); // decoded body of the first leaf
+    QTest::newRow("one-empty-line") << QByteArray("\n\nbody\n") << QByteArray("\n\nbody\n");
+    QTest::newRow("two-empty-lines") << QByteArray("\n\n\nbody\n") << QByteArray("\n\n\nbody\n");
+    QTest::newRow("no-empty-line") << QByteArray("\nbody\n") << QByteArray("body\n");
+    QTest::newRow("part-of-multipart")
+        << QByteArray("Content-Type: multipart/mixed; boundary=b\n\n--b\n\n\nx\n--b--\n")
+        << QByteArray("\n\nx");
+}
+
+// A node without head whose body begins with an empty line keeps that line once a head is
+// written in front of it.
+void tst_Content::headlessBodyWithLeadingEmptyLine()
+{
+    QFETCH(QByteArray, input);
+    const auto firstLeaf = [](Content *node) {
+        while (!node->contents().isEmpty())
+            node = node->contents().constFirst();
+        return node->decodedContent();
+    };
+    auto node = parsed(input);
+    QTEST(firstLeaf(node.get()), "leaf");
+    QCOMPARE(node->encodedContent(false), input);
+    Content frozen;
+    frozen.setFrozen(true);
+    frozen.setContent(input);
+    frozen.parse();
+    QCOMPARE(frozen.encodedContent(false), input);
+    node->assemble();
+    QTEST(firstLeaf(parsed(node->encodedContent(false)).get()), "leaf");
+}
+
 void tst_Content::crlfOutput()
 {
     QCOMPARE(parsed("A: b\n\nx\n")->encodedContent(true), QByteArray("A: b\r\n\r\nx\r\n"));
@@ -130,6 +213,58 @@ void tst_Content::assembledHeadReadsBack()
     const auto again = parsed(written);
     QCOMPARE(again->headerByType("Subject")->asUnicodeString(), subject);
     QCOMPARE(again->contentType(/*create=*/true)->mimeType(), QByteArray("text/html"));
+}
+
+void tst_Content::unreadFieldWrittenAsRead_data()
+{
+    QTest::addColumn<QByteArray>("field");
+    QTest::addColumn<QByteArray>("written"); // null: not written
+    QTest::newRow("bare-local-part") << QByteArray("To: foo") << QByteArray("To: foo");
+    QTest::newRow("empty-group") << QByteArray("To: undisclosed-recipients:;")
+                                 << QByteArray("To: undisclosed-recipients:;");
+    QTest::newRow("group-where-no-group-may-stand")
+        << QByteArray("From: undisclosed:;") << QByteArray("From: undisclosed:;");
+    QTest::newRow("null-return-path")
+        << QByteArray("Return-Path: <>") << QByteArray("Return-Path: <>");
+    QTest::newRow("date-of-no-form")
+        << QByteArray("Date: Whenever") << QByteArray("Date: Whenever");
+    QTest::newRow("identifier-without-at") << QByteArray("Message-ID: 102.10200000000105")
+                                           << QByteArray("Message-ID: 102.10200000000105");
+    QTest::newRow("other-disposition") << QByteArray("Content-Disposition: form-data; name=x")
+                                       << QByteArray("Content-Disposition: form-data; name=x");
+    QTest::newRow("folded-comes-unfolded")
+        << QByteArray("Cc: nsb,\n trina") << QByteArray("Cc: nsb, trina");
+    QTest::newRow("blanks-only-dropped") << QByteArray("To:   ") << QByteArray();
+}
+
+// A field read from the wire whose value gave nothing is written back as read, and reads the
+// same way again.
+void tst_Content::unreadFieldWrittenAsRead()
+{
+    QFETCH(QByteArray, field);
+    QFETCH(QByteArray, written);
+    auto node = parsed(field + "\nX-After: y\n\nbody\n");
+    node->assemble();
+    const QByteArray head = node->head();
+    QCOMPARE(head.left(head.indexOf('\n')), written.isNull() ? QByteArray("X-After: y") : written);
+    auto again = parsed(node->encodedContent(false));
+    again->assemble();
+    QCOMPARE(again->head(), head);
+}
+
+// Once the caller sets a value or clears the field, the text as read is no longer written.
+void tst_Content::unreadFieldEdited()
+{
+    auto node = parsed("To: foo\nReturn-Path: <>\n\nbody\n");
+    auto *to = static_cast<Headers::To *>(node->headerByType("To"));
+    to->addAddress("a@example.com");
+    node->headerByType("Return-Path")->clear();
+    node->assemble();
+    QCOMPARE(node->head(),
+        QByteArray("To: a@example.com\nContent-Type: text/plain; charset=\"us-ascii\"\n"));
+    to->clear();
+    node->assemble();
+    QCOMPARE(node->head(), QByteArray("Content-Type: text/plain; charset=\"us-ascii\"\n"));
 }
 
 void tst_Content::setHead_data()
@@ -600,7 +735,7 @@ void tst_Content::changeEncoding_data()
     const QByteArray text = "text/plain";
     const QByteArray octets = "application/octet-stream";
     const QByteArray uu = "begin 644 a\n$83UB\"@``\n`\nend\n"; // "a=b\n"
-    // A text node is decoded and relabelled; only quoted-printable and base64 get encoded.
+    // A text node is decoded and relabelled; quoted-printable, base64 and uuencode get encoded.
     QTest::newRow("text-uuencode-to-7bit") << text << QByteArray("x-uuencode") << uu
                                            << int(Headers::Enc7Bit) << QByteArray("a=b\n")
                                            << int(Headers::Enc7Bit) << true << QByteArray("a=b\n");
@@ -611,9 +746,11 @@ void tst_Content::changeEncoding_data()
     QTest::newRow("text-binary-gets-lf")
         << text << QByteArray("binary") << QByteArray("a=b") << int(Headers::Enc8Bit)
         << QByteArray("a=b\n") << int(Headers::Enc8Bit) << true << QByteArray("a=b\n");
+    // Relabelled uuencode, the body is written uuencoded: raw it would decode to nothing.
     QTest::newRow("text-7bit-to-uuencode")
         << text << QByteArray("7bit") << QByteArray("a=b\n") << int(Headers::EncUuencode)
-        << QByteArray("a=b\n") << int(Headers::EncUuencode) << true << QByteArray("a=b\n");
+        << QByteArray("a=b\n") << int(Headers::EncUuencode) << true
+        << QByteArray("begin 644 data\n$83UB\"@``\n`\nend\n");
     QTest::newRow("text-same-encoding")
         << text << QByteArray("base64") << QByteArray("YT1iCg==\n") << int(Headers::EncBase64)
         << QByteArray("YT1iCg==\n") << int(Headers::EncBase64) << false
@@ -651,6 +788,43 @@ void tst_Content::changeEncoding()
     QCOMPARE(int(node->contentTransferEncoding(false)->encoding()), encodingAfter);
     QCOMPARE(node->contentTransferEncoding(false)->isDecoded(), decodedAfter);
     QCOMPARE(node->encodedBody(), written);
+}
+
+void tst_Content::uuencodeLabelReadsBack_data()
+{
+    QTest::addColumn<QByteArray>("input");
+    QTest::addColumn<QString>("text"); // set with fromUnicodeString; null: changeEncoding
+    QTest::addColumn<QByteArray>("beginLine");
+    QTest::addColumn<QByteArray>("decoded");
+    QTest::newRow("text-relabelled")
+        << QByteArray("Content-Type: text/plain\n\nhello\n") << QString()
+        << QByteArray("begin 644 data") << QByteArray("hello\n");
+    QTest::newRow("named-text-relabelled")
+        << QByteArray("Content-Type: text/plain\nContent-Disposition: attachment; "
+                      "filename=\"n.txt\"\n\nhello\n")
+        << QString() << QByteArray("begin 644 n.txt") << QByteArray("hello\n");
+    QTest::newRow("text-set-on-uuencoded-node")
+        << QByteArray("Content-Type: text/plain; name=a\nContent-Transfer-Encoding: x-uuencode"
+                      "\n\nbegin 644 a\n#86)C\n`\nend\n")
+        << QStringLiteral("new text") << QByteArray("begin 644 a") << QByteArray("new text");
+}
+
+// A decoded body labelled uuencode is written uuencoded and reads back the same.
+void tst_Content::uuencodeLabelReadsBack()
+{
+    QFETCH(QByteArray, input);
+    QFETCH(QString, text);
+    auto node = parsed(input);
+    if (text.isNull())
+        node->changeEncoding(Headers::EncUuencode);
+    else
+        node->fromUnicodeString(text);
+    node->assemble();
+    const QByteArray body = node->encodedBody();
+    QTEST(body.left(body.indexOf('\n')), "beginLine");
+    QVERIFY(body.endsWith("\nend\n"));
+    const auto again = parsed(node->encodedContent(false));
+    QTEST(again->decodedContent(), "decoded");
 }
 
 void tst_Content::frozenBodyIsNotEncoded()

@@ -20,6 +20,10 @@ private Q_SLOTS:
     void frozenWritesBackExactly();
     void assembledReadsBackTheSame_data();
     void assembledReadsBackTheSame();
+    void rewriteKeepsEveryHeader_data();
+    void rewriteKeepsEveryHeader();
+    void secondRewriteIsTheFirst_data();
+    void secondRewriteIsTheFirst();
     void treeMatchesGolden_data();
     void treeMatchesGolden();
 
@@ -29,18 +33,49 @@ private:
 
 namespace {
 
-// Messages that cannot survive assembling, with the reason.
-struct KnownLoss
+// The names of the fields of @p head whose value is not blank, lower-cased and trimmed, in
+// head order.
+QByteArrayList filledFields(const QByteArray &head)
 {
-    const char *path;
-    const char *reason;
-};
-const KnownLoss knownLosses[] = {
-    // A part without head whose body starts with an empty line: once parsing gives it a
-    // Content-Type, head and body are written with a single LF between them and the body's
-    // leading empty line becomes the separator.
-    { "flanker/messages/torture.eml", "headless part whose body starts with an empty line" },
-};
+    QByteArrayList names;
+    QByteArray name;
+    QByteArray value;
+    const auto flush = [&]() {
+        if (!name.isNull() && !value.trimmed().isEmpty())
+            names << name.trimmed().toLower();
+        name = QByteArray();
+        value.clear();
+    };
+    for (const QByteArray &line : head.split('\n')) {
+        if (!line.isEmpty() && (line.at(0) == ' ' || line.at(0) == '\t')) {
+            value += line;
+            continue;
+        }
+        flush();
+        const int colon = line.indexOf(':');
+        if (colon >= 0) {
+            name = line.left(colon);
+            value = line.mid(colon + 1);
+        }
+    }
+    flush();
+    return names;
+}
+
+// The filled fields of every node of the tree, depth first, one list per node.
+void collectFields(Content *node, QVector<QByteArrayList> &fields)
+{
+    fields << filledFields(node->head());
+    const QVector<Content *> contents = node->contents();
+    for (Content *child : contents)
+        collectFields(child, fields);
+}
+
+QByteArray withoutWhiteSpace(QByteArray bytes)
+{
+    bytes.replace(' ', QByteArray()).replace('\t', QByteArray()).replace('\n', QByteArray());
+    return bytes.replace('\r', QByteArray());
+}
 
 std::unique_ptr<Content> parsed(const QByteArray &raw, bool frozen)
 {
@@ -77,6 +112,14 @@ QByteArray description(Content *root)
     QByteArrayList lines;
     describe(root, "1", lines);
     return lines.join('\n');
+}
+
+// The message read, assembled and written.
+QByteArray rewritten(const QByteArray &raw)
+{
+    auto root = parsed(raw, false);
+    root->assemble();
+    return root->encodedContent(false);
 }
 
 } // namespace
@@ -124,11 +167,50 @@ void tst_Corpus::assembledReadsBackTheSame()
     first->assemble();
     const QByteArray written = first->encodedContent(false);
     auto second = parsed(written, false);
-    for (const KnownLoss &loss : knownLosses) {
-        if (path.endsWith(QLatin1String(loss.path)))
-            QEXPECT_FAIL("", loss.reason, Abort);
-    }
     QCOMPARE(description(second.get()), description(first.get()));
+}
+
+void tst_Corpus::rewriteKeepsEveryHeader_data()
+{
+    addMessageRows();
+}
+
+// Every field of the input with a value that is not blank is still there after a rewrite.
+void tst_Corpus::rewriteKeepsEveryHeader()
+{
+    QFETCH(QString, path);
+    const QByteArray raw = TestUtil::toLf(TestUtil::readFile(path));
+    auto first = parsed(raw, false);
+    QVector<QByteArrayList> before;
+    collectFields(first.get(), before);
+    first->assemble();
+    auto second = parsed(first->encodedContent(false), false);
+    QVector<QByteArrayList> after;
+    collectFields(second.get(), after);
+    QByteArrayList missing;
+    if (after.size() != before.size())
+        missing << "nodes:" + QByteArray::number(before.size()) + '>'
+                + QByteArray::number(after.size());
+    for (int i = 0; i < qMin(before.size(), after.size()); ++i) {
+        QByteArrayList left = after.at(i);
+        for (const QByteArray &name : before.at(i)) {
+            if (!left.removeOne(name))
+                missing << QByteArray::number(i) + ':' + name;
+        }
+    }
+    QCOMPARE(missing.join(", "), QByteArray());
+}
+
+void tst_Corpus::secondRewriteIsTheFirst_data()
+{
+    addMessageRows();
+}
+
+void tst_Corpus::secondRewriteIsTheFirst()
+{
+    QFETCH(QString, path);
+    const QByteArray once = rewritten(TestUtil::toLf(TestUtil::readFile(path)));
+    QCOMPARE(withoutWhiteSpace(rewritten(once)), withoutWhiteSpace(once));
 }
 
 namespace {

@@ -54,8 +54,9 @@ void tst_HeadBlock::split_data()
     QTest::addColumn<QByteArray>("body");
     QTest::newRow("empty") << QByteArray() << QByteArray() << QByteArray();
     QTest::newRow("starts-with-lf") << QByteArray("\nbody") << QByteArray() << QByteArray("body");
-    QTest::newRow("starts-with-two-lfs") << QByteArray("\n\nbody") << QByteArray()
-                                         << QByteArray("\nbody");
+    // The body's leading empty line is stored as behind a head, with one LF more.
+    QTest::newRow("starts-with-two-lfs")
+        << QByteArray("\n\nbody") << QByteArray() << QByteArray("\n\nbody");
     QTest::newRow("no-empty-line") << QByteArray("A: b\nC: d") << QByteArray("A: b\nC: d")
                                    << QByteArray();
     QTest::newRow("plain") << QByteArray("A: b\n\nbody\n\nmore") << QByteArray("A: b\n")
@@ -114,9 +115,18 @@ void tst_HeadBlock::parse_data()
         << QByteArray("Subject:\n \n x\nContent-Type: text/html\n")
         << QStringList{"Subject=x", "Content-Type=text/html"};
     QTest::newRow("empty-name") << QByteArray(":value\n") << QStringList{"=value"};
-    QTest::newRow("line-without-colon-joins-name")
-        << QByteArray("no colon here\nSubject: x\n")
-        << QStringList{"no colon here\nSubject=x"};
+    QTest::newRow("line-without-colon-ends-head")
+        << QByteArray("no colon here\nSubject: x\n") << QStringList {};
+    QTest::newRow("non-field-line-ends-head")
+        << QByteArray("A: 1\naGVsbG8=\nB: 2\n") << QStringList { "A=1" };
+    QTest::newRow("blank-in-name-ends-head")
+        << QByteArray("A: 1\nBad Name: x\n") << QStringList { "A=1" };
+    QTest::newRow("obsolete-blanks-before-colon")
+        << QByteArray("X-Foo \t: y\nB: 2\n") << QStringList { "X-Foo \t=y", "B=2" };
+    QTest::newRow("mbox-from-line-read-by-next-colon")
+        << QByteArray("From a@b Sat Jan  3 01:05:34 1996\nSubject: x\n")
+        << QStringList { "From a@b Sat Jan  3 01=05:34 1996", "Subject=x" };
+
     QTest::newRow("no-colon-at-all") << QByteArray("nothing\nhere\n") << QStringList{};
     QTest::newRow("stops-where-no-colon-follows") << QByteArray("A: 1\ntrailing junk\n")
                                                   << QStringList{"A=1"};

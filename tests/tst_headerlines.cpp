@@ -195,6 +195,24 @@ QVector<QPair<const char *, Setter>> setters()
                 box.setNameFrom7Bit(v, "utf-8");
                 added<To>(n)->addAddress(box);
             } },
+        { "address-list-addr-spec-local-part",
+            [](Content &n, const QByteArray &v) {
+                Types::Mailbox box;
+                box.setAddress(Types::AddrSpec { latin1(v), QStringLiteral("example.org") });
+                added<To>(n)->addAddress(box);
+            } },
+        { "address-list-addr-spec-domain",
+            [](Content &n, const QByteArray &v) {
+                Types::Mailbox box;
+                box.setAddress(Types::AddrSpec { QStringLiteral("a"), latin1(v) });
+                added<Bcc>(n)->addAddress(box);
+            } },
+        { "address-list-mailbox-from-unicode",
+            [](Content &n, const QByteArray &v) {
+                Types::Mailbox box;
+                box.fromUnicodeString(latin1(v));
+                added<Cc>(n)->addAddress(box);
+            } },
         { "address-list-from-unicode",
             [](Content &n, const QByteArray &v) {
                 added<To>(n)->fromUnicodeString(latin1(v), "utf-8");
@@ -265,6 +283,8 @@ private Q_SLOTS:
     void valueCut();
     void genericName_data();
     void genericName();
+    void nameReadFromHead_data();
+    void nameReadFromHead();
 };
 
 void tst_HeaderLines::initTestCase()
@@ -289,7 +309,8 @@ void tst_HeaderLines::setterValue_data()
     }
 }
 
-// The fields a head may have are those the same setter writes from a value without a break.
+// The fields a head may have, and how often, are those the same setter writes from a value
+// without a break.
 void tst_HeaderLines::setterValue()
 {
     QFETCH(int, setter);
@@ -299,16 +320,16 @@ void tst_HeaderLines::setterValue()
     Content clean;
     set(clean, "x@example.com");
     clean.assemble();
-    QStringList expected = fieldNames(clean.encodedContent());
-    expected.removeAll(QStringLiteral("bcc"));
+    const QStringList expected = fieldNames(clean.encodedContent());
 
     Content hostile;
     set(hostile, value);
     hostile.assemble();
     for (const bool crlf : { false, true }) {
         const QByteArray message = hostile.encodedContent(crlf);
-        for (const QString &name : fieldNames(message))
-            QVERIFY2(expected.contains(name), message.constData());
+        const QStringList names = fieldNames(message);
+        for (const QString &name : names)
+            QVERIFY2(names.count(name) <= expected.count(name), message.constData());
     }
 }
 
@@ -407,6 +428,31 @@ void tst_HeaderLines::genericName()
     node.appendHeader(h);
     node.assemble();
     QCOMPARE(node.head(), kept ? name + ": v\n" : QByteArray());
+}
+
+void tst_HeaderLines::nameReadFromHead_data()
+{
+    QTest::addColumn<QByteArray>("line");
+    QTest::addColumn<QByteArray>("name");
+
+    QTest::newRow("blank-before-colon") << QByteArray("X-Old : v") << QByteArray("X-Old ");
+    QTest::newRow("control-byte") << QByteArray("X\x01Y: w") << QByteArray("X\x01Y");
+}
+
+// What a head held is no caller's choice: a name read from it is kept, and written back, as
+// it stood there.
+void tst_HeaderLines::nameReadFromHead()
+{
+    QFETCH(QByteArray, line);
+    QFETCH(QByteArray, name);
+
+    Content node;
+    node.setContent(line + "\n\nbody\n");
+    node.parse();
+    QVERIFY(!node.headers().isEmpty());
+    QCOMPARE(QByteArray(node.headers().constFirst()->type()), name);
+    node.assemble();
+    QVERIFY(node.head().startsWith(line + '\n'));
 }
 
 QTEST_GUILESS_MAIN(tst_HeaderLines)

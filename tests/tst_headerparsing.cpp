@@ -589,29 +589,29 @@ void HeaderParsingTest::parseParameterList_data()
                                     << ParameterMap{{"name", "a/b"}} << keep << QStringList();
     QTest::newRow("8bit-value-dropped") << QByteArray("name=\xE4; b=2") << true
                                         << ParameterMap{{"b", "2"}} << keep << QStringList();
-    QTest::newRow("name-without-value-skipped") << QByteArray("a=1; b; c=3") << true
-                                                << ParameterMap{{"a", "1"}, {"c", "3"}} << keep
-                                                << QStringList();
-    QTest::newRow("no-name-skipped") << QByteArray("a=1; =2") << true
-                                     << ParameterMap{{"a", "1"}} << keep << QStringList();
-    QTest::newRow("flag-after-charset") << QByteArray("charset=utf-8; flag") << true
-                                        << ParameterMap{{"charset", "utf-8"}} << keep
-                                        << QStringList();
-    QTest::newRow("skip-passes-quoted-semicolon") << QByteArray("a b=\"x;y\"; c=3") << true
-                                                  << ParameterMap{{"c", "3"}} << keep
-                                                  << QStringList();
-    QTest::newRow("only-damaged-fails") << QByteArray("flag; =2") << false << ParameterMap()
-                                        << keep << QStringList();
+    QTest::newRow("name-without-value-skipped")
+        << QByteArray("a=1; b; c=3") << true << ParameterMap { { "a", "1" }, { "c", "3" } } << keep
+        << QStringList();
+    QTest::newRow("no-name-skipped")
+        << QByteArray("a=1; =2") << true << ParameterMap { { "a", "1" } } << keep << QStringList();
+    QTest::newRow("flag-after-charset")
+        << QByteArray("charset=utf-8; flag") << true << ParameterMap { { "charset", "utf-8" } }
+        << keep << QStringList();
+    QTest::newRow("skip-passes-quoted-semicolon")
+        << QByteArray("a b=\"x;y\"; c=3") << true << ParameterMap { { "c", "3" } } << keep
+        << QStringList();
+    QTest::newRow("only-damaged-fails")
+        << QByteArray("flag; =2") << false << ParameterMap() << keep << QStringList();
     QTest::newRow("tspecials-in-unquoted-value")
         << QByteArray("boundary=----=_Part_12_3.45; charset=x") << true
-        << ParameterMap{{"boundary", "----=_Part_12_3.45"}, {"charset", "x"}} << keep
+        << ParameterMap { { "boundary", "----=_Part_12_3.45" }, { "charset", "x" } } << keep
         << QStringList();
-    QTest::newRow("unquoted-value-ends-at-blank") << QByteArray("b==_a?b c=3") << true
-                                                  << ParameterMap{{"b", "=_a?b"}, {"c", "3"}}
-                                                  << keep << QStringList();
-    QTest::newRow("unquoted-value-ends-at-comment") << QByteArray("a=x@y(c); b=2") << true
-                                                    << ParameterMap{{"a", "x@y"}, {"b", "2"}}
-                                                    << keep << QStringList();
+    QTest::newRow("unquoted-value-ends-at-blank")
+        << QByteArray("b==_a?b c=3") << true << ParameterMap { { "b", "=_a?b" }, { "c", "3" } }
+        << keep << QStringList();
+    QTest::newRow("unquoted-value-ends-at-comment")
+        << QByteArray("a=x@y(c); b=2") << true << ParameterMap { { "a", "x@y" }, { "b", "2" } }
+        << keep << QStringList();
     QTest::newRow("missing-semicolon") << QByteArray("a=1 c=3") << true
                                        << ParameterMap{{"a", "1"}, {"c", "3"}} << keep
                                        << QStringList();
@@ -642,6 +642,15 @@ void HeaderParsingTest::parseParameterList_data()
     QTest::newRow("huge-and-zero-padded-numbers")
         << QByteArray("a*0=x; a*99999999999999999999=w; a*00000000000000000002=z; a*1=y") << true
         << ParameterMap{{"a", "xyzw"}} << keep << QStringList();
+    QTest::newRow("huge-numbers-ordered-by-all-digits")
+        << QByteArray("a*0=x; a*100000000000000000002=z; a*100000000000000000001=y") << true
+        << ParameterMap { { "a", "xyz" } } << keep << QStringList();
+    QTest::newRow("long-names-sharing-a-prefix")
+        << QByteArray("parameter*0=a; parameterx*1=q; parameter*1=b; parameterx*0=p") << true
+        << ParameterMap { { "parameter", "ab" }, { "parameterx", "pq" } } << keep << QStringList();
+    QTest::newRow("repeated-section-later-wins")
+        << QByteArray("a*0=x; a*1=y; A*1=z; a*2=w") << true << ParameterMap { { "a", "xzw" } }
+        << keep << QStringList();
     QTest::newRow("continuation-keeps-charset")
         << QByteArray("a*0*=utf-8''%C3%A4; a*1*=%C3%B6; a*2=%41") << true
         << ParameterMap{{"a", "\u00e4\u00f6%41"}} << QByteArray("utf-8") << QStringList();
@@ -658,14 +667,14 @@ void HeaderParsingTest::parseParameterList_data()
                                              << ParameterMap{{"title*1", "%41"}} << keep
                                              << QStringList{noCharset};
     QTest::newRow("empty-charset")
-        << QByteArray("a*=''abc%41") << true << ParameterMap{{"a", "abcA"}} << QByteArray("")
+        << QByteArray("a*=''abc%41") << true << ParameterMap { { "a", "abcA" } } << QByteArray("")
         << QStringList();
     QTest::newRow("empty-charset-sections")
         << QByteArray("filename*0*=''This%20is%20it.pdf") << true
-        << ParameterMap{{"filename", "This is it.pdf"}} << QByteArray("") << QStringList();
-    QTest::newRow("empty-charset-8bit-default") << QByteArray("a*=''%E4%20b") << true
-                                                << ParameterMap{{"a", "\u00e4 b"}}
-                                                << QByteArray("") << QStringList();
+        << ParameterMap { { "filename", "This is it.pdf" } } << QByteArray("") << QStringList();
+    QTest::newRow("empty-charset-8bit-default")
+        << QByteArray("a*=''%E4%20b") << true << ParameterMap { { "a", "\u00e4 b" } }
+        << QByteArray("") << QStringList();
     QTest::newRow("no-charset") << QByteArray("a*=abc") << true << ParameterMap{{"a", "abc"}}
                                 << keep << QStringList{noCharset};
     QTest::newRow("no-language") << QByteArray("a*=utf-8'%C3%A4") << true
@@ -727,8 +736,8 @@ void HeaderParsingTest::hostileInput_data()
     QTest::newRow("words-spanning-quotes") << QByteArray("a=\"=?x?q?;").repeated(n) + "b=1 (?=)"
                                            << "parameters" << true << 1;
     // The first quote closes at the second; what cannot be read behind it is skipped.
-    QTest::newRow("unclosed-words-in-quotes") << QByteArray("a=\"=?a?b?c;").repeated(n)
-                                              << "parameters" << true << 1;
+    QTest::newRow("unclosed-words-in-quotes")
+        << QByteArray("a=\"=?a?b?c;").repeated(n) << "parameters" << true << 1;
     QTest::newRow("star-names") << QByteArray("*=\"x\";").repeated(n) << "parameters" << true
                                 << 1;
     QTest::newRow("8bit-values") << QByteArray("a=\xE4;").repeated(n) << "parameters" << true << 0;

@@ -205,6 +205,21 @@ void tst_Headers::unstructuredRead_data()
     QTest::newRow("raw-8bit-through-fallback")
         << QByteArray("Gr\xfc\xdf") << QStringLiteral("Gr\u00fc\u00df")
         << QByteArray("Subject: =?ISO-8859-1?Q?Gr=FC=DF?=");
+    QTest::newRow("raw-utf8-read-as-utf8")
+        << QByteArray("Gr\xc3\xbc\xc3\x9f"
+                      "e aus K\xc3\xb6ln")
+        << QStringLiteral("Gr\u00fc\u00dfe aus K\u00f6ln")
+        << QByteArray("Subject: =?UTF-8?B?R3LDvMOfZSBhdXMgS8O2bG4=?=");
+    QTest::newRow("raw-utf8-beside-encoded-word")
+        << QByteArray("=?utf-8?q?Re:?= K\xc3\xb6ln") << QStringLiteral("Re: K\u00f6ln")
+        << QByteArray("Subject: Re: =?utf-8?B?S8O2bG4=?=");
+    // Bytes that cannot be UTF-8 (a lone continuation byte, an overlong form) stay Latin-1.
+    QTest::newRow("not-utf8-stays-latin1")
+        << QByteArray("a\xc3\xbc b\xbc") << QStringLiteral("a\u00c3\u00bc b\u00bc")
+        << QByteArray("Subject: =?ISO-8859-1?Q?a=C3=BC_b=BC?=");
+    QTest::newRow("overlong-stays-latin1")
+        << QByteArray("x\xc0\xaf") << QStringLiteral("x\u00c0\u00af")
+        << QByteArray("Subject: =?ISO-8859-1?Q?x=C0=AF?=");
 }
 
 void tst_Headers::unstructuredRead()

@@ -25,6 +25,8 @@ private Q_SLOTS:
     void nestedMessageIsParsed();
     void nestedMessageOutlivesCarrier();
     void nestedMessageRespectsFrozen();
+    void encodedNestedMessage_data();
+    void encodedNestedMessage();
     void forwardedCorpusMessage();
 };
 
@@ -160,6 +162,7 @@ void tst_Message::nestedMessageIsParsed()
     Content *carrier = message.content(ContentIndex(QStringLiteral("2")));
     QVERIFY(carrier && carrier->bodyIsMessage());
     QVERIFY(carrier->body().isEmpty());
+    QVERIFY(!carrier->contentTransferEncoding()); // reading it made no header
     QCOMPARE(carrier->contents().size(), 1);
     auto *inner = dynamic_cast<Message *>(carrier->contents().constFirst());
     QVERIFY(inner);
@@ -208,6 +211,59 @@ void tst_Message::nestedMessageRespectsFrozen()
     QVERIFY(inner && inner->isFrozen());
     message.assemble();
     QCOMPARE(message.encodedContent(false), QByteArray(forwarded));
+}
+
+void tst_Message::encodedNestedMessage_data()
+{
+    QTest::addColumn<QByteArray>("input");
+    QTest::addColumn<QString>("subject"); // of the carried message
+    QTest::addColumn<QByteArray>("text"); // its body, decoded
+
+    const QByteArray head("Subject: outer\nContent-Type: message/rfc822\n");
+    // "Subject: inner\r\n\r\nHello\r\n", as a Windows mailer forwards it.
+    QTest::newRow("base64-crlf") << head
+            + "Content-Transfer-Encoding: base64\n\n"
+              "U3ViamVjdDogaW5uZXINCg0KSGVsbG8NCg==\n"
+                                 << QStringLiteral("inner") << QByteArray("Hello\n");
+    QTest::newRow("quoted-printable") << head
+            + "Content-Transfer-Encoding: quoted-printable\n\n"
+              "Subject: caf=C3=A9\nContent-Type: text/plain; charset=3Dutf-8\n\nsoft=\nly\n"
+                                      << QStringLiteral("caf\u00e9") << QByteArray("softly\n");
+    QTest::newRow("7bit-as-before") << head
+            + "Content-Transfer-Encoding: 7bit\n\n"
+              "Subject: plain\n\nbody\n"
+                                    << QStringLiteral("plain") << QByteArray("body\n");
+}
+
+// The carried message is read from what the transfer encoding holds, and stays so when
+// written and read again; a frozen tree writes back what it read.
+void tst_Message::encodedNestedMessage()
+{
+    QFETCH(QByteArray, input);
+    Message message;
+    message.setContent(input);
+    message.parse();
+    QSharedPointer<Message> inner = message.bodyAsMessage();
+    QVERIFY(inner);
+    QTEST(inner->subject(/*create=*/true)->asUnicodeString(), "subject");
+    QTEST(inner->decodedContent(), "text");
+
+    message.assemble();
+    Message again;
+    again.setContent(message.encodedContent(false));
+    again.parse();
+    inner = again.bodyAsMessage();
+    QVERIFY(inner);
+    QTEST(inner->subject(/*create=*/true)->asUnicodeString(), "subject");
+    QTEST(inner->decodedContent(), "text");
+
+    Message frozen;
+    frozen.setFrozen(true);
+    frozen.setContent(input);
+    frozen.parse();
+    QVERIFY(frozen.bodyAsMessage());
+    frozen.assemble();
+    QCOMPARE(frozen.encodedContent(false), input);
 }
 
 void tst_Message::forwardedCorpusMessage()

@@ -58,6 +58,7 @@ private Q_SLOTS:
     void contentType_data();
     void contentType();
     void contentTypeAccessors();
+    void undecodableValueSetAgain();
     void parameterWriter_data();
     void parameterWriter();
     void contentDisposition_data();
@@ -183,7 +184,7 @@ void StructuredHeadersTest::needToEncode()
         {EncQuotedPrintable, true, true}, {EncBase64, true, true},
         {EncQuotedPrintable, false, false}, {EncBase64, false, false},
         {Enc7Bit, true, false}, {Enc8Bit, true, false},
-        {EncUuencode, true, false}, {EncBinary, true, false},
+        {EncUuencode, true, true}, {EncUuencode, false, false}, {EncBinary, true, false},
     };
     for (const auto &row : rows) {
         ContentTransferEncoding header;
@@ -352,26 +353,46 @@ void StructuredHeadersTest::contentType_data()
         << QByteArray("multipart/mixed garbage") << QByteArray("multipart/mixed") << single
         << ParameterMap() << QByteArray("Content-Type: multipart/mixed");
     QTest::newRow("damaged-parameter-skipped")
-        << QByteArray("multipart/mixed; a=1; b; c=2") << QByteArray("multipart/mixed")
-        << container << ParameterMap{{"a", "1"}, {"c", "2"}}
+        << QByteArray("multipart/mixed; a=1; b; c=2") << QByteArray("multipart/mixed") << container
+        << ParameterMap { { "a", "1" }, { "c", "2" } }
         << QByteArray("Content-Type: multipart/mixed; a=\"1\"; c=\"2\"");
     QTest::newRow("flag-keeps-charset")
         << QByteArray("text/plain; charset=utf-8; flag") << QByteArray("text/plain") << single
-        << ParameterMap{{"charset", "utf-8"}}
+        << ParameterMap { { "charset", "utf-8" } }
         << QByteArray("Content-Type: text/plain; charset=\"utf-8\"");
-    QTest::newRow("only-damaged-parameters") << QByteArray("multipart/mixed; flag")
-                                             << QByteArray("multipart/mixed") << single
-                                             << ParameterMap()
-                                             << QByteArray("Content-Type: multipart/mixed");
+    QTest::newRow("only-damaged-parameters")
+        << QByteArray("multipart/mixed; flag") << QByteArray("multipart/mixed") << single
+        << ParameterMap() << QByteArray("Content-Type: multipart/mixed");
     QTest::newRow("boundary-with-tspecials")
         << QByteArray("multipart/alternative; boundary=----=_Part_12_3.45")
         << QByteArray("multipart/alternative") << container
-        << ParameterMap{{"boundary", "----=_Part_12_3.45"}}
+        << ParameterMap { { "boundary", "----=_Part_12_3.45" } }
         << QByteArray("Content-Type: multipart/alternative; boundary=\"----=_Part_12_3.45\"");
     QTest::newRow("unquoted-encoded-word")
-        << QByteArray("text/plain; name==?utf-8?B?w6QudHh0?=") << QByteArray("text/plain")
-        << single << ParameterMap{{"name", QStringLiteral("\u00e4.txt")}}
+        << QByteArray("text/plain; name==?utf-8?B?w6QudHh0?=") << QByteArray("text/plain") << single
+        << ParameterMap { { "name", QStringLiteral("\u00e4.txt") } }
         << QByteArray("Content-Type: text/plain; name*=UTF-8''%C3%A4%2Etxt");
+    // A name the reader stored with a "*" at its end is not written as the name without it: a
+    // rewrite must not rename the attachment.
+    QTest::newRow("starred-name-stays-apart")
+        << QByteArray("application/pdf; name=\"real.pdf\"; name**=evil.exe")
+        << QByteArray("application/pdf") << single
+        << ParameterMap { { "name", "real.pdf" }, { "name*", "evil.exe" } }
+        << QByteArray("Content-Type: application/pdf; name=\"real.pdf\"; name**0=\"evil.exe\"");
+    QTest::newRow("section-like-name-stays-apart")
+        << QByteArray("application/x; a=1; a*1*0=2") << QByteArray("application/x") << single
+        << ParameterMap { { "a", "1" }, { "a*1", "2" } }
+        << QByteArray("Content-Type: application/x; a=\"1\"; a*1*0=\"2\"");
+    // The encoded text of a charset without codec is written back as it was read, not escaped
+    // once more on every rewrite.
+    QTest::newRow("undecodable-written-as-read")
+        << QByteArray("application/x; name*=x-unknown'en'a%20b%E4") << QByteArray("application/x")
+        << single << ParameterMap { { "name", "a%20b%E4" } }
+        << QByteArray("Content-Type: application/x; name*=x-unknown''a%20b%E4");
+    QTest::newRow("undecodable-sections-joined")
+        << QByteArray("application/x; name*0*=x-unknown''a%20; name*1*=b")
+        << QByteArray("application/x") << single << ParameterMap { { "name", "a%20b" } }
+        << QByteArray("Content-Type: application/x; name*=x-unknown''a%20b");
     QTest::newRow("no-subtype") << QByteArray("text") << QByteArray() << single << ParameterMap()
                                 << QByteArray();
     QTest::newRow("slash-at-end") << QByteArray("text/ ") << QByteArray() << single
@@ -408,6 +429,21 @@ void StructuredHeadersTest::contentType()
         again.from7BitString(written.mid(14));
         QCOMPARE(again.as7BitString(true), written);
     }
+}
+
+// A value set again is the caller's text: it is escaped as any other.
+void StructuredHeadersTest::undecodableValueSetAgain()
+{
+    ContentType header;
+    header.from7BitString("application/x; name*=x-unknown''a%20b; title*=x-unknown''c");
+    header.setParameter(QStringLiteral("name"), QStringLiteral("a%20b"));
+    QCOMPARE(header.as7BitString(false),
+        QByteArray("application/x; name=\"a%20b\"; title*=x-unknown''c"));
+    header.from7BitString("application/x; name*=x-unknown''a%20b");
+    header.clear();
+    header.setMimeType("application/x");
+    header.setParameter(QStringLiteral("name"), QStringLiteral("a%20b"));
+    QCOMPARE(header.as7BitString(false), QByteArray("application/x; name=\"a%20b\""));
 }
 
 void StructuredHeadersTest::contentTypeAccessors()
@@ -514,9 +550,13 @@ void StructuredHeadersTest::parameterWriter_data()
     QTest::newRow("specials-encoded")
         << QStringLiteral("\u00e4%()<>@,;:\"/[]?.= \x1b") << QByteArray("UTF-8") << false
         << QByteArray("name*=UTF-8''%C3%A4%25%28%29%3C%3E%40%2C%3B%3A%22%2F%5B%5D%3F%2E%3D%20%1B");
-    QTest::newRow("backslash-apostrophe-star-copied")
-        << QStringLiteral("\u00e4\\'*") << QByteArray("UTF-8") << false
-        << QByteArray("name*=UTF-8''%C3%A4\\'*");
+    // Backslash, apostrophe and asterisk are no attribute characters: left raw, the value read
+    // back as nothing.
+    QTest::newRow("backslash-apostrophe-star-encoded") << QStringLiteral(
+        "\u00e4\\'*") << QByteArray("UTF-8") << false << QByteArray("name*=UTF-8''%C3%A4%5C%27%2A");
+    QTest::newRow("windows-path") << QString::fromUtf8("C:\\Users\\Jörg\\a.txt")
+                                  << QByteArray("UTF-8") << false
+                                  << QByteArray("name*=UTF-8''C%3A%5CUsers%5CJ%C3%B6rg%5Ca%2Etxt");
     // A line break in a value must never reach the head as it is.
     QTest::newRow("line-break-extended") << QStringLiteral("a\r\nb") << QByteArray("UTF-8")
                                          << false << QByteArray("name*=UTF-8''a%0D%0Ab");
@@ -524,8 +564,22 @@ void StructuredHeadersTest::parameterWriter_data()
         << QStringLiteral("\u00e4\n") << QByteArray("UTF-8") << true
         << QByteArray("name*=UTF-8''%C3%A4%0A");
     // Nothing behind a NUL is written, a line break there included.
-    QTest::newRow("nul-then-line-break") << QString::fromLatin1("a\0\nBcc: x", 9)
-                                         << QByteArray("UTF-8") << false << QByteArray("name*=a");
+    QTest::newRow("nul-then-line-break")
+        << QString::fromLatin1("a\0\nBcc: x", 9) << QByteArray("UTF-8") << false
+        << QByteArray("name*=UTF-8''a");
+    // Cut at the NUL of the text, not at the first zero byte of its UTF-16 form.
+    QTest::newRow("utf16-cut-at-text-nul") << QString::fromLatin1("ab\0c",
+        4) << QByteArray("UTF-16") << false << QByteArray("name*=UTF-16''%FF%FEa%00b%00");
+    QTest::newRow("nul-first-no-empty-extended") << QString::fromLatin1("\0\nBcc: x",
+        8) << QByteArray("UTF-8") << false << QByteArray("name=\"\"");
+    // Every extended value names its charset, even where the bytes are all ASCII.
+    QTest::newRow("replaced-characters-keep-prefix")
+        << QStringLiteral("\u00e4\n") << QByteArray("US-ASCII") << false
+        << QByteArray("name*=utf-8''%C3%A4%0A");
+    // A charset without codec is not named over bytes of another: the locale's, UTF-8 here.
+    QTest::newRow("unknown-charset-not-named")
+        << QStringLiteral("\u00e4") << QByteArray("x-unknown") << false
+        << QByteArray("name*=UTF-8''%C3%A4");
     // No charset of the header's own (as read from the wire): the locale's, UTF-8 here.
     QTest::newRow("no-charset-extended") << gruesse << QByteArray() << false
                                          << QByteArray("name*=UTF-8''Gr%C3%BC%C3%9Fe%2Etxt");
@@ -554,13 +608,12 @@ void StructuredHeadersTest::parameterWriter()
     QCOMPARE(result, "application/octet-stream; " + written);
     QVERIFY(!result.contains('\n') && !result.contains('\r'));
 
-    // The way back, unless a codec lost characters or a backslash breaks the token.
-    const QByteArray tag(QTest::currentDataTag());
-    if (tag != "backslash-apostrophe-star-copied" && tag != "nul-then-line-break") {
-        ContentType again;
-        again.from7BitString(result);
-        QCOMPARE(again.name(), value.isNull() ? QStringLiteral("") : value);
-    }
+    // The way back: the value up to its first NUL.
+    ContentType again;
+    again.from7BitString(result);
+    const int nul = value.indexOf(QChar(0));
+    QCOMPARE(
+        again.name(), nul < 0 ? (value.isNull() ? QStringLiteral("") : value) : value.left(nul));
 }
 
 void StructuredHeadersTest::contentDisposition_data()

@@ -210,6 +210,14 @@ void TypesTest::headerForm_data()
     QTest::newRow("cr-in-name-encoded") << "x\rBcc: y@z" << QByteArray("UTF-8")
                                         << QByteArray("=?UTF-8?B?eA1CY2M6IHlAeg==?= "
                                                       "<john@example.com>");
+    // A reader drops a mailbox whose name holds a raw control character.
+    QTest::newRow("control-in-name-encoded")
+        << QStringLiteral("a\x01") + "b" << QByteArray("ISO-8859-1")
+        << QByteArray("=?ISO-8859-1?Q?a=01b?= "
+                      "<john@example.com>");
+    QTest::newRow("del-in-name-encoded") << "Bob \x7F" << QByteArray("ISO-8859-1")
+                                         << QByteArray("Bob =?ISO-8859-1?Q?=7F?= "
+                                                       "<john@example.com>");
 }
 
 void TypesTest::headerForm()
@@ -244,6 +252,10 @@ void TypesTest::setNameFrom7Bit()
     mb.setNameFrom7Bit("=?utf-8?q?J=C3=B6rg?= M", "ISO-8859-1");
     QCOMPARE(mb.name(), QString::fromUtf8("Jörg M"));
     mb.setNameFrom7Bit("J\xf6rg", "ISO-8859-1");
+    QCOMPARE(mb.name(), QString::fromUtf8("Jörg"));
+    mb.setNameFrom7Bit("J\xc3\xb6rg", "ISO-8859-1"); // raw UTF-8 is read as such
+    QCOMPARE(mb.name(), QString::fromUtf8("Jörg"));
+    mb.setNameFrom7Bit("J\xc3\xb6rg", "KOI8-R");
     QCOMPARE(mb.name(), QString::fromUtf8("Jörg"));
 }
 
@@ -329,7 +341,8 @@ void TypesTest::lists_data()
 
     QTest::newRow("group-flattened")
         << QByteArray("a@x, Team: b@y, c@z;") << QStringList { "a@x", "b@y", "c@z" };
-    QTest::newRow("failure-gives-none") << QByteArray("a@x, @@@") << QStringList();
+    QTest::newRow("bad-element-skipped") << QByteArray("a@x, @@@") << QStringList { "a@x" };
+    QTest::newRow("failure-gives-none") << QByteArray("Broken, @@@") << QStringList();
     QTest::newRow("empty") << QByteArray("") << QStringList();
     QTest::newRow("names") << QByteArray("\"Smith, J\" <j@x>, k@y (K)")
                            << QStringList { "Smith, J <j@x>", "K <k@y>" };

@@ -82,6 +82,28 @@ bool parseQuotedLocalWord(
     return true;
 }
 
+// The obsolete form of one more domain atom, with comments or blanks around its dot
+// ("machine(comment).  example"), appended with the dot; false (cursor back) otherwise.
+bool readObsDomainAtom(
+    const char *&scursor, const char *const send, QByteArray &dotAtom, bool crlf, ReadMemo &memo)
+{
+    const char *const start = scursor;
+    skipCFWS(scursor, send, crlf, memo);
+    const bool blankBefore = scursor != start;
+    if (isAt(scursor, send, '.')) {
+        ++scursor;
+        const char *const afterDot = scursor;
+        skipCFWS(scursor, send, crlf, memo);
+        QByteArray atom;
+        if ((blankBefore || scursor != afterDot) && parseDotAtom(scursor, send, atom, crlf)) {
+            dotAtom += '.' + atom;
+            return true;
+        }
+    }
+    scursor = start;
+    return false;
+}
+
 // The readers below share one ReadMemo over a whole value, so that words that cannot end (an
 // encoded word without its "?=", say) are not read again to the end for every list item.
 
@@ -95,15 +117,19 @@ bool readDomain(const char *&scursor, const char *const send, QString &result, b
         ++scursor;
         return parseDomainLiteral(scursor, send, result, crlf, memo);
     }
-    QByteArray dotAtom;
-    if (!parseDotAtom(scursor, send, dotAtom, crlf))
+    QPair<const char *, int> dotAtom;
+    if (!readDotAtomRange(scursor, send, dotAtom, crlf))
         return false;
+    QByteArray rest; // what obsolete forms and a trailing dot add behind the range
+    while (readObsDomainAtom(scursor, send, rest, crlf, memo)) { }
     // A trailing dot ("example.com.") is taken along.
     if (isAt(scursor, send, '.')) {
-        dotAtom += '.';
+        rest += '.';
         ++scursor;
     }
-    result = QString::fromLatin1(dotAtom);
+    result = QString::fromLatin1(dotAtom.first, dotAtom.second);
+    if (!rest.isEmpty())
+        result += QString::fromLatin1(rest);
     return true;
 }
 
@@ -255,6 +281,39 @@ bool readMailbox(const char *&scursor, const char *const send, Types::Mailbox &r
     return true;
 }
 
+// Over an element that cannot be read: on to the next comma (or, for a group member, the
+// semicolon ending the group) that stands outside quotes, comments, angle brackets and domain
+// literals, leaving the cursor on it; or to the end.
+void skipUnreadable(const char *&scursor, const char *const send, bool groupMember)
+{
+    char closer = 0; // the end of the quoted string or domain literal we are in
+    int comments = 0;
+    int angles = 0;
+    for (; !atEnd(scursor, send); ++scursor) {
+        const char c = *scursor;
+        if ((closer == '"' || comments > 0) && c == '\\') {
+            if (scursor + 1 != send)
+                ++scursor;
+        } else if (closer) {
+            if (c == closer)
+                closer = 0;
+        } else if (c == '(') {
+            ++comments;
+        } else if (comments > 0) {
+            if (c == ')')
+                --comments;
+        } else if (c == '"' || c == '[') {
+            closer = c == '"' ? '"' : ']';
+        } else if (c == '<') {
+            ++angles;
+        } else if (c == '>' && angles > 0) {
+            --angles;
+        } else if (angles == 0 && (c == ',' || (groupMember && c == ';'))) {
+            return;
+        }
+    }
+}
+
 bool readGroup(const char *&scursor, const char *const send, Types::Address &result,
                bool crlf, ReadMemo &memo)
 {
@@ -286,9 +345,14 @@ bool readGroup(const char *&scursor, const char *const send, Types::Address &res
             ++scursor;
             return true;
         }
+        const char *const start = scursor;
         Types::Mailbox mailbox;
-        if (!readMailbox(scursor, send, mailbox, crlf, memo))
-            return false;
+        if (!readMailbox(scursor, send, mailbox, crlf, memo)) {
+            // One member that cannot be read does not cost the group the others.
+            scursor = start;
+            skipUnreadable(scursor, send, /*groupMember=*/true);
+            continue;
+        }
         result.mailboxes.append(mailbox);
         skipCFWS(scursor, send, crlf, memo);
         if (atEnd(scursor, send))
@@ -326,9 +390,13 @@ bool readAddress(const char *&scursor, const char *const send, Types::Address &r
     return true;
 }
 
+// One element that cannot be read is skipped and the others kept; false only when nothing
+// could be read at all.
 bool readAddressList(const char *&scursor, const char *const send,
                      QVector<Types::Address> &result, bool crlf, ReadMemo &memo)
 {
+    const int before = result.size();
+    bool skipped = false;
     while (!atEnd(scursor, send)) {
         // Empty elements and ";" as a separator are tolerated.
         skipCFWS(scursor, send, crlf, memo);
@@ -337,19 +405,24 @@ bool readAddressList(const char *&scursor, const char *const send,
             skipCFWS(scursor, send, crlf, memo);
         }
         if (atEnd(scursor, send))
-            return true;
+            break;
 
+        const char *const start = scursor;
         Types::Address address;
-        if (!readAddress(scursor, send, address, crlf, memo))
-            return false;
+        if (!readAddress(scursor, send, address, crlf, memo)) {
+            skipped = true;
+            scursor = start;
+            skipUnreadable(scursor, send, /*groupMember=*/false);
+            continue;
+        }
         result.append(address);
         skipCFWS(scursor, send, crlf, memo);
         if (atEnd(scursor, send))
-            return true;
+            break;
         if (*scursor == ',')
             ++scursor;
     }
-    return true;
+    return !skipped || result.size() > before;
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include <envolo/headers.h>
 #include <envolo/util.h>
 
+#include "bytescan_p.h"
 #include "headerparsing_p.h"
 
 #include <cstring>
@@ -12,6 +13,31 @@ namespace Envolo {
 namespace HeaderParsing {
 
 namespace {
+
+bool isBlank(char c)
+{
+    return c == ' ' || c == '\t';
+}
+
+// Whether the line at @p start begins a header field: a name without blanks, followed by
+// a colon, with blanks before it allowed (the obsolete "Name : value").
+bool beginsField(const QByteArray &head, int start)
+{
+    const char *p = head.constData() + start;
+    const char *const end = head.constData() + head.size();
+    while (p != end && *p != ':' && *p != '\n' && !isBlank(*p))
+        ++p;
+    while (p != end && isBlank(*p))
+        ++p;
+    return p != end && *p == ':';
+}
+
+// Lines read the old way, by the next colon wherever it stands: an mbox "From " line at the
+// top, and a first line that begins with a blank.
+bool readByNextColon(const QByteArray &head, int start)
+{
+    return start == 0 && (head.startsWith("From ") || (!head.isEmpty() && isBlank(head.at(0))));
+}
 
 // The first empty line of @p src: the index of the LF that ends the line before it, or -1.
 // Line by line with memchr, as a head has few lines and a generic search costs more per byte.
@@ -39,6 +65,10 @@ void extractHeaderAndBody(const QByteArray &input, QByteArray &head, QByteArray 
     body.clear();
     if (src.startsWith('\n')) {
         body = src.mid(1);
+        // As behind a head: a body that begins with an empty line keeps one LF more, so that
+        // it keeps that line once a head is written in front of it.
+        if (body.startsWith('\n'))
+            body.prepend('\n');
         return;
     }
     const int pos = emptyLineAfter(src);
@@ -54,9 +84,9 @@ void extractHeaderAndBody(const QByteArray &input, QByteArray &head, QByteArray 
 
 Headers::Base *parseNextHeader(const QByteArray &head, int start, int &end)
 {
-    if (start < 0)
+    if (start < 0 || (!readByNextColon(head, start) && !beginsField(head, start)))
         return nullptr;
-    const int colon = head.indexOf(':', start);
+    const int colon = indexOfByte(head, ':', start);
     if (colon < 0)
         return nullptr;
     const char *const name = head.constData() + start;
@@ -83,7 +113,7 @@ Headers::Base *parseNextHeader(const QByteArray &head, int start, int &end)
     return header;
 }
 
-QVector<Headers::Base *> parseHeaderBlock(const QByteArray &head)
+QVector<Headers::Base *> parseHeaderBlock(const QByteArray &head, int *fieldsEnd)
 {
     QVector<Headers::Base *> headers;
     int pos = 0;
@@ -95,6 +125,8 @@ QVector<Headers::Base *> parseHeaderBlock(const QByteArray &head)
         headers.append(header);
         pos = end + 1;
     }
+    if (fieldsEnd)
+        *fieldsEnd = qMin(pos, head.size());
     return headers;
 }
 

@@ -4,6 +4,7 @@
 #include <envolo/headerparsing.h>
 
 #include "charclasses_p.h"
+#include "charsets_p.h"
 #include "envolo_debug.h"
 #include "grammar_p.h"
 
@@ -106,6 +107,17 @@ bool readQuotedPair(const char *&scursor, const char *const send, QString &resul
     return true;
 }
 
+// From behind the first byte of a run of 8-bit bytes: the run, as UTF-8 when it reads so.
+void readEightBitRun(const char *&scursor, const char *const send, QString &result)
+{
+    const char *const start = scursor - 1;
+    while (scursor != send && isEightBit(*scursor))
+        ++scursor;
+    for (const char *p = start; p != scursor; ++p)
+        warnEightBit(*p);
+    result += Envolo::eightBitText(start, int(scursor - start));
+}
+
 // Behind an "=": an encoded word if one starts here, else the "=" itself.
 bool readAfterEquals(const char *&scursor, const char *const send, QString &result,
                      Envolo::HeaderParsing::ReadMemo &memo, bool track)
@@ -176,7 +188,7 @@ bool readPhraseWord(const char *&scursor, const char *const send, PhraseBuilder 
     QPair<const char *, int> atom;
     if (!Envolo::HeaderParsing::parseAtom(scursor, send, atom, /*allow8Bit=*/true))
         return false;
-    phrase.addWord(QString::fromLatin1(atom.first, atom.second), /*encoded=*/false, scursor);
+    phrase.addWord(Envolo::eightBitText(atom.first, atom.second), /*encoded=*/false, scursor);
     return true;
 }
 
@@ -279,8 +291,9 @@ bool readGenericQuotedString(const char *&scursor, const char *const send, QStri
             break;
         default:
             if (isEightBit(ch))
-                warnEightBit(ch);
-            result += QLatin1Char(ch);
+                readEightBitRun(scursor, send, result);
+            else
+                result += QLatin1Char(ch);
             break;
         }
         if (!go)
@@ -416,7 +429,8 @@ bool readPhrase(const char *&scursor, const char *const send, QString &result, b
     return phrase.found;
 }
 
-bool parseDotAtom(const char *&scursor, const char *const send, QByteArray &result, bool crlf)
+bool readDotAtomRange(
+    const char *&scursor, const char *const send, QPair<const char *, int> &result, bool crlf)
 {
     eatCFWS(scursor, send, crlf);
     QPair<const char *, int> atom;
@@ -435,7 +449,16 @@ bool parseDotAtom(const char *&scursor, const char *const send, QByteArray &resu
         parseAtom(scursor, send, atom, /*allow8Bit=*/false);
         lastGood = scursor;
     }
-    result.append(start, int(lastGood - start));
+    result = qMakePair(start, int(lastGood - start));
+    return true;
+}
+
+bool parseDotAtom(const char *&scursor, const char *const send, QByteArray &result, bool crlf)
+{
+    QPair<const char *, int> range;
+    if (!readDotAtomRange(scursor, send, range, crlf))
+        return false;
+    result.append(range.first, range.second);
     return true;
 }
 

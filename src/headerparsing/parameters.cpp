@@ -12,12 +12,14 @@
 
 #include "tessara/textcodecs_p.h"
 
-#include <QHash>
+#include <QStringView>
 #include <QTextCodec>
 #include <QVector>
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -33,7 +35,16 @@ struct RawParameterValue {
     bool taken = false; // already appended as a further section of another parameter
 };
 
-using RawMap = QMap<QString, RawParameterValue>;
+// A raw parameter under its lower-cased name, markers still in it ("title*0*"). A list of
+// them is sorted once by name, a later one replacing an earlier one of the same name.
+struct RawParameter
+{
+    QString name;
+    RawParameterValue value;
+    quint64 prefix = 0; // the first eight characters of the name, for comparing in place
+};
+
+using RawList = std::vector<RawParameter>;
 
 enum class ReadOutcome { Read, NoName, BadValue };
 
@@ -46,6 +57,8 @@ struct AssemblyState {
     // character, so consecutive extended sections are converted together.
     QByteArray pendingBytes;
     QVector<int> pendingEnds; // where each section's bytes end in pendingBytes
+    QByteArray charsetName; // of the most recent initial extended section
+    bool undecoded = false; // the current value holds a section its charset could not decode
 };
 
 // Consecutive extended sections are converted together, or section by section where that
@@ -149,7 +162,7 @@ void skipDamagedParameter(const char *&scursor, const char *const send)
 
 // Reads every name=value into @p raw, skipping those without a name or "=" (one damaged
 // parameter must not cost the others); false when there were only such.
-bool readRawParameters(const char *&scursor, const char *const send, RawMap &raw, bool crlf)
+bool readRawParameters(const char *&scursor, const char *const send, RawList &raw, bool crlf)
 {
     bool damaged = false;
     ReadMemo memo;
@@ -167,7 +180,7 @@ bool readRawParameters(const char *&scursor, const char *const send, RawMap &raw
         RawParameterValue value;
         switch (readParameter(scursor, send, name, value, crlf, memo)) {
         case ReadOutcome::Read:
-            raw.insert(name, value);
+            raw.push_back({ name, value });
             skipCFWS(scursor, send, crlf, memo);
             // A missing ";" between two parameters is tolerated.
             if (scursor != send && *scursor == ';')
@@ -183,7 +196,7 @@ bool readRawParameters(const char *&scursor, const char *const send, RawMap &raw
             break;
         }
     }
-    return !damaged || !raw.isEmpty();
+    return !damaged || !raw.empty();
 }
 
 QString latin1(const QPair<const char *, int> &bytes)
@@ -221,6 +234,7 @@ void decodeExtendedSection(const QPair<const char *, int> &bytes, bool continuat
         // the default charset, which holds US-ASCII.
         state.textCodec = Envolo::codecForCharset(
             charsetName.isEmpty() ? Envolo::defaultCharsetName() : charsetName);
+        state.charsetName = charsetName;
         if (!state.textCodec) {
             qCDebug(ENVOLO_LOG) << "Tokenizer Warning:"
                                 << "unknown Charset: \"" << charsetName << "\"";
@@ -236,6 +250,7 @@ void decodeExtendedSection(const QPair<const char *, int> &bytes, bool continuat
     if (!state.textCodec || !state.rfc2231Codec) {
         flushPending(state, value);
         value += QString::fromLatin1(textStart, length);
+        state.undecoded = true;
         return;
     }
 
@@ -255,16 +270,57 @@ void decodeExtendedSection(const QPair<const char *, int> &bytes, bool continuat
     delete decoder;
 }
 
-// A further section of a continued value: its base name and its section number.
+// Names are tokens, ASCII only: their first eight characters, most significant first, order
+// them as their full comparison does wherever they differ.
+quint64 namePrefix(QStringView name)
+{
+    quint64 prefix = 0;
+    for (int i = 0; i < 8; ++i)
+        prefix = (prefix << 8) | (i < name.size() ? name.at(i).unicode() & 0xFF : 0);
+    return prefix;
+}
+
+bool nameLess(const RawParameter &a, const RawParameter &b)
+{
+    if (a.prefix != b.prefix)
+        return a.prefix < b.prefix;
+    return a.name < b.name;
+}
+
+// Sorts @p raw by name once; of equal names the one read last stays.
+void sortByName(RawList &raw)
+{
+    for (RawParameter &parameter : raw)
+        parameter.prefix = namePrefix(parameter.name);
+    std::stable_sort(raw.begin(), raw.end(), nameLess);
+    auto kept = raw.begin();
+    for (auto it = raw.begin(); it != raw.end(); ++it) {
+        const auto next = it + 1;
+        if (next != raw.end() && next->prefix == it->prefix && next->name == it->name)
+            continue;
+        if (kept != it)
+            *kept = std::move(*it);
+        ++kept;
+    }
+    raw.erase(kept, raw.end());
+}
+
+// A further section of a continued value, "base*N" or "base*N*" with N >= 1.
 struct Section {
-    QString digits; // without leading zeros, so that longer means larger
-    RawMap::iterator entry;
+    int entry; // its raw parameter (the list is sorted by name: equal numbers keep that order)
+    int baseLength; // the base name is the first baseLength characters of the raw name
+    quint64 basePrefix; // namePrefix() of the base name
+    int digitStart; // where N starts without its leading zeros
+    int digitCount; // so that more digits means larger
+    quint64 number; // N, when it has at most maxExactDigits digits
 };
 
+constexpr int maxExactDigits = 18;
+
 // Splits "base*N" or "base*N*" with N a decimal number; false for any other name.
-bool splitSectionName(const QString &rawName, QString &base, QString &digits)
+bool splitSectionName(QStringView rawName, Section &section)
 {
-    int end = rawName.size();
+    int end = int(rawName.size());
     if (end > 0 && rawName.at(end - 1) == QLatin1Char('*'))
         --end;
     int start = end;
@@ -272,34 +328,96 @@ bool splitSectionName(const QString &rawName, QString &base, QString &digits)
         --start;
     if (start == end || start == 0 || rawName.at(start - 1) != QLatin1Char('*'))
         return false;
-    base = rawName.left(start - 1);
+    section.baseLength = start - 1;
+    section.basePrefix = namePrefix(rawName.left(section.baseLength));
     int firstNonZero = start;
     while (firstNonZero < end && rawName.at(firstNonZero) == QLatin1Char('0'))
         ++firstNonZero;
-    digits = rawName.mid(firstNonZero, end - firstNonZero);
+    section.digitStart = firstNonZero;
+    section.digitCount = end - firstNonZero;
+    section.number = 0;
+    for (int i = firstNonZero; i < end && i < firstNonZero + maxExactDigits; ++i)
+        section.number = section.number * 10 + quint64(rawName.at(i).unicode() - '0');
     return true;
 }
 
-// Sections numbered 1 and up, grouped by base name, each group in numeric order.
-QHash<QString, QVector<Section>> collectSections(RawMap &raw)
+// Every further section of @p raw (sorted by name) in one array: grouped by base name, each
+// group in numeric order of its sections.
+class SectionIndex
 {
-    QHash<QString, QVector<Section>> sections;
-    for (auto it = raw.begin(); it != raw.end(); ++it) {
-        QString base;
-        QString digits;
-        if (splitSectionName(it.key(), base, digits) && !digits.isEmpty())
-            sections[base].append(Section{digits, it});
+public:
+    explicit SectionIndex(const RawList &raw) : raw(raw)
+    {
+        for (int i = 0; i < int(raw.size()); ++i) {
+            Section section;
+            if (splitSectionName(raw[size_t(i)].name, section) && section.digitCount > 0) {
+                section.entry = i;
+                sections.push_back(section);
+            }
+        }
+        std::sort(sections.begin(), sections.end(),
+            [this](const Section &a, const Section &b) { return less(a, b); });
     }
-    for (auto &group : sections) {
-        // Numbers of any length compare by length first; equal numbers by their raw names.
-        std::stable_sort(group.begin(), group.end(), [](const Section &a, const Section &b) {
-            if (a.digits.size() != b.digits.size())
-                return a.digits.size() < b.digits.size();
-            return a.digits < b.digits;
-        });
+
+    // The sections of the base @p name, in order.
+    std::pair<const Section *, const Section *> group(QStringView name) const
+    {
+        Section key;
+        key.entry = -1;
+        key.baseLength = int(name.size());
+        key.basePrefix = namePrefix(name);
+        const auto first = std::lower_bound(sections.begin(), sections.end(), key,
+            [this, name](
+                const Section &s, const Section &k) { return compareBases(s, k, name) < 0; });
+        auto last = first;
+        while (last != sections.end() && compareBases(*last, key, name) == 0)
+            ++last;
+        return { sections.data() + (first - sections.begin()),
+            sections.data() + (last - sections.begin()) };
     }
-    return sections;
-}
+
+private:
+    QStringView baseOf(const Section &s) const
+    {
+        return QStringView(raw[size_t(s.entry)].name).left(s.baseLength);
+    }
+
+    // Bases of at most eight characters are told apart by their prefixes alone (names hold no
+    // NUL); @p name stands for the base of a section without an entry.
+    int compareBases(const Section &a, const Section &b, QStringView name = QStringView()) const
+    {
+        if (a.basePrefix != b.basePrefix)
+            return a.basePrefix < b.basePrefix ? -1 : 1;
+        if (a.baseLength <= 8 && b.baseLength <= 8)
+            return a.baseLength - b.baseLength;
+        return (a.entry < 0 ? name : baseOf(a)).compare(b.entry < 0 ? name : baseOf(b));
+    }
+
+    QStringView digitsOf(const Section &s) const
+    {
+        return QStringView(raw[size_t(s.entry)].name).mid(s.digitStart, s.digitCount);
+    }
+
+    bool less(const Section &a, const Section &b) const
+    {
+        const int base = compareBases(a, b);
+        if (base != 0)
+            return base < 0;
+        if (a.digitCount != b.digitCount)
+            return a.digitCount < b.digitCount;
+        if (a.number != b.number)
+            return a.number < b.number;
+        if (a.digitCount > maxExactDigits) {
+            const int digits = digitsOf(a).compare(digitsOf(b));
+            if (digits != 0)
+                return digits < 0;
+        }
+        return a.entry < b.entry;
+    }
+
+    const RawList &raw;
+    std::vector<Section> sections;
+};
 
 QString plainText(const RawParameterValue &raw)
 {
@@ -314,15 +432,18 @@ void appendPlain(const RawParameterValue &raw, QString &value)
 }
 
 // Turns the raw parameters into decoded values, joining continued ones.
-void assembleParameters(RawMap &raw, QMap<QString, QString> &result, QByteArray &charset)
+void assembleParameters(RawList &raw, QMap<QString, QString> &result, QByteArray &charset,
+    QMap<QString, QByteArray> &undecoded)
 {
-    QHash<QString, QVector<Section>> sections = collectSections(raw);
+    sortByName(raw);
+    const SectionIndex sections(raw);
     AssemblyState state;
 
-    for (auto it = raw.begin(); it != raw.end(); ++it) {
-        if (it->taken)
+    for (RawParameter &parameter : raw) {
+        const RawParameterValue &own = parameter.value;
+        if (own.taken)
             continue;
-        QString name = it.key();
+        QString name = parameter.name;
         bool rfc2231 = false;
         bool continued = false;
         if (name.endsWith(QLatin1Char('*'))) {
@@ -330,8 +451,8 @@ void assembleParameters(RawMap &raw, QMap<QString, QString> &result, QByteArray 
             rfc2231 = true;
         }
         // Encoded words stand quoted, or unquoted behind "name=" as some mailers write them.
-        const QString plain = plainText(*it);
-        const bool rfc2047 = !rfc2231 && it->kind != ValueKind::Omitted
+        const QString plain = plainText(own);
+        const bool rfc2047 = !rfc2231 && own.kind != ValueKind::Omitted
             && plain.contains(QLatin1String("=?"));
         if (name.endsWith(QLatin1String("*0"))) {
             name.chop(2);
@@ -339,37 +460,41 @@ void assembleParameters(RawMap &raw, QMap<QString, QString> &result, QByteArray 
         }
 
         QString value;
+        state.undecoded = false;
         if (rfc2047) {
-            value += Tessara::decodeRFC2047String(plain.toLatin1(), &charset, QByteArray(),
-                                                  Tessara::NoOption);
+            value += Tessara::decodeRFC2047String(
+                plain.toLatin1(), &charset, QByteArray(), Tessara::NoOption);
         } else if (rfc2231) {
-            if (it->kind == ValueKind::Token)
-                decodeExtendedSection(it->bytes, /*continuation=*/false, state, charset, value);
+            if (own.kind == ValueKind::Token)
+                decodeExtendedSection(own.bytes, /*continuation=*/false, state, charset, value);
         } else {
-            appendPlain(*it, value);
+            appendPlain(own, value);
         }
 
         if (continued) {
-            const auto group = sections.constFind(name);
-            if (group != sections.constEnd()) {
-                for (const Section &section : *group) {
-                    RawParameterValue &part = *section.entry;
-                    if (part.taken)
-                        continue;
-                    part.taken = true;
-                    if (section.entry.key().endsWith(QLatin1Char('*'))) {
-                        if (part.kind == ValueKind::Token)
-                            decodeExtendedSection(part.bytes, /*continuation=*/true, state,
-                                                  charset, value);
-                    } else {
-                        flushPending(state, value);
-                        appendPlain(part, value);
-                    }
+            const auto group = sections.group(name);
+            for (const Section *section = group.first; section != group.second; ++section) {
+                RawParameter &entry = raw[size_t(section->entry)];
+                RawParameterValue &part = entry.value;
+                if (part.taken)
+                    continue;
+                part.taken = true;
+                if (entry.name.endsWith(QLatin1Char('*'))) {
+                    if (part.kind == ValueKind::Token)
+                        decodeExtendedSection(
+                            part.bytes, /*continuation=*/true, state, charset, value);
+                } else {
+                    flushPending(state, value);
+                    appendPlain(part, value);
                 }
             }
         }
         flushPending(state, value);
         result.insert(name, value);
+        if (state.undecoded)
+            undecoded.insert(name, state.charsetName);
+        else
+            undecoded.remove(name);
     }
 }
 
@@ -378,15 +503,22 @@ void assembleParameters(RawMap &raw, QMap<QString, QString> &result, QByteArray 
 namespace Envolo {
 namespace HeaderParsing {
 
-bool parseParameterListWithCharset(const char *&scursor, const char *const send,
-                                   QMap<QString, QString> &result, QByteArray &charset, bool crlf)
+bool readParameterList(const char *&scursor, const char *const send, QMap<QString, QString> &result,
+    QByteArray &charset, QMap<QString, QByteArray> &undecoded, bool crlf)
 {
-    RawMap raw;
+    RawList raw;
     if (!readRawParameters(scursor, send, raw, crlf))
         return false;
-    if (!raw.isEmpty())
-        assembleParameters(raw, result, charset);
+    if (!raw.empty())
+        assembleParameters(raw, result, charset, undecoded);
     return true;
+}
+
+bool parseParameterListWithCharset(const char *&scursor, const char *const send,
+    QMap<QString, QString> &result, QByteArray &charset, bool crlf)
+{
+    QMap<QString, QByteArray> undecoded;
+    return readParameterList(scursor, send, result, charset, undecoded, crlf);
 }
 
 bool parseParameterList(const char *&scursor, const char *const send,

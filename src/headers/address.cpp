@@ -52,6 +52,24 @@ QByteArray joinHeaderForms(const QVector<Types::Mailbox> &mailboxes, const QByte
     return result;
 }
 
+// The addresses flattened into their members, but for an empty group: it says the recipients
+// were left out ("undisclosed-recipients:;") and is written as the group.
+QByteArray addressesAs7Bit(const QVector<Types::Address> &addresses, const QByteArray &charset)
+{
+    QByteArray result;
+    for (const Types::Address &address : addresses) {
+        QByteArray piece = address.mailboxes.isEmpty() && !address.groupName.isEmpty()
+            ? Types::displayNameAs7Bit(address.groupName, charset) + ":;"
+            : joinHeaderForms(address.mailboxes, charset);
+        if (piece.isEmpty())
+            continue;
+        if (!result.isEmpty())
+            result += ", ";
+        result += piece;
+    }
+    return result;
+}
+
 QVector<QByteArray> addressesOf(const QVector<Types::Mailbox> &mailboxes)
 {
     QVector<QByteArray> result;
@@ -135,6 +153,7 @@ QString MailboxList::asUnicodeString() const
 void MailboxList::clear()
 {
     Q_D(MailboxList);
+    d->textAsRead.clear();
     d->mailboxList.clear();
 }
 
@@ -247,7 +266,7 @@ QByteArray AddressList::as7BitString(bool withName) const
     QByteArray result;
     if (withName)
         result = typeIntro();
-    return result + joinHeaderForms(flatten(d->addressList), rfc2047Charset());
+    return result + addressesAs7Bit(d->addressList, rfc2047Charset());
 }
 
 void AddressList::fromUnicodeString(const QString &text, const QByteArray &charset)
@@ -266,6 +285,7 @@ QString AddressList::asUnicodeString() const
 void AddressList::clear()
 {
     Q_D(AddressList);
+    d->textAsRead.clear();
     d->addressList.clear();
 }
 
@@ -429,6 +449,7 @@ QByteArray ReturnPath::as7BitString(bool withName) const
 void ReturnPath::clear()
 {
     Q_D(ReturnPath);
+    d->textAsRead.clear();
     d->mailbox.setAddress(Types::AddrSpec());
     d->mailbox.setName(QString());
 }
@@ -526,6 +547,7 @@ QString MailCopiesTo::asUnicodeString() const
 void MailCopiesTo::clear()
 {
     Q_D(MailCopiesTo);
+    d->textAsRead.clear();
     d->addressList.clear();
     d->alwaysCopy = false;
     d->neverCopy = false;

@@ -5,6 +5,22 @@
 #include "charsets_p.h"
 #include "headers_p.h"
 
+namespace {
+
+// A copy of a value that holds more than blanks, its line breaks made blanks so that it can
+// stand in a head again; null for a blank value.
+QByteArray textWorthKeeping(const char *data, size_t len)
+{
+    QByteArray text(data, int(len));
+    if (text.trimmed().isEmpty())
+        return QByteArray();
+    text.replace('\r', ' ');
+    text.replace('\n', ' ');
+    return text;
+}
+
+} // namespace
+
 namespace Envolo {
 namespace Headers {
 
@@ -62,6 +78,14 @@ QByteArray Base::typeIntro() const
 
 namespace Generics {
 
+QByteArray StructuredPrivate::textAsReadOf(const Base *header)
+{
+    const auto *structured = dynamic_cast<const Structured *>(header);
+    if (!structured || !structured->isEmpty())
+        return QByteArray();
+    return structured->d_func()->textAsRead;
+}
+
 Structured::Structured()
     : Base(new StructuredPrivate)
 {
@@ -84,6 +108,7 @@ void Structured::from7BitString(const char *data, size_t len)
         d->rfc2047Charset = defaultCharsetName();
     const char *scursor = data;
     parse(scursor, data + len, /*crlf=*/false);
+    d->textAsRead = isEmpty() ? textWorthKeeping(data, len) : QByteArray();
 }
 
 void Structured::from7BitString(const QByteArray &value)

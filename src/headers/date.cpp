@@ -8,8 +8,40 @@
 
 #include <QLocale>
 
+#include <cstdio>
+#include <cstdlib>
+
 namespace Envolo {
 namespace Headers {
+
+namespace {
+
+// "Tue, 05 May 2020 08:23:26 +0200": the English day name, then the form of
+// QDateTime::toString(Qt::RFC2822Date), written here as Qt's goes through its locale
+// machinery. Years outside 1000..9999 are left to Qt, whose forms for them differ.
+QByteArray rfc2822DateText(const QDateTime &dateTime)
+{
+    static constexpr char dayNames[7][4] = { "Mon", "Tue", "Wed", "Thu", "Fri", "Sat", "Sun" };
+    static constexpr char monthNames[12][4]
+        = { "Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec" };
+    const QDate date = dateTime.date();
+    const QTime time = dateTime.time();
+    if (date.year() < 1000 || date.year() > 9999) {
+        return (QLocale::c().toString(dateTime, QStringLiteral("ddd, "))
+            + dateTime.toString(Qt::RFC2822Date))
+            .toLatin1();
+    }
+    const int offset = dateTime.offsetFromUtc();
+    const int offsetMinutes = std::abs(offset) / 60;
+    char text[40];
+    const int length = std::snprintf(text, sizeof text,
+        "%s, %02d %s %04d %02d:%02d:%02d %c%02d%02d", dayNames[date.dayOfWeek() - 1], date.day(),
+        monthNames[date.month() - 1], date.year(), time.hour(), time.minute(), time.second(),
+        offset >= 0 ? '+' : '-', offsetMinutes / 60, offsetMinutes % 60);
+    return QByteArray(text, length);
+}
+
+} // namespace
 
 Date::Date()
     : Generics::Structured(new DatePrivate)
@@ -27,14 +59,13 @@ QByteArray Date::as7BitString(bool withName) const
     if (isEmpty())
         return QByteArray();
     // The day name comes from the date itself, in English whatever the user's locale.
-    const QString text = QLocale::c().toString(d->dateTime, QStringLiteral("ddd, "))
-        + d->dateTime.toString(Qt::RFC2822Date);
-    return (withName ? typeIntro() : QByteArray()) + text.toLatin1();
+    return (withName ? typeIntro() : QByteArray()) + rfc2822DateText(d->dateTime);
 }
 
 void Date::clear()
 {
     Q_D(Date);
+    d->textAsRead.clear();
     d->dateTime = QDateTime();
 }
 

@@ -132,6 +132,7 @@ QByteArray Ident::as7BitString(bool withName) const
 void Ident::clear()
 {
     Q_D(Ident);
+    d->textAsRead.clear();
     d->clearIdentifiers();
 }
 

@@ -68,6 +68,7 @@ QByteArray Control::as7BitString(bool withName) const
 void Control::clear()
 {
     Q_D(Control);
+    d->textAsRead.clear();
     d->name.clear();
     d->parameter.clear();
 }
@@ -171,6 +172,7 @@ QString Newsgroups::asUnicodeString() const
 void Newsgroups::clear()
 {
     Q_D(Newsgroups);
+    d->textAsRead.clear();
     d->groups.clear();
 }
 
@@ -275,6 +277,7 @@ QString Lines::asUnicodeString() const
 void Lines::clear()
 {
     Q_D(Lines);
+    d->textAsRead.clear();
     d->lines = -1;
 }
 

@@ -6,68 +6,76 @@
 #include <envolo/headerparsing.h>
 #include <envolo/util.h>
 
+#include "charclasses_p.h"
 #include "charsets_p.h"
 #include "envolo_debug.h"
+#include "grammar_p.h"
 #include "headers_p.h"
 
 #include <QTextCodec>
+
+#include <algorithm>
 
 namespace {
 
 using namespace Envolo::Headers;
 
-// Bytes that an extended value writes as "%XX": the specials of parameter values, the
-// percent sign and space, and every control byte, so that no line break reaches the head.
+// Bytes that an extended value writes as "%XX": every byte that is no attribute character
+// (a token character other than "*", "'" and "%"), and the full stop, which file names have
+// always been written with.
 bool needsPercent(unsigned char c)
 {
-    if (c < 0x20 || c >= 0x7F)
-        return true;
-    switch (c) {
-    case '%': case '(': case ')': case '<': case '>': case '@': case ',': case ';': case ':':
-    case '"': case '/': case '[': case ']': case '?': case '.': case '=': case ' ':
-        return true;
-    default:
-        return false;
-    }
+    return !Envolo::isTText(char(c)) || c == '*' || c == '\'' || c == '%' || c == '.';
 }
 
-// The extended form charset''%XX... of @p value; plain bytes when nothing needs encoding.
-QByteArray encodeRFC2231Value(const QString &value, const QByteArray &charset)
+// Whether @p charset can stand in front of an extended value: a token without apostrophe.
+bool isCharsetLabel(const QByteArray &charset)
 {
-    if (value.isEmpty())
-        return QByteArray();
+    return !charset.isEmpty() && std::all_of(charset.cbegin(), charset.cend(), [](char c) {
+        return Envolo::isTText(c) && c != '\'';
+    });
+}
 
-    QByteArray label = charset;
-    QTextCodec *codec = Envolo::codecForCharset(charset);
+// @p text in @p charset, which @p label then names. Where @p charset has no codec or cannot
+// stand as a label (a header read from the wire may have none of its own), the locale's
+// charset is taken; UTF-8 where that does not give @p text back (characters it cannot hold).
+QByteArray extendedValueBytes(const QString &text, const QByteArray &charset, QByteArray &label)
+{
+    QTextCodec *codec = isCharsetLabel(charset) ? Envolo::codecForCharset(charset) : nullptr;
+    label = charset;
     if (!codec) {
         codec = QTextCodec::codecForLocale();
-        // A header read from the wire has no charset of its own: name the bytes' charset
-        // rather than writing an empty one nobody can decode.
-        if (charset.isEmpty())
-            label = codec->name();
+        label = codec->name();
     }
-    bool usedUtf8 = false;
-    const QByteArray bytes
-        = Envolo::fromUnicodeOrUtf8(codec, value, QTextCodec::IgnoreHeader, &usedUtf8);
-    // A charset that cannot hold the value would turn characters into "?".
-    if (usedUtf8)
-        label = QByteArrayLiteral("utf-8");
+    // A UTF-16 or UTF-32 value without its byte-order mark reads in the wrong order.
+    const QByteArray name = codec->name();
+    const bool mark = name == "UTF-16" || name == "UTF-32";
+    QTextCodec::ConverterState state(
+        mark ? QTextCodec::DefaultConversion : QTextCodec::IgnoreHeader);
+    const QByteArray bytes = codec->fromUnicode(text.constData(), text.size(), &state);
+    if (isCharsetLabel(label) && state.invalidChars == 0 && codec->toUnicode(bytes) == text)
+        return bytes;
+    label = QByteArrayLiteral("utf-8");
+    return text.toUtf8();
+}
 
-    const int length = int(qstrnlen(bytes.constData(), uint(bytes.size())));
-    bool plain = true;
-    for (int i = 0; i < length && plain; ++i) {
-        const auto c = static_cast<unsigned char>(bytes.at(i));
-        plain = c >= 0x20 && c <= 0x7F;
-    }
-    // Nothing behind a NUL is written, so that no line break behind it reaches the head.
-    if (plain)
-        return bytes.left(length);
+// The extended form charset''%XX... of @p value up to its first NUL character (nothing behind
+// it is written, so that no line break behind it reaches the head); null when that leaves
+// nothing, as an empty extended value reads back as no value.
+QByteArray encodeRFC2231Value(const QString &value, const QByteArray &charset)
+{
+    const int nul = value.indexOf(QChar(0));
+    const QString text = nul < 0 ? value : value.left(nul);
+    if (text.isEmpty())
+        return QByteArray();
 
+    QByteArray label;
+    const QByteArray bytes = extendedValueBytes(text, charset, label);
     static const char hex[] = "0123456789ABCDEF";
     QByteArray result = label + "''";
-    result.reserve(result.size() + 3 * length);
-    for (int i = 0; i < length; ++i) {
-        const auto c = static_cast<unsigned char>(bytes.at(i));
+    result.reserve(result.size() + 3 * bytes.size());
+    for (const char byte : bytes) {
+        const auto c = static_cast<unsigned char>(byte);
         if (needsPercent(c)) {
             result += '%';
             result += hex[c >> 4];
@@ -79,9 +87,36 @@ QByteArray encodeRFC2231Value(const QString &value, const QByteArray &charset)
     return result;
 }
 
+// The name to write for @p key, so that a reader takes it for @p key and no other parameter;
+// null when no form reads back as @p key. A key the reader would change (one ending in "*" or
+// in "*" and a number, or an empty one, read from "name**=" and the like) is written as the
+// first section of itself.
+QByteArray writtenName(const QString &key)
+{
+    QByteArray name = key.toLatin1();
+    if (QString::fromLatin1(name) != key
+        || !std::all_of(name.cbegin(), name.cend(), [](char c) { return Envolo::isTText(c); }))
+        return QByteArray();
+    int digits = name.size();
+    while (digits > 0 && name.at(digits - 1) >= '0' && name.at(digits - 1) <= '9')
+        --digits;
+    const bool numbered = digits < name.size() && digits > 0 && name.at(digits - 1) == '*';
+    if (name.isEmpty() || name.endsWith('*') || numbered)
+        name += "*0";
+    return name;
+}
+
 bool holdsLineBreak(const QString &value)
 {
     return value.contains(QLatin1Char('\n')) || value.contains(QLatin1Char('\r'));
+}
+
+// Whether @p value reads back unchanged as the bytes of a token.
+bool isTokenText(const QString &value)
+{
+    return !value.isEmpty() && std::all_of(value.cbegin(), value.cend(), [](QChar c) {
+        return c.unicode() < 0x80 && (Envolo::isTText(char(c.unicode())) || c == QLatin1Char('/'));
+    });
 }
 
 // Whether @p mimeType's media type is @p mediatype, without regard to case.
@@ -107,41 +142,53 @@ namespace Generics {
 
 QByteArray ParametrizedPrivate::parametersAs7Bit() const
 {
-    const QByteArray &charset = rfc2047Charset;
     QByteArray result;
     for (auto it = parameterHash.constBegin(); it != parameterHash.constEnd(); ++it) {
-        // A name cannot be encoded: one holding a line break would end the header line.
-        if (holdsLineBreak(it.key()))
+        const QByteArray name = writtenName(it.key());
+        if (name.isNull())
             continue;
         if (!result.isEmpty())
             result += "; ";
-        result += it.key().toLatin1();
-        const QString &value = it.value();
-        if (holdsLineBreak(value)) {
-            // A line break in a quoted value would end the header line.
-            result += "*=";
-            result += encodeRFC2231Value(value, charset);
-        } else if (isUsAscii(value)) {
-            QByteArray quoted = value.toLatin1();
-            addQuotes(quoted, /*forceQuotes=*/true);
-            result += '=';
-            result += quoted;
-        } else if (useOutlookAttachmentEncoding()) {
-            qCDebug(ENVOLO_LOG) << "doing:" << value << charset;
-            // The plain words around the encoded word keep their double quotes and
-            // backslashes, which would end or bend the quoted string unless escaped.
-            QByteArray text = encodeRFC2047Text(value, charset, /*addressMode=*/false);
-            text.replace('\\', "\\\\");
-            text.replace('"', "\\\"");
-            result += "=\"";
-            result += text;
-            result += '"';
-        } else {
-            result += "*=";
-            result += encodeRFC2231Value(value, charset);
-        }
+        result += name;
+        result += valueAs7Bit(it.key(), it.value());
     }
     return result;
+}
+
+QByteArray ParametrizedPrivate::valueAs7Bit(const QString &name, const QString &value) const
+{
+    const QByteArray &charset = rfc2047Charset;
+    const auto undecoded = undecodedCharsets.constFind(name);
+    if (undecoded != undecodedCharsets.constEnd() && isCharsetLabel(undecoded.value())
+        && isTokenText(value)) {
+        // The encoded text of a charset without codec, as read: no escape is added to it.
+        return "*=" + undecoded.value() + "''" + value.toLatin1();
+    }
+    // A line break in a quoted value would end the header line; a NUL cannot stand in one;
+    // an encoded word in one would be decoded by the reader.
+    const bool extended
+        = holdsLineBreak(value) || value.contains(QChar(0)) || value.contains(QLatin1String("=?"));
+    if (!extended && isUsAscii(value)) {
+        QByteArray quoted = value.toLatin1();
+        addQuotes(quoted, /*forceQuotes=*/true);
+        return '=' + quoted;
+    }
+    if (!extended && useOutlookAttachmentEncoding()) {
+        qCDebug(ENVOLO_LOG) << "doing:" << value << charset;
+        // The plain words around the encoded word keep their double quotes and
+        // backslashes, which would end or bend the quoted string unless escaped.
+        QByteArray text = encodeRFC2047Text(value, charset, /*addressMode=*/false);
+        text.replace('\\', "\\\\");
+        text.replace('"', "\\\"");
+        return "=\"" + text + '"';
+    }
+    const QByteArray encoded = encodeRFC2231Value(value, charset);
+    return encoded.isNull() ? QByteArrayLiteral("=\"\"") : "*=" + encoded;
+}
+
+QMap<QString, QString> ParametrizedPrivate::parametersOf(const Parametrized &header)
+{
+    return header.d_func()->parameterHash;
 }
 
 Parametrized::Parametrized()
@@ -170,7 +217,9 @@ QByteArray Parametrized::as7BitString(bool withName) const
 void Parametrized::clear()
 {
     Q_D(Parametrized);
+    d->textAsRead.clear();
     d->parameterHash.clear();
+    d->undecodedCharsets.clear();
 }
 
 bool Parametrized::isEmpty() const
@@ -195,15 +244,17 @@ void Parametrized::setParameter(const QString &name, const QString &value)
 {
     Q_D(Parametrized);
     d->parameterHash.insert(name.toLower(), value);
+    d->undecodedCharsets.remove(name.toLower());
 }
 
 bool Parametrized::parse(const char *&scursor, const char *const send, bool crlf)
 {
     Q_D(Parametrized);
     d->parameterHash.clear();
+    d->undecodedCharsets.clear();
     QByteArray charset;
-    if (!HeaderParsing::parseParameterListWithCharset(scursor, send, d->parameterHash, charset,
-                                                      crlf))
+    if (!HeaderParsing::readParameterList(
+            scursor, send, d->parameterHash, charset, d->undecodedCharsets, crlf))
         return false;
     d->rfc2047Charset = charset;
     return true;

@@ -62,6 +62,7 @@ QByteArray Token::as7BitString(bool withName) const
 void Token::clear()
 {
     Q_D(Token);
+    d->textAsRead.clear();
     d->token.clear();
 }
 
@@ -137,6 +138,7 @@ QString PhraseList::asUnicodeString() const
 void PhraseList::clear()
 {
     Q_D(PhraseList);
+    d->textAsRead.clear();
     d->phrases.clear();
 }
 
@@ -213,6 +215,7 @@ QString DotAtom::asUnicodeString() const
 void DotAtom::clear()
 {
     Q_D(DotAtom);
+    d->textAsRead.clear();
     d->dotAtom.clear();
 }
 
@@ -282,7 +285,9 @@ void ContentTransferEncoding::setEncoding(contentEncoding encoding)
     d->encoding = encoding;
     for (const EncodingName *entry = encodingNames; entry->name; ++entry) {
         if (entry->encoding == encoding) {
-            setToken(QByteArray(entry->name));
+            // The name stays in the table: one copy per header would be one allocation more
+            // for every part of a message.
+            setToken(QByteArray::fromRawData(entry->name, int(qstrlen(entry->name))));
             return;
         }
     }
@@ -303,7 +308,10 @@ void ContentTransferEncoding::setDecoded(bool decoded)
 bool ContentTransferEncoding::needToEncode() const
 {
     Q_D(const ContentTransferEncoding);
-    return d->decoded && (d->encoding == EncQuotedPrintable || d->encoding == EncBase64);
+    // A decoded body labelled uuencode is encoded too: written raw, it would decode to nothing.
+    return d->decoded
+        && (d->encoding == EncQuotedPrintable || d->encoding == EncBase64
+            || d->encoding == EncUuencode);
 }
 
 bool ContentTransferEncoding::parse(const char *&scursor, const char *const send, bool crlf)

@@ -16,12 +16,14 @@
 namespace {
 
 // Bytes that may not stand raw in a header line. Line breaks are among them so that text a
-// caller sets can never start a header line of its own.
+// caller sets can never start a header line of its own; in a display name every control byte
+// but TAB, which would make the reader drop the mailbox.
 bool needsEncoding(uchar c, bool addressMode)
 {
     if (c >= 0x80 || c == 0x1B || c == '\r' || c == '\n')
         return true;
-    return addressMode && Envolo::isEncodingSpecial(char(c));
+    const bool control = (c < 0x20 && c != '\t') || c == 0x7F;
+    return addressMode && (control || Envolo::isEncodingSpecial(char(c)));
 }
 
 // The Q form of @p len bytes at @p data, as the codec library writes it.
@@ -53,12 +55,7 @@ QByteArray convertText(const QString &text, const QByteArray &charset, QByteArra
         codec = QTextCodec::codecForLocale();
         label = codec->name();
     }
-    bool usedUtf8 = false;
-    const QByteArray converted
-        = Envolo::fromUnicodeOrUtf8(codec, text, QTextCodec::IgnoreHeader, &usedUtf8);
-    if (usedUtf8)
-        label = QByteArrayLiteral("utf-8");
-    return converted;
+    return Envolo::fromUnicodeOrUtf8(codec, text, QTextCodec::IgnoreHeader, label);
 }
 
 } // namespace
@@ -132,8 +129,9 @@ Unstructured::~Unstructured()
 void Unstructured::from7BitString(const QByteArray &value)
 {
     Q_D(Unstructured);
-    d->decoded = Tessara::decodeRFC2047String(value, &d->rfc2047Charset, defaultCharsetName(),
-                                              Tessara::NoOption);
+    // Unencoded 8-bit text that reads as UTF-8 is UTF-8; other 8-bit text the default charset.
+    d->decoded = Tessara::decodeRFC2047String(
+        value, &d->rfc2047Charset, rawTextCharset(value, defaultCharsetName()), Tessara::NoOption);
 }
 
 QByteArray Unstructured::as7BitString(bool withName) const

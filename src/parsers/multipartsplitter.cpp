@@ -33,7 +33,7 @@ bool MultipartSplitter::parse()
 
     int cur = pos + length;
     for (;;) {
-        const int lineEnd = source.indexOf('\n', cur);
+        const int lineEnd = indexOfByte(source, '\n', cur);
         if (lineEnd < 0)
             break;
         const int start = lineEnd + 1;
@@ -46,7 +46,7 @@ bool MultipartSplitter::parse()
         partList.append(source.mid(start, qMax(0, next - 1 - start)));
         cur = next + length;
         if (source.mid(cur, 2) == "--") {
-            const int closeEnd = source.indexOf('\n', cur + 2);
+            const int closeEnd = indexOfByte(source, '\n', cur + 2);
             if (closeEnd >= 0)
                 epilogueBytes = source.mid(closeEnd + 1);
             break;

@@ -28,9 +28,11 @@ bool hasAt(const QByteArray &source, int pos, const char *literal)
 }
 
 // The first "begin", blank, three digits at or after @p from; -1 when there is none.
-int findBeginLine(const QByteArray &source, int from)
+// @p anyBegin tells whether "begin " stands anywhere from @p from on.
+int findBeginLine(const QByteArray &source, int from, bool &anyBegin)
 {
     int pos = Envolo::indexOfBytes(source, "begin ", from);
+    anyBegin = pos >= 0;
     while (pos >= 0) {
         if (pos + 9 <= source.size() && isDigit(source.at(pos + 6)) && isDigit(source.at(pos + 7))
             && isDigit(source.at(pos + 8)))
@@ -349,6 +351,11 @@ QVector<QByteArray> UUEncoded::fileBlocks() const
     return copies(blockRanges);
 }
 
+bool UUEncoded::sourceHoldsBegin() const
+{
+    return beginSeen;
+}
+
 QByteArray UUEncoded::fileBlockView(int index) const
 {
     const Range &range = blockRanges.at(index);
@@ -361,16 +368,28 @@ bool UUEncoded::parse()
     bool first = true;
     for (;;) {
         // Only the first begin pattern is looked at, and it counts only at a line start.
-        int beginPos = findBeginLine(source, cur);
+        bool anyBegin = false;
+        int beginPos = findBeginLine(source, cur, anyBegin);
+        if (cur == 0)
+            beginSeen = anyBegin;
         const bool hasBegin = beginPos == 0 || (beginPos > 0 && source.at(beginPos - 1) == '\n');
         int blockStart;
         if (hasBegin) {
-            const int lineEnd = source.indexOf('\n', beginPos);
+            const int lineEnd = Envolo::indexOfByte(source, '\n', beginPos);
             if (lineEnd < 0)
                 break;
             blockStart = lineEnd + 1;
         } else {
             beginPos = blockStart = cur;
+            // Only the first block may lack its begin line, and it needs data lines near its
+            // start: when the rest has none, the block, which ends no later, has none either.
+            if (!first)
+                break;
+            int lines;
+            int mLines;
+            countDataLines(source, blockStart, source.size(), /*maxOthers=*/10, lines, mLines);
+            if (mLines == 0)
+                break;
         }
 
         int blockEnd = Envolo::indexOfBytes(source, "\nend", qMax(0, blockStart - 1));
@@ -411,7 +430,7 @@ bool UUEncoded::parse()
         contentRanges.append({ blockStart, (hasEnd ? blockEnd + 1 : source.size()) - blockStart });
         first = false;
 
-        const int endLineEnd = source.indexOf('\n', blockEnd + 1);
+        const int endLineEnd = Envolo::indexOfByte(source, '\n', blockEnd + 1);
         const int next = endLineEnd >= 0 ? endLineEnd + 1 : source.size();
         blockRanges.append({ beginPos, next - beginPos });
         cur = next;
@@ -438,13 +457,13 @@ bool YENCEncoded::parse()
         const int beginPos = Envolo::indexOfBytes(source, "=ybegin ", cur);
         if (beginPos < 0 || (beginPos > 0 && source.at(beginPos - 1) != '\n'))
             break;
-        int lineEnd = source.indexOf('\n', beginPos);
+        int lineEnd = Envolo::indexOfByte(source, '\n', beginPos);
         if (lineEnd < 0)
             break;
         int dataStart = lineEnd + 1;
         const bool multiPart = hasAt(source, dataStart, "=ypart");
         if (multiPart) {
-            lineEnd = source.indexOf('\n', dataStart);
+            lineEnd = Envolo::indexOfByte(source, '\n', dataStart);
             if (lineEnd < 0)
                 break;
             dataStart = lineEnd + 1;
@@ -481,7 +500,7 @@ bool YENCEncoded::parse()
         int trailerPos = 0;
         if (!decodeYencData(source, dataStart, expected, lineLength, decoded, trailerPos))
             break;
-        const int trailerEnd = source.indexOf('\n', trailerPos);
+        const int trailerEnd = Envolo::indexOfByte(source, '\n', trailerPos);
         if (trailerEnd < 0)
             break;
         int trailerSize;

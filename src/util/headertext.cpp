@@ -2,6 +2,7 @@
 // Header text: unfolding, folding, field ends, header extraction, line ends and quoting.
 #include <envolo/util.h>
 
+#include "bytescan_p.h"
 #include "charclasses_p.h"
 
 #include <QVector>
@@ -35,18 +36,6 @@ bool asciiEqualNoCase(const char *a, const char *b, int len)
             return false;
     }
     return true;
-}
-
-// The first LF of [pos, end); a NUL byte ends the search like the end does.
-const char *findLineFeed(const char *pos, const char *end)
-{
-    for (; pos < end; ++pos) {
-        if (*pos == '\n')
-            return pos;
-        if (*pos == '\0')
-            return nullptr;
-    }
-    return nullptr;
 }
 
 // One past the white space (line breaks and quoted-printable blanks after them included)
@@ -176,7 +165,11 @@ QByteArray unfoldHeader(const char *header, size_t len)
     const char *const begin = header;
     const char *const end = header + len;
     const char *pos = begin;
-    while (const char *lf = findLineFeed(pos, end)) {
+    // Line breaks count only before the first NUL; unfolding never skips over one.
+    const char *const nul = static_cast<const char *>(std::memchr(begin, '\0', len));
+    const char *const linesEnd = nul ? nul : end;
+    while (const char *lf
+        = static_cast<const char *>(std::memchr(pos, '\n', size_t(linesEnd - pos)))) {
         const char *foldBegin = lf;
         while (foldBegin > pos && isUnfoldSpace(foldBegin[-1]))
             --foldBegin;
@@ -284,7 +277,7 @@ int headerFieldEnd(const QByteArray &src, int &dataBegin, bool *folded)
     // line that is a line end, and a blank behind it continues the field as any fold does.
     int end = dataBegin - 1;
     for (;;) {
-        end = src.indexOf('\n', end + 1);
+        end = indexOfByte(src, '\n', end + 1);
         if (end < 0)
             return len;
         if (end == len - 1)
@@ -308,7 +301,7 @@ QByteArray extractHeader(const QByteArray &src, const QByteArray &name)
 
     if (size >= plen && asciiEqualNoCase(s, pattern.constData(), plen))
         return valueOfField(src, 0, plen);
-    for (int lf = src.indexOf('\n'); lf >= 0; lf = src.indexOf('\n', lf + 1)) {
+    for (int lf = indexOfByte(src, '\n'); lf >= 0; lf = indexOfByte(src, '\n', lf + 1)) {
         if (size - (lf + 1) < plen)
             break;
         if (asciiEqualNoCase(s + lf + 1, pattern.constData(), plen))

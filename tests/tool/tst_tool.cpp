@@ -70,11 +70,16 @@ private Q_SLOTS:
     void splitMbox();
     void looksLikeMessage_data();
     void looksLikeMessage();
+    void notMessageReason_data();
+    void notMessageReason();
 
     void tree();
     void treeJson();
     void treeCrlfFromStdin();
     void headers();
+    void headersRaw_data();
+    void headersRaw();
+    void notMessageWarning();
     void text();
     void extract();
     void attachments();
@@ -174,6 +179,35 @@ void TestTool::looksLikeMessage()
     QCOMPARE(EnvoloTool::looksLikeMbox(data), mbox);
 }
 
+void TestTool::notMessageReason_data()
+{
+    QTest::addColumn<QByteArray>("input");
+    QTest::addColumn<QString>("reason"); // empty: it looks like a message
+    QTest::newRow("message") << QByteArray("Subject: x\n\nbody\n") << QString();
+    QTest::newRow("mbox") << QByteArray("From a@b Tue Mar 17\nX: y\n") << QString();
+    QTest::newRow("crlf-head") << QByteArray("Subject: x\r\n\r\nbody\r\n") << QString();
+    QTest::newRow("form-feed-in-body") << QByteArray("Subject: x\n\n\f\n") << QString();
+    QTest::newRow("empty") << QByteArray() << QStringLiteral("empty input");
+    QTest::newRow("blank-lines-only") << QByteArray(" \n\r\n\t\n") << QStringLiteral("empty input");
+    QTest::newRow("nul-after-header")
+        << QByteArray("Subject: x\n\n\0\x01", 14) << QStringLiteral("binary data");
+    QTest::newRow("control-bytes")
+        << QByteArray("X: \x01\x02\x03\x04\x05\x06\x07\x08\n") << QStringLiteral("binary data");
+    QTest::newRow("elf") << QByteArray("\x7f\x45LF\x02\x01\x01\0\0\0", 10)
+                         << QStringLiteral("binary data");
+    QTest::newRow("prose") << QByteArray("Hello world: this is text\n")
+                           << QStringLiteral("no header line at the start");
+    QTest::newRow("pdf") << QByteArray("%PDF-1.4\n%%EOF\n")
+                         << QStringLiteral("no header line at the start");
+}
+
+void TestTool::notMessageReason()
+{
+    QFETCH(QByteArray, input);
+    QFETCH(QString, reason);
+    QCOMPARE(EnvoloTool::notMessageReason(input), reason);
+}
+
 void TestTool::tree()
 {
     const Run run = runTool({ QStringLiteral("tree"), sample() });
@@ -266,6 +300,85 @@ void TestTool::headers()
     const Run hostile = runTool({ QStringLiteral("headers"), QStringLiteral("-") },
         "Subject: a\x1b[2Jb =?UTF-8?Q?c=1B=07d?=\n\nx\n");
     QCOMPARE(hostile.out, QByteArray("Subject: a\\x1b[2Jb c\\x1b\\x07d\n"));
+}
+
+void TestTool::headersRaw_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QByteArray>("input"); // standard input, for FILE "-"
+    QTest::addColumn<QByteArray>("lines");
+    QTest::newRow("message-undecoded")
+        << QStringList { sample() } << QByteArray()
+        << QByteArray(
+               "From: Anna Schmidt <anna.schmidt@example.org>\n"
+               "To: Team Raumplanung <raumplanung@example.com>\n"
+               "Subject: =?UTF-8?B?UHJvdG9rb2xsIGRlciBTaXR6dW5nIOKAkyBHcsO8w59lIGF1cyBLw7Zsbg==?=\n"
+               "Date: Tue, 17 Mar 2026 09:14:02 +0100\n"
+               "Message-ID: <20260317091402.4711@mail.example.org>\n"
+               "MIME-Version: 1.0\n"
+               "Content-Type: multipart/mixed; boundary=\"=-outer-7f3a\"\n");
+    QTest::newRow("part-folded-line-kept")
+        << QStringList { QStringLiteral("2"), sample() } << QByteArray()
+        << QByteArray(
+               "Content-Type: application/pdf; name*=UTF-8''Protokoll%20M%C3%A4rz%202026.pdf\n"
+               "Content-Transfer-Encoding: base64\n"
+               "Content-Disposition: attachment;\n"
+               " filename*=UTF-8''Protokoll%20M%C3%A4rz%202026.pdf\n");
+    QTest::newRow("nested-message")
+        << QStringList { QStringLiteral("3.1"), sample() } << QByteArray()
+        << QByteArray("From: =?UTF-8?B?SsO2cmcgV2Vpw58=?= <joerg.weiss@example.net>\n"
+                      "To: Anna Schmidt <anna.schmidt@example.org>\n"
+                      "Subject: Raumplanung ab April\n"
+                      "Date: Mon, 16 Mar 2026 17:40:11 +0100\n"
+                      "Message-ID: <a81c.20260316@example.net>\n"
+                      "MIME-Version: 1.0\n"
+                      "Content-Type: text/plain; charset=ISO-8859-1\n"
+                      "Content-Transfer-Encoding: 8bit\n");
+    QTest::newRow("crlf-lines-as-lf") << QStringList { QStringLiteral("-") }
+                                      << QByteArray("X-A: 1\r\n 2\r\nX-B: 3\r\n\r\nbody\r\n")
+                                      << QByteArray("X-A: 1\n 2\nX-B: 3\n");
+    // Escape sequences never reach the terminal; 8-bit bytes are shown as they are.
+    QTest::newRow("control-bytes-escaped") << QStringList { QStringLiteral("-") }
+                                           << QByteArray("Subject: a\x1b[2J\x7f\tb \xc3\xbc\n\nx\n")
+                                           << QByteArray("Subject: a\\x1b[2J\\x7f\tb \xc3\xbc\n");
+}
+
+void TestTool::headersRaw()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QByteArray, input);
+    QFETCH(QByteArray, lines);
+    const Run run = runTool(
+        QStringList { QStringLiteral("headers"), QStringLiteral("--raw") } + arguments, input);
+    QCOMPARE(run.status, 0);
+    QCOMPARE(run.out, lines);
+    QCOMPARE(run.err, QByteArray());
+}
+
+// The warning names the input and the reason; the command still does its work.
+void TestTool::notMessageWarning()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString empty = dir.filePath(QStringLiteral("empty.eml"));
+    writeFile(empty, QByteArray());
+    const Run tree = runTool({ QStringLiteral("tree"), empty });
+    QCOMPARE(tree.status, 0);
+    QCOMPARE(QString::fromUtf8(tree.err),
+        QStringLiteral("envolo tree: warning: %1 does not look like a message (empty input)\n")
+            .arg(empty));
+    QVERIFY(tree.out.startsWith("0  text/plain"));
+
+    const Run binary = runTool({ QStringLiteral("roundtrip"), QStringLiteral("-") },
+        QByteArray("\x7f\x45LF\x02\x01\x01\0\0\0", 10));
+    QCOMPARE(binary.err,
+        QByteArray("envolo roundtrip: warning: standard input does not look like a message "
+                   "(binary data)\n"));
+
+    for (const char *command : { "tree", "headers", "text", "attachments", "roundtrip" }) {
+        const Run quiet = runTool({ QLatin1String(command), sample() });
+        QCOMPARE(quiet.err, QByteArray());
+    }
 }
 
 void TestTool::text()
@@ -412,6 +525,12 @@ void TestTool::scan()
     // The maildir alone, then a message on standard input.
     QVERIFY(runTool({ QStringLiteral("scan"), root + QStringLiteral("/Maildir") })
                 .out.startsWith("messages:    2\n"));
+    // A folder named through "../" is searched as well.
+    const QString relativeMaildir
+        = QDir::current().relativeFilePath(root + QStringLiteral("/Maildir"));
+    QVERIFY(relativeMaildir.startsWith(QLatin1String("../")));
+    QVERIFY(
+        runTool({ QStringLiteral("scan"), relativeMaildir }).out.startsWith("messages:    2\n"));
     QVERIFY(runTool({ QStringLiteral("scan"), QStringLiteral("-") }, "Subject: x\n\ny\n")
                 .out.startsWith("messages:    1\n"));
 }

@@ -92,6 +92,18 @@ bool parseArguments(QCommandLineParser &parser, const QStringList &arguments, co
     return true;
 }
 
+// One warning line on stderr when @p data, read from @p path, does not look like a message;
+// the command goes on with it, since the library reads anything.
+void warnIfNotMessage(const QStringList &arguments, const QString &path, const QByteArray &data)
+{
+    const QString reason = EnvoloTool::notMessageReason(data);
+    if (reason.isEmpty())
+        return;
+    const QString name = path == QLatin1String("-") ? QStringLiteral("standard input") : path;
+    writeStderr(arguments.constFirst()
+        + QStringLiteral(": warning: %1 does not look like a message (%2)\n").arg(name, reason));
+}
+
 // Reads FILE, converts it to LF and parses it into @p message; false after the error line.
 bool loadMessage(
     const QStringList &arguments, const QString &path, Content *message, bool frozen, int *status)
@@ -102,6 +114,7 @@ bool loadMessage(
         *status = fail(arguments, error);
         return false;
     }
+    warnIfNotMessage(arguments, path, data);
     message->setContent(EnvoloTool::toLf(data));
     message->setFrozen(frozen);
     message->parse();
@@ -283,25 +296,33 @@ int runTree(const QStringList &arguments)
 int runHeaders(const QStringList &arguments)
 {
     QCommandLineParser parser;
+    const QCommandLineOption raw(QStringLiteral("raw"),
+        QStringLiteral("Show the header lines as they stand in the file: folded, not decoded."));
+    parser.addOption(raw);
     parser.addPositionalArgument(QStringLiteral("INDEX"),
         QStringLiteral("The part, as shown by tree (default: the message)."),
         QStringLiteral("[INDEX]"));
     addFileArgument(parser);
     int status = Done;
-    if (!parseArguments(parser, arguments, QStringLiteral("headers [INDEX] FILE"),
+    if (!parseArguments(parser, arguments, QStringLiteral("headers [--raw] [INDEX] FILE"),
             QStringLiteral("Shows the headers of a message or of one of its parts, "
                            "names and values decoded."),
             1, 2, &status))
         return status;
     const QStringList positional = parser.positionalArguments();
     Message message;
-    if (!loadMessage(arguments, positional.constLast(), &message, false, &status))
+    // Frozen, so every head keeps the lines it was read from.
+    if (!loadMessage(arguments, positional.constLast(), &message, parser.isSet(raw), &status))
         return status;
     Content *node = positional.size() == 2
         ? partAt(arguments, &message, positional.constFirst(), &status)
         : &message;
     if (!node)
         return status;
+    if (parser.isSet(raw)) {
+        writeStdout(visibleBytes(node->head()));
+        return Done;
+    }
     // Parsing gives every node a Content-Type; show it only when the head has one.
     const bool headHasType = !Envolo::extractHeader(node->head(), "Content-Type").isNull();
     QString text;
@@ -453,6 +474,7 @@ int runRoundtrip(const QStringList &arguments)
     QString error;
     if (!readFileOrStdin(parser.positionalArguments().constFirst(), &data, &error))
         return fail(arguments, error);
+    warnIfNotMessage(arguments, parser.positionalArguments().constFirst(), data);
     const CheckOutcome outcome = checkMessage(toLf(data));
     QString frozen = outcome.frozen;
     if (frozen.isEmpty())

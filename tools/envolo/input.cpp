@@ -51,7 +51,8 @@ void addSortedFiles(const QString &dir, QStringList *files)
     while (it.hasNext()) {
         const QString path = it.next();
         const QFileInfo info = it.fileInfo();
-        const QString relative = QDir(dir).relativeFilePath(path);
+        // Both absolute: Qt hands back a path below a relative "../" folder unchanged.
+        const QString relative = QDir(dir).relativeFilePath(info.absoluteFilePath());
         if (relative.startsWith(QLatin1Char('.')) || relative.contains(QLatin1String("/.")))
             continue;
         // Messages in a maildir's tmp/ are still being written.
@@ -125,6 +126,27 @@ bool looksLikeMessage(const QByteArray &data)
     if (data.size() - i >= 5 && qstrncmp(data.constData() + i, "From ", 5) == 0)
         return true;
     return isFieldLine(data, i);
+}
+
+QString notMessageReason(const QByteArray &data)
+{
+    if (data.trimmed().isEmpty())
+        return QStringLiteral("empty input");
+    // Mail is text: a NUL byte or many control bytes near the start mean a binary file.
+    const int probe = qMin(data.size(), 8192);
+    int controls = 0;
+    for (int i = 0; i < probe; ++i) {
+        const auto c = static_cast<unsigned char>(data.at(i));
+        if (c == 0)
+            return QStringLiteral("binary data");
+        if (c < 0x20 && c != '\t' && c != '\n' && c != '\r' && c != '\f')
+            ++controls;
+    }
+    if (controls * 10 > probe)
+        return QStringLiteral("binary data");
+    if (!looksLikeMessage(data))
+        return QStringLiteral("no header line at the start");
+    return QString();
 }
 
 QVector<QByteArray> splitMbox(const QByteArray &data)

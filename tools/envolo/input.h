@@ -24,6 +24,10 @@ bool looksLikeMbox(const QByteArray &data);
 /// byte-order mark and blank lines.
 bool looksLikeMessage(const QByteArray &data);
 
+/// Why @p data does not look like a message: "empty input", "binary data" or "no header line
+/// at the start"; empty when it does look like one.
+QString notMessageReason(const QByteArray &data);
+
 /// The messages of an mbox file in mboxrd form (LF line ends): split at every line that starts
 /// with "From ", the From_ line and the empty line before the next one dropped, and one ">"
 /// taken off every line of the form ">From ", ">>From ", ….

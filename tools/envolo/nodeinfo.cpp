@@ -188,4 +188,18 @@ QString visible(const QString &text)
     return result;
 }
 
+QByteArray visibleBytes(const QByteArray &bytes)
+{
+    QByteArray result;
+    result.reserve(bytes.size());
+    for (const char c : bytes) {
+        const auto u = static_cast<unsigned char>(c);
+        if ((u < 0x20 && c != '\t' && c != '\n') || u == 0x7f)
+            result += "\\x" + QByteArray::number(u, 16).rightJustified(2, '0');
+        else
+            result += c;
+    }
+    return result;
+}
+
 } // namespace EnvoloTool

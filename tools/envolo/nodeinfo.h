@@ -46,6 +46,8 @@ QJsonObject treeJson(const QVector<NodeInfo> &nodes);
 
 /// @p text with control characters shown as \xNN, so a terminal never sees them raw.
 QString visible(const QString &text);
+/// @p bytes with the control bytes but tab and LF shown as \xNN; 8-bit bytes stay as they are.
+QByteArray visibleBytes(const QByteArray &bytes);
 
 } // namespace EnvoloTool
 
