@@ -117,7 +117,10 @@ QByteArray joinPieces(const QVector<QByteArray> &pieces)
 // the library's LF line ends, not its encoded text.
 QByteArray carriedMessage(Content *carrier, const QByteArray &body)
 {
-    switch (carrier->contentTransferEncoding(/*create=*/true)->encoding()) {
+    // Looked at, not made: a carrier without the header gets none from being read.
+    const Headers::ContentTransferEncoding *cte
+        = carrier->contentTransferEncoding(/*create=*/false);
+    switch (cte ? cte->encoding() : Headers::Enc7Bit) {
     case Headers::EncBase64:
         return CRLFtoLF(Tessara::base64Decode(body));
     case Headers::EncQuotedPrintable:
@@ -311,8 +314,8 @@ void ContentPrivate::collectMultipart(Content *q, QVector<QByteArray> &pieces)
 void ContentPrivate::collectNestedMessage(Content *q, QVector<QByteArray> &pieces)
 {
     Content *const message = q->d_func()->nestedMessage.data();
-    const Headers::contentEncoding encoding
-        = q->contentTransferEncoding(/*create=*/true)->encoding();
+    const Headers::ContentTransferEncoding *cte = q->contentTransferEncoding(/*create=*/false);
+    const Headers::contentEncoding encoding = cte ? cte->encoding() : Headers::Enc7Bit;
     if (encoding != Headers::EncBase64 && encoding != Headers::EncQuotedPrintable) {
         collectEncodedContent(message, pieces);
         return;
