@@ -120,7 +120,7 @@ QString localPartText(const QString &localPart)
     return local;
 }
 
-QString bareAddressText(const AddrSpec &addr, bool pretty)
+QString addrSpecText(const AddrSpec &addr, bool pretty)
 {
     if (addr.isEmpty())
         return QString();
@@ -153,7 +153,7 @@ QByteArray bareAddressBytes(const AddrSpec &addr)
     if (addr.isEmpty())
         return QByteArray();
     if (!plain(addr.localPart) || !plain(addr.domain) || isDottedQuad(addr.domain))
-        return bareAddressText(addr, /*pretty=*/false).toLatin1();
+        return addrSpecText(addr, /*pretty=*/false).toLatin1();
     QByteArray bytes;
     bytes.reserve(addr.localPart.size() + 1 + addr.domain.size());
     bytes += addr.localPart.toLatin1();
@@ -166,12 +166,12 @@ QByteArray bareAddressBytes(const AddrSpec &addr)
 
 QString AddrSpec::asString() const
 {
-    return bareAddressText(*this, /*pretty=*/false);
+    return addrSpecText(*this, /*pretty=*/false);
 }
 
 QString AddrSpec::asPrettyString() const
 {
-    return bareAddressText(*this, /*pretty=*/true);
+    return addrSpecText(*this, /*pretty=*/true);
 }
 
 bool AddrSpec::isEmpty() const

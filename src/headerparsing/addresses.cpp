@@ -37,8 +37,8 @@ void stripEnclosingQuotes(QString &name)
 
 // One comment right behind the address (white space allowed before it) as the display name;
 // false when a comment is there but not closed.
-bool parseTrailingComment(const char *&scursor, const char *const send, QString &name, bool crlf,
-                          ReadMemo &memo)
+bool readTrailingComment(
+    const char *&scursor, const char *const send, QString &name, bool crlf, ReadMemo &memo)
 {
     skipWhiteSpace(scursor, send);
     if (!isAt(scursor, send, '('))
@@ -48,8 +48,8 @@ bool parseTrailingComment(const char *&scursor, const char *const send, QString 
 }
 
 // The rest of a domain literal behind its "["; a nested "[" is kept as text.
-bool parseDomainLiteral(const char *&scursor, const char *const send, QString &result, bool crlf,
-                        ReadMemo &memo)
+bool readDomainLiteral(
+    const char *&scursor, const char *const send, QString &result, bool crlf, ReadMemo &memo)
 {
     QString text;
     for (;;) {
@@ -67,7 +67,7 @@ bool parseDomainLiteral(const char *&scursor, const char *const send, QString &r
 }
 
 // A quoted word of a local part, behind its opening quote, appended to @p local.
-bool parseQuotedLocalWord(
+bool readQuotedLocalWord(
     const char *&scursor, const char *const send, QString &local, bool crlf, ReadMemo &memo)
 {
     QString text;
@@ -110,7 +110,7 @@ bool readDomain(const char *&scursor, const char *const send, QString &result, b
         return false;
     if (*scursor == '[') {
         ++scursor;
-        return parseDomainLiteral(scursor, send, result, crlf, memo);
+        return readDomainLiteral(scursor, send, result, crlf, memo);
     }
     QPair<const char *, int> dotAtom;
     if (!readDotAtomRange(scursor, send, dotAtom, crlf))
@@ -195,8 +195,10 @@ private:
     const char *runEnd = nullptr;
 };
 
-bool readBareAddress(const char *&scursor, const char *const send, Types::AddrSpec &result,
-                  bool crlf, ReadMemo &memo)
+// The atoms, quoted words and dots before the "@" of an address, comments and blanks between
+// them allowed; true with the cursor on the "@".
+bool readLocalPart(
+    const char *&scursor, const char *const send, QString &result, bool crlf, ReadMemo &memo)
 {
     QString local;
     LocalPartRun run;
@@ -210,13 +212,8 @@ bool readBareAddress(const char *&scursor, const char *const send, Types::AddrSp
             continue;
         }
         if (*scursor == '@') {
-            ++scursor;
-            QString domain;
-            if (!readDomain(scursor, send, domain, crlf, memo))
-                return false;
             run.flush(local);
-            result.localPart = std::move(local);
-            result.domain = std::move(domain);
+            result = std::move(local);
             return true;
         }
         if (*scursor != '"') {
@@ -228,10 +225,25 @@ bool readBareAddress(const char *&scursor, const char *const send, Types::AddrSp
         }
         run.flush(local);
         ++scursor;
-        if (!parseQuotedLocalWord(scursor, send, local, crlf, memo))
+        if (!readQuotedLocalWord(scursor, send, local, crlf, memo))
             return false;
     }
     return false;
+}
+
+bool readAddrSpec(const char *&scursor, const char *const send, Types::AddrSpec &result, bool crlf,
+    ReadMemo &memo)
+{
+    QString local;
+    if (!readLocalPart(scursor, send, local, crlf, memo))
+        return false;
+    ++scursor;
+    QString domain;
+    if (!readDomain(scursor, send, domain, crlf, memo))
+        return false;
+    result.localPart = std::move(local);
+    result.domain = std::move(domain);
+    return true;
 }
 
 bool readMailbox(const char *&scursor, const char *const send, Types::Mailbox &result,
@@ -244,10 +256,10 @@ bool readMailbox(const char *&scursor, const char *const send, Types::Mailbox &r
 
     // A bare address, optionally followed by "(Name)".
     Types::AddrSpec addr;
-    if (readBareAddress(scursor, send, addr, crlf, memo)) {
+    if (readAddrSpec(scursor, send, addr, crlf, memo)) {
         result.setAddress(addr);
         QString name;
-        if (!parseTrailingComment(scursor, send, name, crlf, memo))
+        if (!readTrailingComment(scursor, send, name, crlf, memo))
             return false;
         stripEnclosingQuotes(name);
         result.setName(name);
@@ -268,7 +280,7 @@ bool readMailbox(const char *&scursor, const char *const send, Types::Mailbox &r
     }
     if (!readAngleAddr(scursor, send, addr, crlf, memo))
         return false;
-    if (!hasPhrase && !parseTrailingComment(scursor, send, name, crlf, memo))
+    if (!hasPhrase && !readTrailingComment(scursor, send, name, crlf, memo))
         return false;
     stripEnclosingQuotes(name);
     result.setName(name);
@@ -410,7 +422,7 @@ bool readAngleAddr(const char *&scursor, const char *const send, Types::AddrSpec
             return false;
     }
     Types::AddrSpec addr;
-    if (!readBareAddress(scursor, send, addr, crlf, memo))
+    if (!readAddrSpec(scursor, send, addr, crlf, memo))
         return false;
     skipCFWS(scursor, send, crlf, memo);
     if (!isAt(scursor, send, '>'))
@@ -436,7 +448,7 @@ bool parseObsRoute(
 bool parseAddrSpec(const char *&scursor, const char *const send, Types::AddrSpec &result, bool crlf)
 {
     ReadMemo memo;
-    return readBareAddress(scursor, send, result, crlf, memo);
+    return readAddrSpec(scursor, send, result, crlf, memo);
 }
 
 bool parseAngleAddr(

@@ -52,7 +52,7 @@ bool eatChar(const char *&scursor, const char *const send, char c)
 // The index of the three-letter name at the cursor in @p names, or -1; the cursor then
 // stands behind it.
 template<size_t N>
-int eatName(const char *&scursor, const char *const send, const char *const (&names)[N])
+int readName(const char *&scursor, const char *const send, const char *const (&names)[N])
 {
     if (send - scursor < 3)
         return -1;
@@ -148,7 +148,7 @@ int adjustedYear(int year)
 // False when the input ends behind the name.
 bool skipDayOfWeek(const char *&scursor, const char *const send, bool crlf)
 {
-    if (eatName(scursor, send, dayNames) < 0)
+    if (readName(scursor, send, dayNames) < 0)
         return true;
     Envolo::HeaderParsing::eatCFWS(scursor, send, crlf);
     if (scursor == send)
@@ -165,7 +165,7 @@ bool parseDayAndMonth(const char *&scursor, const char *const send, int &day, in
 {
     month = -1;
     if (scursor != send && !isDigit(*scursor)) {
-        month = eatName(scursor, send, monthNames);
+        month = readName(scursor, send, monthNames);
         if (month >= 0)
             Envolo::HeaderParsing::eatCFWS(scursor, send, crlf);
     }
@@ -180,7 +180,7 @@ bool parseDayAndMonth(const char *&scursor, const char *const send, int &day, in
     eatChar(scursor, send, ',');
 
     if (month < 0) {
-        month = eatName(scursor, send, monthNames);
+        month = readName(scursor, send, monthNames);
         if (month < 0)
             return false;
     }

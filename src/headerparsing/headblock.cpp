@@ -30,7 +30,7 @@ bool beginsField(const QByteArray &head, int start)
 
 // Lines read the old way, by the next colon wherever it stands: an mbox "From " line at the
 // top, and a first line that begins with a blank.
-bool readByNextColon(const QByteArray &head, int start)
+bool readsByNextColon(const QByteArray &head, int start)
 {
     return start == 0 && (head.startsWith("From ") || (!head.isEmpty() && isBlank(head.at(0))));
 }
@@ -80,7 +80,7 @@ void extractHeaderAndBody(const QByteArray &input, QByteArray &head, QByteArray 
 
 Headers::Base *parseNextHeader(const QByteArray &head, int start, int &end)
 {
-    if (start < 0 || (!readByNextColon(head, start) && !beginsField(head, start)))
+    if (start < 0 || (!readsByNextColon(head, start) && !beginsField(head, start)))
         return nullptr;
     const int colon = indexOfByte(head, ':', start);
     if (colon < 0)
