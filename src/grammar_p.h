@@ -50,6 +50,9 @@ struct ReadMemo {
     }
 };
 
+// The readers below are the public parse…() functions over a shared memo: each returns and
+// leaves the cursor as its public form states.
+
 /// With @p insideQuotes, a word read by a tracked quoted read (see ReadMemo::doomed).
 bool readEncodedWord(const char *&scursor, const char *const send, QString &result,
                      QByteArray &language, QByteArray &usedCS, const QByteArray &defaultCS,
