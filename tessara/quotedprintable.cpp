@@ -292,7 +292,7 @@ struct QuotedPrintableEncodeCore
                 d = lineEnd(d);
             } else if (c == '\r') {
                 heldCR = true;
-            } else if (c == ' ' || c == '\t') {
+            } else if (isBlank(char(c))) {
                 d = releaseBlank(d, /*lineEnds=*/false);
                 heldBlank = char(c);
             } else {
