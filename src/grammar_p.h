@@ -64,8 +64,21 @@ bool readComment(const char *&scursor, const char *const send, QString &result, 
 void skipCFWS(const char *&scursor, const char *const send, bool crlf, ReadMemo &memo);
 /// Moves the cursor over the empty elements between two list elements: comments, white space
 /// and the bytes of @p separators in any number and order. False when that reaches the end.
-bool skipListSeparators(const char *&scursor, const char *const send, const char *separators,
-    bool crlf, ReadMemo &memo);
+inline bool skipListSeparators(
+    const char *&scursor, const char *const send, const char *separators, bool crlf, ReadMemo &memo)
+{
+    for (;;) {
+        skipCFWS(scursor, send, crlf, memo);
+        if (scursor == send)
+            return false;
+        const char *separator = separators;
+        while (*separator && *separator != *scursor)
+            ++separator;
+        if (!*separator)
+            return true;
+        ++scursor;
+    }
+}
 /// parseDotAtom() that hands back the range of the dot-atom in the input instead of a copy.
 bool readDotAtomRange(
     const char *&scursor, const char *const send, QPair<const char *, int> &result, bool crlf);

@@ -196,11 +196,10 @@ private:
 };
 
 // The atoms, quoted words and dots before the "@" of an address, comments and blanks between
-// them allowed; true with the cursor on the "@".
+// them allowed, appended to @p local; true with the cursor on the "@".
 bool readLocalPart(
-    const char *&scursor, const char *const send, QString &result, bool crlf, ReadMemo &memo)
+    const char *&scursor, const char *const send, QString &local, bool crlf, ReadMemo &memo)
 {
-    QString local;
     LocalPartRun run;
     while (!atEnd(scursor, send)) {
         skipCFWS(scursor, send, crlf, memo);
@@ -213,7 +212,6 @@ bool readLocalPart(
         }
         if (*scursor == '@') {
             run.flush(local);
-            result = std::move(local);
             return true;
         }
         if (*scursor != '"') {

@@ -12,6 +12,7 @@
 #include <QTextCodec>
 
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -84,13 +85,13 @@ QTextCodec *wordTextCodec(const QByteArray &charset, const QByteArray &defaultCS
 QByteArray decodeWordText(const Tessara::Codec *codec, const char *textStart,
                           const char *const textEnd)
 {
-    const Envolo::DecodedBytes decoded = Envolo::decodeWhole(codec, textStart, textEnd);
+    Envolo::DecodedBytes decoded = Envolo::decodeWhole(codec, textStart, textEnd);
     if (!decoded.complete) {
         qCDebug(ENVOLO_LOG) << "Tokenizer Warning:" << codec->name()
                             << "codec lies about its maxDecodedSizeFor(" << int(textEnd - textStart)
                             << ")\nresult may be truncated";
     }
-    return decoded.bytes;
+    return std::move(decoded.bytes);
 }
 
 } // namespace

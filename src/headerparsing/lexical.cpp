@@ -8,8 +8,6 @@
 #include "envolo_debug.h"
 #include "grammar_p.h"
 
-#include <cstring>
-
 namespace {
 
 using Envolo::isEightBit;
@@ -361,20 +359,6 @@ void skipCFWS(const char *&scursor, const char *const send, bool crlf, ReadMemo 
         }
         scursor = here;
         return;
-    }
-}
-
-bool skipListSeparators(
-    const char *&scursor, const char *const send, const char *separators, bool crlf, ReadMemo &memo)
-{
-    const size_t count = std::strlen(separators);
-    for (;;) {
-        skipCFWS(scursor, send, crlf, memo);
-        if (scursor == send)
-            return false;
-        if (!std::memchr(separators, *scursor, count))
-            return true;
-        ++scursor;
     }
 }
 
