@@ -6,6 +6,7 @@
 
 #include "bytescan_p.h"
 #include "headerparsing_p.h"
+#include "headers_p.h"
 
 #include <cstring>
 
