@@ -6,8 +6,10 @@
 # Envolo / GMime and Envolo / mimetic ratios, page faults and peak memory per row.
 #
 # Usage: scripts/bench.sh [--pairs N] [--tasks parse,full,roundtrip] [--workloads W1,W2,W3,W4]
-#                         [--min-time SECONDS] [--micro]
+#                         [--min-time SECONDS] [--micro] [--threads]
 # --micro also builds and runs the micro benchmarks (bench/bench_<area>) at the end.
+# --threads also runs the many-threads benchmarks on W1: threads_bench (parse and full on 1, 2,
+# 4, 8 threads) and bench/scan_bench.sh (envolo scan -j 1, 2, 4, 8 of an mbox and a maildir).
 # Environment:
 #   BENCH_CACHE      workload cache (default ${XDG_CACHE_HOME:-~/.cache}/envolo-bench)
 #   GEN_WORKLOADS    the generator (default ../shared/bench/gen_workloads.py beside the project)
@@ -23,6 +25,7 @@ tasks=parse,full,roundtrip
 workloads=W1,W2,W3,W4
 min_time=1
 micro=0
+threads=0
 while [ $# -gt 0 ]; do
     case $1 in
         --pairs) pairs=$2; shift 2 ;;
@@ -30,7 +33,8 @@ while [ $# -gt 0 ]; do
         --workloads) workloads=$2; shift 2 ;;
         --min-time) min_time=$2; shift 2 ;;
         --micro) micro=1; shift ;;
-        -h|--help) sed -n '3,15p' "$0"; exit 0 ;;
+        --threads) threads=1; shift ;;
+        -h|--help) sed -n '3,17p' "$0"; exit 0 ;;
         *) echo "bench.sh: unknown argument $1" >&2; exit 2 ;;
     esac
 done
@@ -186,4 +190,17 @@ if [ "$micro" = 1 ]; then
         echo
         "$program" | grep -v -E '^(PASS   |Config:|\*{9}|Totals:)'
     done
+fi
+
+if [ "$threads" = 1 ]; then
+    # The tool is needed for scan; the workloads' mbox and maildir are made beside them.
+    cmake -S . -B "$build_dir" -DENVOLO_BUILD_TOOLS=ON >/dev/null
+    cmake --build "$build_dir" --parallel "${JOBS:-6}" --target threads_bench envolo
+    for task in parse full; do
+        echo
+        "$build_dir/bench/threads_bench" --rounds "$pairs" --min-time "$min_time" "$task" \
+            "$data/${dir_of[W1]}" | grep -v '^RESULT'
+    done
+    echo
+    bench/scan_bench.sh "$build_dir/tools/envolo/envolo" "$data/${dir_of[W1]}" "$pairs" 2>/dev/null
 fi

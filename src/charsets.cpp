@@ -21,9 +21,8 @@ QByteArray permanentCopy(const QByteArray &name)
     const int size = name.size();
     constexpr qptrdiff offset = sizeof(QByteArrayData);
     char *const block = new char[offset + size + 1];
-    QByteArrayData *const header
-        = new (block) QByteArrayData Q_STATIC_BYTE_ARRAY_DATA_HEADER_INITIALIZER_WITH_OFFSET(
-            size, offset);
+    QByteArrayData *const header = new (block)
+        QByteArrayData Q_STATIC_BYTE_ARRAY_DATA_HEADER_INITIALIZER_WITH_OFFSET(size, offset);
     std::memcpy(block + offset, name.constData(), size_t(size));
     block[offset + size] = '\0';
     return QByteArray(QByteArrayDataPtr { header });
@@ -41,16 +40,28 @@ bool sameCharset(const QByteArray &entry, const QByteArray &name)
 const QByteArray *commonCharsetFor(const QByteArray &name)
 {
     static const QByteArray common[] = {
-        QByteArrayLiteral("UTF-8"), QByteArrayLiteral("ISO-8859-1"),
-        QByteArrayLiteral("US-ASCII"), QByteArrayLiteral("WINDOWS-1252"),
-        QByteArrayLiteral("ISO-8859-15"), QByteArrayLiteral("ISO-8859-2"),
-        QByteArrayLiteral("WINDOWS-1250"), QByteArrayLiteral("WINDOWS-1251"),
-        QByteArrayLiteral("KOI8-R"), QByteArrayLiteral("ISO-2022-JP"),
-        QByteArrayLiteral("SHIFT_JIS"), QByteArrayLiteral("EUC-JP"), QByteArrayLiteral("GB2312"),
-        QByteArrayLiteral("GBK"), QByteArrayLiteral("GB18030"), QByteArrayLiteral("BIG5"),
-        QByteArrayLiteral("EUC-KR"), QByteArrayLiteral("ISO-8859-7"),
-        QByteArrayLiteral("ISO-8859-9"), QByteArrayLiteral("WINDOWS-1256"),
-        QByteArrayLiteral("UTF-16"), QByteArrayLiteral("UTF-7"),
+        QByteArrayLiteral("UTF-8"),
+        QByteArrayLiteral("ISO-8859-1"),
+        QByteArrayLiteral("US-ASCII"),
+        QByteArrayLiteral("WINDOWS-1252"),
+        QByteArrayLiteral("ISO-8859-15"),
+        QByteArrayLiteral("ISO-8859-2"),
+        QByteArrayLiteral("WINDOWS-1250"),
+        QByteArrayLiteral("WINDOWS-1251"),
+        QByteArrayLiteral("KOI8-R"),
+        QByteArrayLiteral("ISO-2022-JP"),
+        QByteArrayLiteral("SHIFT_JIS"),
+        QByteArrayLiteral("EUC-JP"),
+        QByteArrayLiteral("GB2312"),
+        QByteArrayLiteral("GBK"),
+        QByteArrayLiteral("GB18030"),
+        QByteArrayLiteral("BIG5"),
+        QByteArrayLiteral("EUC-KR"),
+        QByteArrayLiteral("ISO-8859-7"),
+        QByteArrayLiteral("ISO-8859-9"),
+        QByteArrayLiteral("WINDOWS-1256"),
+        QByteArrayLiteral("UTF-16"),
+        QByteArrayLiteral("UTF-7"),
     };
     for (const QByteArray &entry : common) {
         if (sameCharset(entry, name))
@@ -131,8 +142,7 @@ QTextCodec *codecForCharset(const QByteArray &name)
 
 QTextCodec *codecForCharset(const char *name)
 {
-    return name ? codecForCharset(QByteArray::fromRawData(name, int(std::strlen(name))))
-                : nullptr;
+    return name ? codecForCharset(QByteArray::fromRawData(name, int(std::strlen(name)))) : nullptr;
 }
 
 QByteArray fromUnicodeOrUtf8(

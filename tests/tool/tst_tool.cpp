@@ -14,6 +14,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
+
 namespace {
 
 struct Run
@@ -86,6 +88,9 @@ private Q_SLOTS:
     void saveUnsafeNames();
     void roundtrip();
     void scan();
+    void scanSameOnAnyThreadCount_data();
+    void scanSameOnAnyThreadCount();
+    void scanJson();
     void errors_data();
     void errors();
     void help();
@@ -535,6 +540,125 @@ void TestTool::scan()
                 .out.startsWith("messages:    1\n"));
 }
 
+namespace {
+
+// The output of scan without its time line, which is the only one allowed to differ.
+QByteArray withoutTimeLine(const QByteArray &out)
+{
+    QByteArrayList lines = out.split('\n');
+    lines.erase(std::remove_if(lines.begin(), lines.end(),
+                    [](const QByteArray &line) { return line.startsWith("time:"); }),
+        lines.end());
+    return lines.join('\n');
+}
+
+// An mbox of every corpus message, each From line in the body quoted the mboxrd way.
+QString corpusMbox(const QTemporaryDir &dir)
+{
+    QByteArray mbox;
+    for (const QString &path : TestUtil::corpusMessages()) {
+        QByteArray message = TestUtil::readFile(path);
+        message.replace("\r\n", "\n");
+        QByteArrayList lines = message.split('\n');
+        for (QByteArray &line : lines) {
+            int quotes = 0;
+            while (quotes < line.size() && line.at(quotes) == '>')
+                ++quotes;
+            if (line.mid(quotes).startsWith("From "))
+                line.prepend('>');
+        }
+        mbox += "From corpus@example.org Sat Jan  2 00:00:00 2027\n" + lines.join('\n');
+        mbox += message.endsWith('\n') ? "\n" : "\n\n";
+    }
+    const QString path = dir.filePath(QStringLiteral("corpus.mbox"));
+    writeFile(path, mbox);
+    return path;
+}
+
+} // namespace
+
+void TestTool::scanSameOnAnyThreadCount_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::newRow("fixture-mbox") << fixture("nested.mbox");
+    if (!TestUtil::corpusDir().isEmpty())
+        QTest::newRow("corpus-directory") << TestUtil::corpusDir();
+}
+
+void TestTool::scanSameOnAnyThreadCount()
+{
+    QFETCH(QString, path);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QStringList paths { path };
+    if (!TestUtil::corpusDir().isEmpty())
+        paths << corpusMbox(dir);
+    for (const QString &scanned : qAsConst(paths)) {
+        const Run serial = runTool(
+            { QStringLiteral("scan"), QStringLiteral("-j"), QStringLiteral("1"), scanned });
+        QVERIFY(!serial.crashed);
+        QVERIFY(serial.out.startsWith("messages:    "));
+        for (const char *threads : { "2", "8" }) {
+            const Run parallel = runTool({ QStringLiteral("scan"), QStringLiteral("-j"),
+                QString::fromLatin1(threads), scanned });
+            QCOMPARE(parallel.status, serial.status);
+            QCOMPARE(withoutTimeLine(parallel.out), withoutTimeLine(serial.out));
+            QCOMPARE(parallel.err, serial.err);
+        }
+    }
+}
+
+void TestTool::scanJson()
+{
+    const Run run = runTool({ QStringLiteral("scan"), QStringLiteral("--json"),
+        QStringLiteral("-j"), QStringLiteral("2"), fixture("nested.mbox") });
+    QCOMPARE(run.status, 0);
+    const QByteArrayList lines = run.out.split('\n');
+    QCOMPARE(lines.size(), 3); // two objects and the empty rest after the last line end
+    QCOMPARE(lines.at(2), QByteArray());
+    const struct
+    {
+        qint64 offset;
+        const char *from;
+        const char *subject;
+        int parts;
+        int bytes;
+    } expected[] = { { 0, "alice@example.org", "first", 1, 117 },
+        { 168, "bob@example.org", "second", 3, 155 } };
+    for (int i = 0; i < 2; ++i) {
+        QJsonParseError error;
+        const QJsonObject object = QJsonDocument::fromJson(lines.at(i), &error).object();
+        QCOMPARE(error.error, QJsonParseError::NoError);
+        QCOMPARE(object.value(QStringLiteral("source")).toString(), fixture("nested.mbox"));
+        QCOMPARE(object.value(QStringLiteral("offset")).toDouble(), double(expected[i].offset));
+        QCOMPARE(object.value(QStringLiteral("from")).toString(), QLatin1String(expected[i].from));
+        QCOMPARE(
+            object.value(QStringLiteral("subject")).toString(), QLatin1String(expected[i].subject));
+        QCOMPARE(object.value(QStringLiteral("parts")).toInt(), expected[i].parts);
+        QCOMPARE(object.value(QStringLiteral("attachments")).toInt(), 0);
+        QCOMPARE(object.value(QStringLiteral("bytes")).toInt(), expected[i].bytes);
+        QCOMPARE(object.value(QStringLiteral("message_id")).toString(), QString());
+        QCOMPARE(object.value(QStringLiteral("date")).toString(), QString());
+        QCOMPARE(
+            object.value(QStringLiteral("frozen_write_back")).toString(), QStringLiteral("ok"));
+        QCOMPARE(
+            object.value(QStringLiteral("parse_assemble_parse")).toString(), QStringLiteral("ok"));
+    }
+    // The summary moves to stderr, so stdout holds JSON alone.
+    QVERIFY(run.err.startsWith("messages:    2\n"));
+
+    // A message file has no offset; the date comes in ISO form.
+    const Run single
+        = runTool({ QStringLiteral("scan"), QStringLiteral("--json"), QStringLiteral("-") },
+            "Message-ID: <a@b.example>\nDate: Tue, 17 Mar 2026 09:14:02 +0100\nSubject: x\n\ny\n");
+    const QJsonObject object = QJsonDocument::fromJson(single.out).object();
+    QVERIFY(object.value(QStringLiteral("offset")).isNull());
+    QCOMPARE(object.value(QStringLiteral("source")).toString(), QStringLiteral("-"));
+    QCOMPARE(object.value(QStringLiteral("message_id")).toString(), QStringLiteral("a@b.example"));
+    QCOMPARE(object.value(QStringLiteral("date")).toString(),
+        QStringLiteral("2026-03-17T09:14:02+01:00"));
+}
+
 void TestTool::errors_data()
 {
     QTest::addColumn<QStringList>("arguments");
@@ -556,6 +680,8 @@ void TestTool::errors_data()
                              << QStringLiteral("usage: envolo text");
     QTest::newRow("too-many") << QStringList { QStringLiteral("tree"), file, file }
                               << QStringLiteral("too many");
+    QTest::newRow("scan-no-threads") << QStringList { QStringLiteral("scan"), QStringLiteral("-j"),
+        QStringLiteral("0"), file } << QStringLiteral("-j wants a number");
     QTest::newRow("bad-index") << QStringList { QStringLiteral("extract"), QStringLiteral("1..2"),
         file } << QStringLiteral("bad index \"1..2\"");
     QTest::newRow("index-out-of-range") << QStringList { QStringLiteral("headers"),

@@ -5,6 +5,7 @@
 #include "input.h"
 #include "nodeinfo.h"
 #include "safename.h"
+#include "scanworkers.h"
 
 #include <envolo/content.h>
 #include <envolo/contentindex.h>
@@ -20,8 +21,10 @@
 #include <QFile>
 #include <QJsonDocument>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
+#include <thread>
 
 #include <unistd.h>
 
@@ -34,9 +37,14 @@ namespace {
 
 enum Status { Done = 0, Failed = 1, UsageError = 2 };
 
-void writeStdout(const QByteArray &bytes)
+void writeStdoutUnflushed(const QByteArray &bytes)
 {
     std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
+}
+
+void writeStdout(const QByteArray &bytes)
+{
+    writeStdoutUnflushed(bytes);
     std::fflush(stdout);
 }
 
@@ -234,6 +242,24 @@ struct ScanTotals
     qint64 brokenMessages = 0;
     QStringList broken; // one line per failed check
 };
+
+// Adds one checked message to the totals.
+void countScanned(const EnvoloTool::ScanItem &item, ScanTotals *totals)
+{
+    const EnvoloTool::CheckOutcome &outcome = item.outcome;
+    ++totals->messages;
+    totals->parts += outcome.parts;
+    totals->attachments += outcome.attachments;
+    totals->bytes += item.found.raw.size();
+    if (!outcome.frozen.isEmpty())
+        totals->broken << item.found.where + QStringLiteral(": frozen write-back ")
+                + outcome.frozen;
+    if (!outcome.tree.isEmpty())
+        totals->broken << item.found.where + QStringLiteral(": parse, assemble, parse: ")
+                + outcome.tree;
+    if (!outcome.ok())
+        ++totals->brokenMessages;
+}
 
 // The summary scan prints once every message is read.
 QString scanSummary(const ScanTotals &totals, const EnvoloTool::WalkReport &report, double seconds)
@@ -493,8 +519,16 @@ int runScan(const QStringList &arguments)
     parser.addPositionalArgument(QStringLiteral("PATH"),
         QStringLiteral("An mbox file, a maildir, a directory of messages or a message file."),
         QStringLiteral("PATH..."));
+    const QCommandLineOption jobs(QStringList { QStringLiteral("j"), QStringLiteral("jobs") },
+        QStringLiteral("Check N messages at once (default: one per core)."), QStringLiteral("N"),
+        QString::number(std::max(1u, std::thread::hardware_concurrency())));
+    const QCommandLineOption json(QStringLiteral("json"),
+        QStringLiteral("Write one JSON object per message to stdout (JSON Lines); the summary "
+                       "goes to stderr."));
+    parser.addOption(jobs);
+    parser.addOption(json);
     int status = Done;
-    if (!parseArguments(parser, arguments, QStringLiteral("scan PATH..."),
+    if (!parseArguments(parser, arguments, QStringLiteral("scan [-j N] [--json] PATH..."),
             QStringLiteral("Parses every message of mbox files (mboxrd), maildirs and "
                            "directories, runs the round-trip checks on each and "
                            "prints a summary. Files in directories that do not look "
@@ -502,6 +536,10 @@ int runScan(const QStringList &arguments)
                            "broke a check."),
             1, -1, &status))
         return status;
+    bool jobsOk = false;
+    const int threads = parser.value(jobs).toInt(&jobsOk);
+    if (!jobsOk || threads < 1 || threads > 1024)
+        return fail(arguments, QStringLiteral("-j wants a number of threads from 1 to 1024"));
     QStringList files;
     QStringList fromDirectories;
     QString error;
@@ -509,40 +547,37 @@ int runScan(const QStringList &arguments)
         return fail(arguments, error);
 
     const bool progress = isatty(fileno(stderr));
+    const bool writeJson = parser.isSet(json);
     QElapsedTimer timer;
     timer.start();
     qint64 lastProgress = 0;
     ScanTotals totals;
+    ScanWorkers workers(threads, writeJson, [&](const ScanItem &item) {
+        if (writeJson)
+            writeStdoutUnflushed(item.json + '\n');
+        countScanned(item, &totals);
+        if (progress && timer.elapsed() - lastProgress >= 100) {
+            lastProgress = timer.elapsed();
+            writeStderr(QStringLiteral("\r%1 messages, %2, %3 broken\x1b[K")
+                            .arg(totals.messages)
+                            .arg(formatMegabytes(totals.bytes))
+                            .arg(totals.brokenMessages));
+        }
+    });
     WalkReport report;
     forEachMessage(
-        files, fromDirectories,
-        [&](const FoundMessage &found) {
-            const CheckOutcome outcome = checkMessage(found.lf);
-            ++totals.messages;
-            totals.parts += outcome.parts;
-            totals.attachments += outcome.attachments;
-            totals.bytes += found.raw.size();
-            if (!outcome.frozen.isEmpty())
-                totals.broken << found.where + QStringLiteral(": frozen write-back ")
-                        + outcome.frozen;
-            if (!outcome.tree.isEmpty())
-                totals.broken << found.where + QStringLiteral(": parse, assemble, parse: ")
-                        + outcome.tree;
-            if (!outcome.ok())
-                ++totals.brokenMessages;
-            if (progress && timer.elapsed() - lastProgress >= 100) {
-                lastProgress = timer.elapsed();
-                writeStderr(QStringLiteral("\r%1 messages, %2, %3 broken\x1b[K")
-                                .arg(totals.messages)
-                                .arg(formatMegabytes(totals.bytes))
-                                .arg(totals.brokenMessages));
-            }
-        },
-        &report);
+        files, fromDirectories, [&](const FoundMessage &found) { workers.submit(found); }, &report);
+    workers.finish();
     if (progress)
         writeStderr(QStringLiteral("\r\x1b[K"));
     const double seconds = qMax<qint64>(timer.elapsed(), 1) / 1000.0;
-    writeStdout(scanSummary(totals, report, seconds).toUtf8());
+    const QString summary = scanSummary(totals, report, seconds);
+    if (writeJson) {
+        std::fflush(stdout);
+        writeStderr(summary);
+    } else {
+        writeStdout(summary.toUtf8());
+    }
     return totals.broken.isEmpty() && report.errors.isEmpty() ? Done : Failed;
 }
 

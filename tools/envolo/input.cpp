@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
 #include "input.h"
 
+#include <envolo/mboxreader.h>
 #include <envolo/util.h>
 
 #include <QDir>
@@ -66,6 +67,38 @@ void addSortedFiles(const QString &dir, QStringList *files)
     }
     found.sort();
     *files += found;
+}
+
+// The first bytes of @p path, enough to tell an mbox or a message from other files; @p whole
+// says whether that was all of it.
+bool readStart(const QString &path, QByteArray *data, bool *whole, QString *error)
+{
+    QFile file(path);
+    if (QFileInfo(path).isDir() || !file.open(QIODevice::ReadOnly)) {
+        *whole = true;
+        return EnvoloTool::readFileOrStdin(path, data, error); // for its error text
+    }
+    *data = file.read(64 * 1024);
+    *whole = file.atEnd();
+    return true;
+}
+
+// Calls @p visit for each message of the mbox file @p path (or of @p data for standard input).
+void visitMbox(const QString &path, const QString &where, const QByteArray &data,
+    const std::function<void(const EnvoloTool::FoundMessage &)> &visit,
+    EnvoloTool::WalkReport *report)
+{
+    Envolo::MboxReader reader;
+    if (!(data.isNull() ? reader.open(path) : reader.setData(data))) {
+        report->errors << where + QStringLiteral(": ") + reader.errorString();
+        return;
+    }
+    for (int i = 1; reader.readNext(); ++i) {
+        const QString label = where + QLatin1Char('#') + QString::number(i);
+        visit(EnvoloTool::FoundMessage { label, reader.message(), path, reader.offset() });
+    }
+    if (reader.error() != Envolo::MboxReader::NoError)
+        report->errors << where + QStringLiteral(": ") + reader.errorString();
 }
 
 } // namespace
@@ -152,39 +185,10 @@ QString notMessageReason(const QByteArray &data)
 QVector<QByteArray> splitMbox(const QByteArray &data)
 {
     QVector<QByteArray> messages;
-    QByteArray current;
-    bool inMessage = false;
-    int pos = skipByteOrderMark(data);
-    while (pos < data.size()) {
-        int end = data.indexOf('\n', pos);
-        end = end < 0 ? data.size() : end + 1;
-        const char *line = data.constData() + pos;
-        const int length = end - pos;
-        if (length >= 5 && qstrncmp(line, "From ", 5) == 0) {
-            if (inMessage) {
-                // The empty line before a From_ line belongs to the mailbox.
-                if (current.endsWith("\n\n"))
-                    current.chop(1);
-                messages << current;
-            }
-            current.clear();
-            inMessage = true;
-        } else {
-            int quotes = 0;
-            while (quotes < length && line[quotes] == '>')
-                ++quotes;
-            const bool quotedFrom
-                = quotes > 0 && length - quotes >= 5 && qstrncmp(line + quotes, "From ", 5) == 0;
-            current.append(quotedFrom ? line + 1 : line, quotedFrom ? length - 1 : length);
-            inMessage = true;
-        }
-        pos = end;
-    }
-    if (inMessage) {
-        if (current.endsWith("\n\n"))
-            current.chop(1);
-        messages << current;
-    }
+    Envolo::MboxReader reader;
+    reader.setData(data);
+    while (reader.readNext())
+        messages << reader.message();
     return messages;
 }
 
@@ -226,24 +230,28 @@ void forEachMessage(const QStringList &files, const QStringList &fromDirectories
     for (const QString &path : files) {
         QByteArray data;
         QString error;
-        if (!readFileOrStdin(path, &data, &error)) {
+        // An mbox file is mapped and read message by message, never loaded whole.
+        const bool fromStdin = path == QLatin1String("-");
+        bool whole = fromStdin;
+        if (!(fromStdin ? readFileOrStdin(path, &data, &error)
+                        : readStart(path, &data, &whole, &error))) {
             report->errors << error;
             continue;
         }
-        const QString where = path == QLatin1String("-") ? QStringLiteral("standard input") : path;
+        const QString where = fromStdin ? QStringLiteral("standard input") : path;
         if (looksLikeMbox(data)) {
-            const QVector<QByteArray> messages = splitMbox(toLf(data));
-            for (int i = 0; i < messages.size(); ++i) {
-                const QString label = where + QLatin1Char('#') + QString::number(i + 1);
-                visit(FoundMessage { label, messages.at(i), messages.at(i) });
-            }
+            visitMbox(path, where, fromStdin ? data : QByteArray(), visit, report);
             continue;
         }
         if (guarded.contains(path) && !looksLikeMessage(data)) {
             ++report->skippedFiles;
             continue;
         }
-        visit(FoundMessage { where, data, toLf(data) });
+        if (!whole && !readFileOrStdin(path, &data, &error)) {
+            report->errors << error;
+            continue;
+        }
+        visit(FoundMessage { where, data, path, -1 });
     }
 }
 

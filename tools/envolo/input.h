@@ -34,12 +34,14 @@ QString notMessageReason(const QByteArray &data);
 QVector<QByteArray> splitMbox(const QByteArray &data);
 
 /// One message found by forEachMessage(): where it came from ("box.mbox#3" for the third
-/// message of an mbox file), its bytes as stored and converted to LF.
+/// message of an mbox file) and its bytes as stored (for an mbox, without the From_ line and
+/// the quoting). Turning them into LF is left to whoever reads them, on whatever thread.
 struct FoundMessage
 {
     QString where;
     QByteArray raw;
-    QByteArray lf;
+    QString path; ///< the file, or "-" for standard input
+    qint64 offset = -1; ///< where its From_ line starts in an mbox file; -1 for a message file
 };
 
 /// What forEachMessage() met besides messages.

@@ -1,0 +1,226 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
+// Independent trees on many threads at once give what one thread gives, and the process-wide
+// state stays whole. Built with -DENVOLO_TSAN=ON, ThreadSanitizer checks every access as well.
+#include <envolo/content.h>
+#include <envolo/headers.h>
+#include <envolo/message.h>
+#include <envolo/util.h>
+
+#include "testutil.h"
+
+#include <QRegularExpression>
+#include <QSet>
+#include <QTest>
+
+#include <functional>
+#include <thread>
+#include <vector>
+
+using Envolo::Content;
+
+class tst_Threads : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void corpusOnEightThreadsMatchesOneThread();
+    void charsetNamesAreOneCopyAcrossThreads_data();
+    void charsetNamesAreOneCopyAcrossThreads();
+    void uniqueStringsDifferAcrossThreads();
+    void outlookSwitchFlippedWhileWriting();
+};
+
+namespace {
+
+constexpr int threadCount = 8;
+
+// Runs @p work(thread) on threadCount threads at once and waits for all of them.
+void onThreads(const std::function<void(int)> &work)
+{
+    std::vector<std::thread> threads;
+    for (int t = 0; t < threadCount; ++t)
+        threads.emplace_back(work, t);
+    for (std::thread &thread : threads)
+        thread.join();
+}
+
+// Every header and, for a leaf, the decoded body (and text for a text leaf) of every node.
+void describe(Content *node, QByteArrayList &lines)
+{
+    for (const Envolo::Headers::Base *header : node->headers())
+        lines << QByteArray(header->type()) + ": " + header->asUnicodeString().toUtf8();
+    const QVector<Content *> contents = node->contents();
+    if (contents.isEmpty()) {
+        lines << node->decodedContent();
+        if (node->contentType(/*create=*/true)->isText())
+            lines
+                << node->decodedText(/*trimText=*/false, /*removeTrailingNewlines=*/false).toUtf8();
+    }
+    for (Content *child : contents)
+        describe(child, lines);
+}
+
+// What one message gives: the frozen write-back, the parsed tree read in full, and the
+// assembled form.
+QByteArray workOn(const QByteArray &raw)
+{
+    QByteArrayList lines;
+    {
+        Envolo::Message frozen;
+        frozen.setFrozen(true);
+        frozen.setContent(raw);
+        frozen.parse();
+        lines << frozen.encodedContent(/*useCrLf=*/false);
+    }
+    Envolo::Message message;
+    message.setContent(raw);
+    message.parse();
+    describe(&message, lines);
+    message.assemble();
+    lines << message.encodedContent(/*useCrLf=*/false) << message.encodedContent(/*useCrLf=*/true);
+    // A body holding uuencoded or yEnc files becomes a multipart with a fresh boundary.
+    static const QRegularExpression boundary(QStringLiteral("nextPart[0-9]+\\.[0-9a-zA-Z]{10}"));
+    return QString::fromLatin1(lines.join('\n'))
+        .replace(boundary, QStringLiteral("nextPart-boundary"))
+        .toLatin1();
+}
+
+} // namespace
+
+void tst_Threads::corpusOnEightThreadsMatchesOneThread()
+{
+    const QStringList paths = TestUtil::corpusMessages();
+    if (paths.isEmpty())
+        QSKIP("the message corpus is not there");
+    QVector<QByteArray> inputs;
+    QVector<QByteArray> expected;
+    for (const QString &path : paths) {
+        inputs << TestUtil::toLf(TestUtil::readFile(path));
+        expected << workOn(inputs.constLast());
+    }
+
+    // Each thread takes every message, starting at its own place, so different messages and
+    // the same input bytes are worked on at once.
+    std::vector<QVector<int>> mismatches(threadCount);
+    onThreads([&](int t) {
+        const int n = inputs.size();
+        for (int k = 0; k < n; ++k) {
+            const int i = (k + t * n / threadCount) % n;
+            if (workOn(inputs.at(i)) != expected.at(i))
+                mismatches[t] << i;
+        }
+    });
+    for (int t = 0; t < threadCount; ++t) {
+        for (const int i : mismatches[t])
+            qWarning("thread %d: %s differs", t, qPrintable(paths.at(i)));
+        QVERIFY(mismatches[t].isEmpty());
+    }
+}
+
+void tst_Threads::charsetNamesAreOneCopyAcrossThreads_data()
+{
+    QTest::addColumn<QByteArray>("prefix");
+    QTest::newRow("common-names") << QByteArray();
+    QTest::newRow("names-first-met-here") << QByteArray("x-thread-test-");
+}
+
+void tst_Threads::charsetNamesAreOneCopyAcrossThreads()
+{
+    QFETCH(QByteArray, prefix);
+    QByteArrayList names;
+    if (prefix.isEmpty())
+        names << "utf-8"
+              << "iso-8859-1"
+              << "us-ascii"
+              << "windows-1252"
+              << "koi8-r";
+    for (int i = 0; prefix.size() && i < 300; ++i)
+        names << prefix + QByteArray::number(i);
+
+    // Each thread asks for every name in its own order and in its own spelling; all must get
+    // the same upper-case bytes at the same place.
+    // std::vector: copies of one QVector would share it until the first write.
+    std::vector<std::vector<const char *>> seen(
+        threadCount, std::vector<const char *>(names.size()));
+    std::vector<QByteArrayList> values(threadCount);
+    onThreads([&](int t) {
+        Envolo::Headers::Subject subject;
+        for (int k = 0; k < names.size(); ++k) {
+            const int i = t % 2 ? names.size() - 1 - k : k;
+            subject.setRFC2047Charset(t % 3 ? names.at(i) : names.at(i).toUpper());
+            seen[t][i] = subject.rfc2047Charset().constData();
+            values[t] << subject.rfc2047Charset();
+        }
+    });
+    for (int t = 0; t < threadCount; ++t) {
+        QVERIFY(seen[t] == seen[0]);
+        for (const QByteArray &value : values[t])
+            QCOMPARE(value, value.toUpper());
+    }
+}
+
+void tst_Threads::uniqueStringsDifferAcrossThreads()
+{
+    constexpr int perThread = 500;
+    std::vector<QByteArrayList> made(threadCount);
+    onThreads([&](int t) {
+        for (int i = 0; i < perThread; ++i) {
+            made[t] << Envolo::multiPartBoundary();
+            Envolo::Headers::MessageID id;
+            id.generate("example.org");
+            made[t] << id.identifier();
+        }
+    });
+    QSet<QByteArray> all;
+    for (const QByteArrayList &list : made) {
+        for (const QByteArray &value : list)
+            all.insert(value.mid(value.indexOf('.')));
+    }
+    QCOMPARE(all.size(), threadCount * perThread * 2);
+}
+
+namespace {
+
+// The head of an attachment named @p name, as assemble() writes it.
+QByteArray headNaming(const QString &name)
+{
+    Content node;
+    node.setContent("Content-Type: application/pdf\n"
+                    "Content-Disposition: attachment\n"
+                    "\n"
+                    "body\n");
+    node.parse();
+    node.contentDisposition(/*create=*/true)->setFilename(name);
+    node.assemble();
+    return node.head();
+}
+
+} // namespace
+
+void tst_Threads::outlookSwitchFlippedWhileWriting()
+{
+    const QString name = QStringLiteral("Grüße.pdf");
+    const QByteArray plain = headNaming(name);
+    Envolo::setUseOutlookAttachmentEncoding(true);
+    const QByteArray outlook = headNaming(name);
+    Envolo::setUseOutlookAttachmentEncoding(false);
+    QVERIFY(plain != outlook);
+
+    std::vector<QSet<QByteArray>> written(threadCount);
+    onThreads([&](int t) {
+        for (int i = 0; i < 200; ++i) {
+            if (t == 0)
+                Envolo::setUseOutlookAttachmentEncoding(i % 2);
+            else
+                written[t] << headNaming(name);
+        }
+    });
+    Envolo::setUseOutlookAttachmentEncoding(false);
+    // Each head takes the switch as it stood: one of the two forms, never a mix.
+    for (const QSet<QByteArray> &heads : written) {
+        for (const QByteArray &head : heads)
+            QVERIFY2(head == plain || head == outlook, head.constData());
+    }
+}
+
+QTEST_GUILESS_MAIN(tst_Threads)
+#include "tst_threads.moc"
