@@ -189,13 +189,7 @@ void ContentPrivate::parseTextBody(Content *q)
         body.clear();
     }
 
-    Headers::ContentType *ct = q->contentType(/*create=*/true);
-    ct->setMimeType("multipart/mixed");
-    ct->setBoundary(multiPartBoundary());
-    ct->setCategory(Headers::CategoryContainer);
-    Headers::ContentTransferEncoding *cte = q->contentTransferEncoding(/*create=*/true);
-    cte->setEncoding(Headers::Enc7Bit);
-    cte->setDecoded(true);
+    setMixedContainerHeaders(q);
 
     children.reserve(files.names.size() + 1);
     children.append(makeTextPart(q, files.text));
