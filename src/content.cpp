@@ -436,8 +436,8 @@ void ContentPrivate::collectEncodedContent(Content *q, QVector<QByteArray> &piec
 QByteArray Content::encodedBody()
 {
     Q_D(Content);
-    if (d->frozen)
-        return d->savedBody.isEmpty() ? d->body : d->savedBody;
+    if (d->writesStoredBytes())
+        return d->storedBytes();
     QVector<QByteArray> pieces;
     ContentPrivate::collectEncodedBody(this, pieces);
     return joinPieces(pieces);
@@ -446,8 +446,8 @@ QByteArray Content::encodedBody()
 void ContentPrivate::collectEncodedBody(Content *q, QVector<QByteArray> &pieces)
 {
     ContentPrivate *const d = q->d_func();
-    if (d->frozen) {
-        pieces.append(d->savedBody.isEmpty() ? d->body : d->savedBody);
+    if (d->writesStoredBytes()) {
+        pieces.append(d->storedBytes());
         return;
     }
     if (q->bodyIsMessage() && d->nestedMessage) {
