@@ -117,7 +117,10 @@ QByteArray joinPieces(const QVector<QByteArray> &pieces)
 // the library's LF line ends, not its encoded text.
 QByteArray carriedMessage(Content *carrier, const QByteArray &body)
 {
-    switch (carrier->contentTransferEncoding(/*create=*/true)->encoding()) {
+    // Looked at, not made: a carrier without the header gets none from being read.
+    const Headers::ContentTransferEncoding *cte
+        = carrier->contentTransferEncoding(/*create=*/false);
+    switch (cte ? cte->encoding() : Headers::Enc7Bit) {
     case Headers::EncBase64:
         return CRLFtoLF(Tessara::base64Decode(body));
     case Headers::EncQuotedPrintable:
@@ -311,8 +314,8 @@ void ContentPrivate::collectMultipart(Content *q, QVector<QByteArray> &pieces)
 void ContentPrivate::collectNestedMessage(Content *q, QVector<QByteArray> &pieces)
 {
     Content *const message = q->d_func()->nestedMessage.data();
-    const Headers::contentEncoding encoding
-        = q->contentTransferEncoding(/*create=*/true)->encoding();
+    const Headers::ContentTransferEncoding *cte = q->contentTransferEncoding(/*create=*/false);
+    const Headers::contentEncoding encoding = cte ? cte->encoding() : Headers::Enc7Bit;
     if (encoding != Headers::EncBase64 && encoding != Headers::EncQuotedPrintable) {
         collectEncodedContent(message, pieces);
         return;
@@ -547,8 +550,8 @@ void ContentPrivate::collectEncodedContent(Content *q, QVector<QByteArray> &piec
 QByteArray Content::encodedBody()
 {
     Q_D(Content);
-    if (d->frozen)
-        return d->savedBody.isEmpty() ? d->body : d->savedBody;
+    if (d->writesStoredBytes())
+        return d->storedBytes();
     QVector<QByteArray> pieces;
     ContentPrivate::collectEncodedBody(this, pieces);
     return joinPieces(pieces);
@@ -557,8 +560,8 @@ QByteArray Content::encodedBody()
 void ContentPrivate::collectEncodedBody(Content *q, QVector<QByteArray> &pieces)
 {
     ContentPrivate *const d = q->d_func();
-    if (d->frozen) {
-        pieces.append(d->savedBody.isEmpty() ? d->body : d->savedBody);
+    if (d->writesStoredBytes()) {
+        pieces.append(d->storedBytes());
         return;
     }
     if (q->bodyIsMessage() && d->nestedMessage) {

@@ -40,6 +40,16 @@ public:
     QByteArray base64Body;
     QByteArray base64Decoded;
 
+    /// Whether encodedBody() writes the stored bytes as they are. A frozen node does, unless it
+    /// holds no bytes but parts or a nested message (it was frozen only after parsing): those
+    /// are written as for any node rather than lost.
+    bool writesStoredBytes() const
+    {
+        return frozen
+            && (!savedBody.isEmpty() || !body.isEmpty() || (children.isEmpty() && !nestedMessage));
+    }
+    QByteArray storedBytes() const { return savedBody.isEmpty() ? body : savedBody; }
+
     /// Deletes every header object and empties the list.
     void deleteHeaders();
     /// Deletes every child and its subtree without recursing, so depth cannot exhaust the stack.

@@ -44,14 +44,23 @@ bool holdsLineBreak(const QString &text)
     return std::any_of(text.cbegin(), text.cend(), isLineBreak);
 }
 
-// Four decimal labels of one to three digits: an IPv4 address, never a host name.
+// Four decimal labels of one to three digits: an IPv4 address, never a host name. Read in one
+// pass, as every address written asks.
 bool isDottedQuad(const QString &domain)
 {
-    const QStringList labels = domain.split(QLatin1Char('.'));
-    return labels.size() == 4 && std::all_of(labels.cbegin(), labels.cend(), [](const QString &l) {
-        return !l.isEmpty() && l.size() <= 3
-            && std::all_of(l.cbegin(), l.cend(), [](QChar c) { return isAsciiDigit(c); });
-    });
+    int dots = 0;
+    int digits = 0;
+    for (const QChar c : domain) {
+        if (c == QLatin1Char('.')) {
+            if (digits == 0)
+                return false;
+            ++dots;
+            digits = 0;
+        } else if (!isAsciiDigit(c) || ++digits > 3) {
+            return false;
+        }
+    }
+    return dots == 3 && digits > 0;
 }
 
 // Whether @p domain holds a character that no dot-atom can.
@@ -141,6 +150,26 @@ QString bareAddressText(const AddrSpec &addr, bool pretty)
 
 } // namespace
 
+QByteArray bareAddressBytes(const AddrSpec &addr)
+{
+    // Atoms and dots only, and no IPv4 address: written as they are, and ASCII.
+    const auto plain = [](const QString &text) {
+        return std::all_of(text.cbegin(), text.cend(), isDotAtomChar);
+    };
+    if (addr.isEmpty())
+        return QByteArray();
+    if (!plain(addr.localPart) || !plain(addr.domain) || isDottedQuad(addr.domain))
+        return bareAddressText(addr, /*pretty=*/false).toLatin1();
+    QByteArray bytes;
+    bytes.reserve(addr.localPart.size() + 1 + addr.domain.size());
+    bytes += addr.localPart.toLatin1();
+    if (!addr.domain.isEmpty()) {
+        bytes += '@';
+        bytes += addr.domain.toLatin1();
+    }
+    return bytes;
+}
+
 QString AddrSpec::asString() const
 {
     return bareAddressText(*this, /*pretty=*/false);
@@ -163,8 +192,7 @@ AddrSpec Mailbox::addrSpec() const
 
 QByteArray Mailbox::address() const
 {
-    const QString text = mailboxAddress.asString();
-    return text.isEmpty() ? QByteArray() : text.toLatin1();
+    return bareAddressBytes(mailboxAddress);
 }
 
 void Mailbox::setAddress(const AddrSpec &addr)

@@ -4,6 +4,7 @@
 #define ENVOLO_TYPES_P_H
 
 #include <envolo/envolo_export.h>
+#include <envolo/types.h>
 
 #include <QByteArray>
 #include <QString>
@@ -17,6 +18,8 @@ ENVOLO_EXPORT QByteArray encodeBetweenSpecials(const QString &text, const QByteA
 /// A display name (of a mailbox or a group) as header text: quoted where it holds specials,
 /// encoded words in @p charset where it is not plain US-ASCII.
 QByteArray displayNameAs7Bit(const QString &name, const QByteArray &charset);
+/// @p addr as asString().toLatin1() gives it, without the QString between for a plain one.
+QByteArray bareAddressBytes(const AddrSpec &addr);
 
 } // namespace Types
 

@@ -78,28 +78,40 @@ __attribute__((target("ssse3"))) inline uint hexDigitsIn(__m128i v, __m128i &val
 
 // Blocks of sixteen bytes, while eighteen are there to read (an escape may run two past the
 // block) and sixteen bytes of room to write: each escape's value replaces its "=", and its
-// digits are squeezed out eight bytes at a time. Stops at the first "=" that does not start an
-// escape of two hex digits (a soft break, a malformed one), which the scalar loop then reads;
-// the escapes in front of it end before it, since "=" is no hex digit.
+// digits and the soft breaks without blanks are squeezed out eight bytes at a time. Stops at
+// the first "=" that starts neither (blanks before a line end, a malformed one), which the
+// scalar loop then reads; what is in front of it ends before it, since "=" is no hex digit and
+// no line end.
 __attribute__((target("ssse3"))) void decodeQuotedPrintableBlocksSsse3(
     const char *&s, const char *const send, char *&d, const char *const dend)
 {
     const __m128i marker = _mm_set1_epi8('=');
+    // The places at the start of this block that an escape or soft break of the previous one
+    // took (none, the first, or the first two): the cursor moves sixteen a block regardless, so
+    // that no block waits for the one before.
+    uint taken = 0;
     while (send - s >= 18 && dend - d >= 16) {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(s));
         const uint escapes = uint(_mm_movemask_epi8(_mm_cmpeq_epi8(v, marker)));
         if (!escapes) {
-            _mm_storeu_si128(reinterpret_cast<__m128i *>(d), v);
+            const int skipped = keptCount(taken);
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(d),
+                _mm_loadu_si128(reinterpret_cast<const __m128i *>(s + skipped)));
             s += 16;
-            d += 16;
+            d += 16 - skipped;
+            taken = 0;
             continue;
         }
+        const __m128i second = _mm_loadu_si128(reinterpret_cast<const __m128i *>(s + 1));
+        const __m128i third = _mm_loadu_si128(reinterpret_cast<const __m128i *>(s + 2));
         __m128i high, low;
-        const uint highDigits
-            = hexDigitsIn(_mm_loadu_si128(reinterpret_cast<const __m128i *>(s + 1)), high);
-        const uint lowDigits
-            = hexDigitsIn(_mm_loadu_si128(reinterpret_cast<const __m128i *>(s + 2)), low);
-        const uint other = escapes & ~(highDigits & lowDigits);
+        const uint hexEscapes = escapes & hexDigitsIn(second, high) & hexDigitsIn(third, low);
+        const uint secondLf = uint(_mm_movemask_epi8(_mm_cmpeq_epi8(second, _mm_set1_epi8('\n'))));
+        const uint secondCr = uint(_mm_movemask_epi8(_mm_cmpeq_epi8(second, _mm_set1_epi8('\r'))));
+        const uint thirdLf = uint(_mm_movemask_epi8(_mm_cmpeq_epi8(third, _mm_set1_epi8('\n'))));
+        const uint softLf = escapes & secondLf; // "=" LF
+        const uint softCrLf = escapes & secondCr & thirdLf; // "=" CR LF
+        const uint other = escapes & ~(hexEscapes | softLf | softCrLf);
         const uint inFront = other ? (other & (0u - other)) - 1 : 0xFFFF;
         const __m128i value
             = _mm_or_si128(_mm_and_si128(_mm_slli_epi16(high, 4), _mm_set1_epi8(char(0xF0))),
@@ -107,15 +119,18 @@ __attribute__((target("ssse3"))) void decodeQuotedPrintableBlocksSsse3(
         const __m128i isEscape = _mm_cmpeq_epi8(v, marker);
         const __m128i bytes
             = _mm_or_si128(_mm_and_si128(isEscape, value), _mm_andnot_si128(isEscape, v));
-        const uint digits = escapes << 1 | escapes << 2; // up to two places past the block
-        const uint keep = ~digits & inFront;
-        d = storeKept(d, bytes, keep);
+        // Up to two places past the block.
+        const uint dropped = hexEscapes << 1 | hexEscapes << 2 | softLf | softLf << 1 | softCrLf
+            | softCrLf << 1 | softCrLf << 2;
+        d = storeKept(d, bytes, ~(dropped | taken) & inFront);
         if (other) {
-            s += qCountTrailingZeroBits(other);
+            s += qCountTrailingZeroBits(other); // behind what was taken
             return;
         }
-        s += 16 + keptCount(digits >> 16);
+        taken = dropped >> 16;
+        s += 16;
     }
+    s += keptCount(taken);
 }
 #endif
 

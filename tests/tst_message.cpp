@@ -162,6 +162,7 @@ void tst_Message::nestedMessageIsParsed()
     Content *carrier = message.content(ContentIndex(QStringLiteral("2")));
     QVERIFY(carrier && carrier->bodyIsMessage());
     QVERIFY(carrier->body().isEmpty());
+    QVERIFY(!carrier->contentTransferEncoding()); // reading it made no header
     QCOMPARE(carrier->contents().size(), 1);
     auto *inner = dynamic_cast<Message *>(carrier->contents().constFirst());
     QVERIFY(inner);

@@ -9,6 +9,8 @@
 #include "envolo_debug.h"
 #include "grammar_p.h"
 
+#include <utility>
+
 namespace Envolo {
 namespace HeaderParsing {
 
@@ -220,8 +222,8 @@ bool readBareAddress(const char *&scursor, const char *const send, Types::AddrSp
             if (!readDomain(scursor, send, domain, crlf, memo))
                 return false;
             run.flush(local);
-            result.localPart = local;
-            result.domain = domain;
+            result.localPart = std::move(local);
+            result.domain = std::move(domain);
             return true;
         }
         if (*scursor != '"') {
@@ -377,7 +379,7 @@ bool readAddress(const char *&scursor, const char *const send, Types::Address &r
     Types::Mailbox mailbox;
     if (readMailbox(scursor, send, mailbox, crlf, memo)) {
         result.groupName = QString();
-        result.mailboxes.append(mailbox);
+        result.mailboxes.append(std::move(mailbox));
         return true;
     }
 
@@ -385,8 +387,8 @@ bool readAddress(const char *&scursor, const char *const send, Types::Address &r
     Types::Address group;
     if (!readGroup(scursor, send, group, crlf, memo))
         return false;
-    result.groupName = group.groupName;
-    result.mailboxes = group.mailboxes;
+    result.groupName = std::move(group.groupName);
+    result.mailboxes = std::move(group.mailboxes);
     return true;
 }
 
@@ -415,7 +417,7 @@ bool readAddressList(const char *&scursor, const char *const send,
             skipUnreadable(scursor, send, /*groupMember=*/false);
             continue;
         }
-        result.append(address);
+        result.append(std::move(address));
         skipCFWS(scursor, send, crlf, memo);
         if (atEnd(scursor, send))
             break;
@@ -451,7 +453,7 @@ bool readAngleAddr(const char *&scursor, const char *const send, Types::AddrSpec
     if (!isAt(scursor, send, '>'))
         return false;
     ++scursor;
-    result = addr;
+    result = std::move(addr);
     return true;
 }
 

@@ -8,6 +8,7 @@
 #include "envolo_debug.h"
 #include "grammar_p.h"
 #include "headers_p.h"
+#include "types_p.h"
 
 namespace Envolo {
 namespace Headers {
@@ -121,7 +122,7 @@ QByteArray Ident::as7BitString(bool withName) const
             continue;
         // One piece at a time: a built-up sum would reserve exactly and grow quadratically.
         result += '<';
-        result += id.asString().toLatin1();
+        result += Types::bareAddressBytes(id);
         result += "> ";
     }
     if (!result.isEmpty())

@@ -87,7 +87,7 @@ void ContentPrivate::parseTextBody(Content *q)
         Parser::UUEncoded uu(body, extractHeader(head, QByteArrayLiteral("Subject")));
         Parser::YENCEncoded yenc(body);
         const bool isUu = uu.parse();
-        if (!isUu && !yenc.parse())
+        if (!isUu && !(uu.sourceHoldsBegin() && yenc.parse()))
             return;
         const Parser::NonMimeParser &found = isUu ? static_cast<Parser::NonMimeParser &>(uu)
                                                   : static_cast<Parser::NonMimeParser &>(yenc);

@@ -28,9 +28,11 @@ bool hasAt(const QByteArray &source, int pos, const char *literal)
 }
 
 // The first "begin", blank, three digits at or after @p from; -1 when there is none.
-int findBeginLine(const QByteArray &source, int from)
+// @p anyBegin tells whether "begin " stands anywhere from @p from on.
+int findBeginLine(const QByteArray &source, int from, bool &anyBegin)
 {
     int pos = Envolo::indexOfBytes(source, "begin ", from);
+    anyBegin = pos >= 0;
     while (pos >= 0) {
         if (pos + 9 <= source.size() && isDigit(source.at(pos + 6)) && isDigit(source.at(pos + 7))
             && isDigit(source.at(pos + 8)))
@@ -349,6 +351,11 @@ QVector<QByteArray> UUEncoded::fileBlocks() const
     return copies(blockRanges);
 }
 
+bool UUEncoded::sourceHoldsBegin() const
+{
+    return beginSeen;
+}
+
 QByteArray UUEncoded::fileBlockView(int index) const
 {
     const Range &range = blockRanges.at(index);
@@ -361,7 +368,10 @@ bool UUEncoded::parse()
     bool first = true;
     for (;;) {
         // Only the first begin pattern is looked at, and it counts only at a line start.
-        int beginPos = findBeginLine(source, cur);
+        bool anyBegin = false;
+        int beginPos = findBeginLine(source, cur, anyBegin);
+        if (cur == 0)
+            beginSeen = anyBegin;
         const bool hasBegin = beginPos == 0 || (beginPos > 0 && source.at(beginPos - 1) == '\n');
         int blockStart;
         if (hasBegin) {

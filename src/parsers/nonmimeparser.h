@@ -74,6 +74,9 @@ public:
     /// The block of file @p index without a copy: it points into the source, so it must not
     /// outlive this parser.
     QByteArray fileBlockView(int index) const;
+    /// After parse(), whether "begin " stands anywhere in the source: without one there is no
+    /// "=ybegin " either, and the yEnc recogniser need not look.
+    bool sourceHoldsBegin() const;
 
 private:
     // Where a file's bytes stand in the source: only copied when asked for.
@@ -87,6 +90,7 @@ private:
     const QByteArray subject;
     QVector<Range> contentRanges;
     QVector<Range> blockRanges;
+    bool beginSeen = false;
 };
 
 /// Files written by yEnc: "=ybegin" (and for a piece "=ypart") lines, the escaped data, and an
