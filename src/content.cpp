@@ -34,7 +34,7 @@ int depthOf(const Content *node)
 QTextCodec *codecForNode(Content *node)
 {
     Headers::ContentType *ct = node->contentType(/*create=*/true);
-    QTextCodec *codec = QTextCodec::codecForName(ct->charset());
+    QTextCodec *codec = codecForCharset(ct->charset());
     if (!codec) {
         codec = QTextCodec::codecForLocale();
         ct->setCharset(codec->name());
