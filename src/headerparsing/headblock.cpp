@@ -4,7 +4,7 @@
 #include <envolo/headers.h>
 #include <envolo/util.h>
 
-#include "bytescan_p.h"
+#include "parsers/bytescan_p.h"
 #include "headerparsing_p.h"
 #include "headers_p.h"
 
