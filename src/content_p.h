@@ -40,6 +40,16 @@ public:
     QByteArray base64Body;
     QByteArray base64Decoded;
 
+    /// Whether encodedBody() writes the stored bytes as they are. A frozen node does, unless it
+    /// holds no bytes but parts or a nested message (it was frozen only after parsing): those
+    /// are written as for any node rather than lost.
+    bool writesStoredBytes() const
+    {
+        return frozen
+            && (!savedBody.isEmpty() || !body.isEmpty() || (children.isEmpty() && !nestedMessage));
+    }
+    QByteArray storedBytes() const { return savedBody.isEmpty() ? body : savedBody; }
+
     /// Deletes every header object and empties the list.
     void deleteHeaders();
     /// Deletes every child and its subtree without recursing, so depth cannot exhaust the stack.
@@ -86,6 +96,9 @@ public:
     /// Whether @p q may take @p node as a child: not null, not @p q or a node above it, and
     /// not owned through a shared pointer as some node's nested message.
     static bool canAdopt(const Content *q, const Content *node);
+    /// Gives @p q the headers of a "multipart/mixed" container: a fresh boundary, 7bit
+    /// transfer encoding, the body counted as decoded.
+    static void setMixedContainerHeaders(Content *q);
     /// Turns the single-part node @p q into "multipart/mixed" with one first part.
     void convertToMultipart(Content *q);
     /// Merges the only child left into @p q and deletes it.

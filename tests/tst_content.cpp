@@ -438,10 +438,14 @@ void tst_Content::frozenNode()
     QCOMPARE(node.head(), QByteArray("Content-Type: text/plain\nX-A:   spaced\n"));
     QCOMPARE(node.encodedContent(), raw);
 
-    // Frozen only after parse: the multipart body is gone already and its parts are not written.
-    auto late = parsed("Content-Type: multipart/mixed; boundary=b\n\n--b\n\nx\n--b--\n");
+    // Frozen only after parse: the multipart body is gone already, so the parts are written
+    // from the tree instead of being lost.
+    const QByteArray multipart = "Content-Type: multipart/mixed; boundary=b\n\n--b\n\nx\n--b--\n";
+    auto late = parsed(multipart);
     late->setFrozen(true);
-    QCOMPARE(late->encodedBody(), QByteArray());
+    auto open = parsed(multipart);
+    QCOMPARE(late->encodedBody(), open->encodedBody());
+    QVERIFY(late->encodedBody().contains("--b\n\nx\n--b--\n"));
 }
 
 void tst_Content::clearKeepsPreambleAndEpilogue()
