@@ -144,7 +144,7 @@ QString addrSpecText(const AddrSpec &addr, bool pretty)
 
 } // namespace
 
-QByteArray bareAddressBytes(const AddrSpec &addr)
+QByteArray addrSpecBytes(const AddrSpec &addr)
 {
     // Atoms and dots only, and no IPv4 address: written as they are, and ASCII.
     const auto plain = [](const QString &text) {
@@ -186,7 +186,7 @@ AddrSpec Mailbox::addrSpec() const
 
 QByteArray Mailbox::address() const
 {
-    return bareAddressBytes(mailboxAddress);
+    return addrSpecBytes(mailboxAddress);
 }
 
 void Mailbox::setAddress(const AddrSpec &addr)

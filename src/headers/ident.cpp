@@ -90,7 +90,7 @@ QByteArray Ident::as7BitString(bool withName) const
             continue;
         // One piece at a time: a built-up sum would reserve exactly and grow quadratically.
         result += '<';
-        result += Types::bareAddressBytes(id);
+        result += Types::addrSpecBytes(id);
         result += "> ";
     }
     if (!result.isEmpty())
