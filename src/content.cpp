@@ -3,10 +3,8 @@
 #include "content_p.h"
 
 #include "charsets_p.h"
-#include "headerparsing_p.h"
 #include "headers_p.h"
 #include "message.h"
-#include "parsers/multipartsplitter.h"
 
 #include <envolo/headerparsing.h>
 #include <envolo/util.h>
@@ -36,7 +34,7 @@ int depthOf(const Content *node)
 QTextCodec *codecForNode(Content *node)
 {
     Headers::ContentType *ct = node->contentType(/*create=*/true);
-    QTextCodec *codec = QTextCodec::codecForName(ct->charset());
+    QTextCodec *codec = codecForCharset(ct->charset());
     if (!codec) {
         codec = QTextCodec::codecForLocale();
         ct->setCharset(codec->name());
@@ -112,24 +110,6 @@ QByteArray joinPieces(const QVector<QByteArray> &pieces)
     return result;
 }
 
-// The message a "message/rfc822" body holds. Forwarded messages are often sent base64 or
-// quoted-printable, though they should not be: the message is what the encoding holds, with
-// the library's LF line ends, not its encoded text.
-QByteArray carriedMessage(Content *carrier, const QByteArray &body)
-{
-    // Looked at, not made: a carrier without the header gets none from being read.
-    const Headers::ContentTransferEncoding *cte
-        = carrier->contentTransferEncoding(/*create=*/false);
-    switch (cte ? cte->encoding() : Headers::Enc7Bit) {
-    case Headers::EncBase64:
-        return CRLFtoLF(Tessara::base64Decode(body));
-    case Headers::EncQuotedPrintable:
-        return CRLFtoLF(Tessara::quotedPrintableDecode(body));
-    default:
-        return body;
-    }
-}
-
 // The file name a begin line of uuencoded data carries: the node's own, else "data"; no byte
 // of it may end the line.
 QByteArray uuencodeFileName(Content *node)
@@ -193,100 +173,6 @@ void ContentPrivate::deleteChildren()
         pending += std::exchange(nd->children, QVector<Content *>());
         delete node;
     }
-}
-
-void ContentPrivate::parse(Content *q, int depth)
-{
-    deleteHeaders();
-    int fieldsEnd = 0;
-    headers = HeaderParsing::parseHeaderBlock(head, &fieldsEnd);
-    headRunsIntoBody = false;
-    if (fieldsEnd < head.size())
-        moveHeadTailToBody(fieldsEnd);
-    if (frozen)
-        savedBody = body;
-    deleteChildren();
-    dropNestedMessage();
-    parseBody(q, depth);
-}
-
-void ContentPrivate::moveHeadTailToBody(int fieldsEnd)
-{
-    // The empty line that ended the head as split now stands inside the body, and a body
-    // that began with an empty line drops the LF it was given for it.
-    if (body.startsWith('\n'))
-        body.remove(0, 1);
-    body.prepend(head.mid(fieldsEnd) + '\n');
-    head.truncate(fieldsEnd);
-    headRunsIntoBody = true;
-}
-
-void ContentPrivate::parseBody(Content *q, int depth)
-{
-    Headers::ContentType *ct = q->contentType(/*create=*/true);
-    if (ct->isEmpty()) {
-        ct->setMimeType(QByteArrayLiteral("text/plain"));
-        ct->setCharset(QByteArrayLiteral("us-ascii"));
-    }
-    if (depth >= maxNestingDepth)
-        return; // too deep to split: the body stays as stored
-    if (ct->isText()) {
-        parseTextBody(q);
-    } else if (ct->isMultipart()) {
-        if (!parseMultipartBody(q, depth)) {
-            ct->setMimeType(QByteArrayLiteral("text/plain"));
-            ct->setCharset(QByteArrayLiteral("US-ASCII"));
-        }
-    } else if (q->bodyIsMessage()) {
-        parseNestedMessage(q, depth);
-    }
-}
-
-bool ContentPrivate::parseMultipartBody(Content *q, int depth)
-{
-    Headers::ContentType *ct = q->contentType(/*create=*/true);
-    const QByteArray boundary = ct->boundary();
-    if (boundary.isEmpty())
-        return false;
-    QVector<QByteArray> parts;
-    {
-        Parser::MultipartSplitter splitter(body, boundary);
-        if (!splitter.parse())
-            return false;
-        preamble = splitter.preamble();
-        epilogue = splitter.epilogue();
-        parts = splitter.parts();
-    }
-    const Headers::contentCategory category = ct->isSubtype("alternative")
-        ? Headers::CategoryAlternativePart
-        : Headers::CategoryMixedPart;
-    body.clear();
-    children.reserve(parts.size());
-    for (QByteArray &part : parts) {
-        auto *child = new Content(q);
-        ContentPrivate *cd = child->d_func();
-        HeaderParsing::extractHeaderAndBody(part, cd->head, cd->body);
-        part = QByteArray(); // the child holds its own copy now
-        cd->frozen = frozen;
-        cd->parse(child, depth + 1);
-        child->contentType(/*create=*/true)->setCategory(category);
-        children.append(child);
-    }
-    return true;
-}
-
-void ContentPrivate::parseNestedMessage(Content *q, int depth)
-{
-    nestedMessage = QSharedPointer<Message>::create();
-    ContentPrivate *md = nestedMessage->d_func();
-    // The body goes before the message is parsed, so a chain of nested messages holds its
-    // bytes once and not once per level.
-    HeaderParsing::extractHeaderAndBody(
-        carriedMessage(q, std::exchange(body, QByteArray())), md->head, md->body);
-    md->frozen = frozen;
-    // Parsed before it is hung in, so it is one level deeper than its carrier.
-    md->parse(nestedMessage.data(), depth + 1);
-    md->parent = q;
 }
 
 void ContentPrivate::dropNestedMessage()

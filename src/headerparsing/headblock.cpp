@@ -4,8 +4,9 @@
 #include <envolo/headers.h>
 #include <envolo/util.h>
 
-#include "bytescan_p.h"
+#include "parsers/bytescan_p.h"
 #include "headerparsing_p.h"
+#include "headers_p.h"
 
 #include <cstring>
 

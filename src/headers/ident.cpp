@@ -6,7 +6,7 @@
 #include <envolo/util.h>
 
 #include "envolo_debug.h"
-#include "grammar_p.h"
+#include "headerparsing/grammar_p.h"
 #include "headers_p.h"
 #include "types_p.h"
 

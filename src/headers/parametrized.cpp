@@ -9,7 +9,7 @@
 #include "charclasses_p.h"
 #include "charsets_p.h"
 #include "envolo_debug.h"
-#include "grammar_p.h"
+#include "headerparsing/grammar_p.h"
 #include "headers_p.h"
 
 #include <QTextCodec>

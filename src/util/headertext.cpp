@@ -2,7 +2,7 @@
 // Header text: unfolding, folding, field ends, header extraction, line ends and quoting.
 #include <envolo/util.h>
 
-#include "bytescan_p.h"
+#include "parsers/bytescan_p.h"
 #include "charclasses_p.h"
 
 #include <QVarLengthArray>
