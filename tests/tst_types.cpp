@@ -342,6 +342,9 @@ void TypesTest::lists_data()
     QTest::newRow("group-flattened")
         << QByteArray("a@x, Team: b@y, c@z;") << QStringList { "a@x", "b@y", "c@z" };
     QTest::newRow("bad-element-skipped") << QByteArray("a@x, @@@") << QStringList { "a@x" };
+    QTest::newRow("bad-element-between-good")
+        << QByteArray("x@example.com, Broken (c, d) \"e, f\" <g, h>, y@example.com")
+        << QStringList { "x@example.com", "y@example.com" };
     QTest::newRow("failure-gives-none") << QByteArray("Broken, @@@") << QStringList();
     QTest::newRow("empty") << QByteArray("") << QStringList();
     QTest::newRow("names") << QByteArray("\"Smith, J\" <j@x>, k@y (K)")
