@@ -4,6 +4,7 @@
 
 #include "envolo_debug.h"
 
+#include <QCalendar>
 #include <QDate>
 #include <QTime>
 
@@ -13,6 +14,11 @@
 namespace {
 
 using namespace Envolo::HeaderParsing;
+
+// Qt 5 registers its calendars on first use without a lock, and QDateTime::fromString() and
+// QLocale's date forms need them: a first use on several threads at once yields invalid dates
+// and empty strings. Made once here, as the library loads, before any thread can parse.
+const QCalendar gregorianCalendar;
 
 const char *const dayNames[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
 const char *const monthNames[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
