@@ -3,6 +3,7 @@
 #include "content_p.h"
 
 #include "charsets_p.h"
+#include "decoding_p.h"
 #include "headers_p.h"
 #include "message.h"
 
@@ -65,15 +66,7 @@ QByteArray decodeBase64InOnePass(const QByteArray &body)
     const Tessara::Codec *codec = Tessara::Codec::codecForName("base64");
     if (!codec)
         return QByteArray();
-    QByteArray result(
-        codec->maxDecodedSizeFor(body.size(), Tessara::Codec::NewlineLF), Qt::Uninitialized);
-    Tessara::Decoder *decoder = codec->createDecoder(Tessara::Codec::NewlineLF);
-    const char *scursor = body.constData();
-    char *dcursor = result.data();
-    decoder->decode(scursor, scursor + body.size(), dcursor, result.constData() + result.size());
-    result.truncate(int(dcursor - result.constData()));
-    delete decoder;
-    return result;
+    return Envolo::decodeWhole(codec, body.constData(), body.constData() + body.size()).bytes;
 }
 
 // The first @p n bytes of pieces[from...] joined, or fewer when they hold fewer.
