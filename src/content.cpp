@@ -44,7 +44,8 @@ QTextCodec *codecForNode(Content *node)
 }
 
 // @p text in the node's charset; in UTF-8, declared as the charset, when that cannot hold
-// every character, so that no character silently becomes a "?".
+// every character, so that no character silently becomes a "?". A non-ASCII body always
+// declares its charset: a reader takes a text without one for US-ASCII.
 QByteArray encodeForNode(Content *node, const QString &text)
 {
     QTextCodec *codec = codecForNode(node);
@@ -54,8 +55,11 @@ QByteArray encodeForNode(Content *node, const QString &text)
                                                : QTextCodec::DefaultConversion;
     QByteArray label;
     const QByteArray bytes = fromUnicodeOrUtf8(codec, text, flags, label);
+    Headers::ContentType *type = node->contentType(/*create=*/true);
+    if (label.isEmpty() && !type->hasParameter(QStringLiteral("charset")) && !isUsAscii(text))
+        label = type->charset();
     if (!label.isEmpty())
-        node->contentType(/*create=*/true)->setCharset(label);
+        type->setCharset(label);
     return bytes;
 }
 

@@ -665,6 +665,8 @@ void tst_Content::fromUnicodeStringKeepsEveryCharacter()
     node.fromUnicodeString(text);
     QCOMPARE(node.body(), body);
     QCOMPARE(node.contentType(false)->charset(), charset);
+    // Written without one, the charset would be taken for US-ASCII by other readers.
+    QVERIFY(node.contentType(false)->hasParameter(QStringLiteral("charset")));
     QCOMPARE(node.decodedText(), text);
 }
 

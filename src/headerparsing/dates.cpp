@@ -5,6 +5,7 @@
 #include "charclasses_p.h"
 #include "envolo_debug.h"
 
+#include <QCalendar>
 #include <QDate>
 #include <QTime>
 
@@ -15,6 +16,11 @@ namespace {
 
 using namespace Envolo::HeaderParsing;
 using Envolo::isDigit;
+
+// Qt 5 registers its calendars on first use without a lock, and QDateTime::fromString() and
+// QLocale's date forms need them: a first use on several threads at once yields invalid dates
+// and empty strings. Made once here, as the library loads, before any thread can parse.
+const QCalendar gregorianCalendar;
 
 const char *const dayNames[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
 const char *const monthNames[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
