@@ -6,6 +6,8 @@
 #include <envolo/content.h>
 #include <envolo/headers.h>
 
+#include "parsers/multipartsplitter.h"
+
 #include <QByteArray>
 #include <QSharedPointer>
 #include <QVector>
@@ -90,6 +92,16 @@ public:
     /// Splits a multipart body into parsed children; false when there is no boundary or no
     /// part (the node is then left as it was).
     bool parseMultipartBody(Content *q, int depth);
+    /// New unparsed children of @p q holding the parts at @p ranges of the body, which is
+    /// released on the way: the parts behind the largest are cut off its end, those before it
+    /// copied, and the largest keeps the body's own array, so the bytes are held about once.
+    QVector<Content *> takeParts(
+        Content *q, const QVector<Parser::MultipartSplitter::PartRange> &ranges);
+    /// Sets head and body from the @p length bytes at @p data, cut as extractHeaderAndBody()
+    /// cuts them.
+    void setHeadAndBody(const char *data, int length);
+    /// Sets head and body from @p bytes from @p from on, as above; the body takes the array.
+    void takeHeadAndBody(QByteArray bytes, int from);
     /// Turns a "message/rfc822" body into the nested message. The message must be parsed with
     /// parse(message, depth + 1) so that the nesting limit holds.
     void parseNestedMessage(Content *q, int depth);
