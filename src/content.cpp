@@ -3,10 +3,9 @@
 #include "content_p.h"
 
 #include "charsets_p.h"
-#include "headerparsing_p.h"
+#include "decoding_p.h"
 #include "headers_p.h"
 #include "message.h"
-#include "parsers/multipartsplitter.h"
 
 #include <envolo/headerparsing.h>
 #include <envolo/util.h>
@@ -36,7 +35,7 @@ int depthOf(const Content *node)
 QTextCodec *codecForNode(Content *node)
 {
     Headers::ContentType *ct = node->contentType(/*create=*/true);
-    QTextCodec *codec = QTextCodec::codecForName(ct->charset());
+    QTextCodec *codec = codecForCharset(ct->charset());
     if (!codec) {
         codec = QTextCodec::codecForLocale();
         ct->setCharset(codec->name());
@@ -67,15 +66,7 @@ QByteArray decodeBase64InOnePass(const QByteArray &body)
     const Tessara::Codec *codec = Tessara::Codec::codecForName("base64");
     if (!codec)
         return QByteArray();
-    QByteArray result(
-        codec->maxDecodedSizeFor(body.size(), Tessara::Codec::NewlineLF), Qt::Uninitialized);
-    Tessara::Decoder *decoder = codec->createDecoder(Tessara::Codec::NewlineLF);
-    const char *scursor = body.constData();
-    char *dcursor = result.data();
-    decoder->decode(scursor, scursor + body.size(), dcursor, result.constData() + result.size());
-    result.truncate(int(dcursor - result.constData()));
-    delete decoder;
-    return result;
+    return Envolo::decodeWhole(codec, body.constData(), body.constData() + body.size()).bytes;
 }
 
 // The first @p n bytes of pieces[from...] joined, or fewer when they hold fewer.
@@ -110,24 +101,6 @@ QByteArray joinPieces(const QVector<QByteArray> &pieces)
     for (const QByteArray &piece : pieces)
         result += piece;
     return result;
-}
-
-// The message a "message/rfc822" body holds. Forwarded messages are often sent base64 or
-// quoted-printable, though they should not be: the message is what the encoding holds, with
-// the library's LF line ends, not its encoded text.
-QByteArray carriedMessage(Content *carrier, const QByteArray &body)
-{
-    // Looked at, not made: a carrier without the header gets none from being read.
-    const Headers::ContentTransferEncoding *cte
-        = carrier->contentTransferEncoding(/*create=*/false);
-    switch (cte ? cte->encoding() : Headers::Enc7Bit) {
-    case Headers::EncBase64:
-        return CRLFtoLF(Tessara::base64Decode(body));
-    case Headers::EncQuotedPrintable:
-        return CRLFtoLF(Tessara::quotedPrintableDecode(body));
-    default:
-        return body;
-    }
 }
 
 // The file name a begin line of uuencoded data carries: the node's own, else "data"; no byte
@@ -193,164 +166,6 @@ void ContentPrivate::deleteChildren()
         pending += std::exchange(nd->children, QVector<Content *>());
         delete node;
     }
-}
-
-void ContentPrivate::parse(Content *q, int depth)
-{
-    materializeBody();
-    deleteHeaders();
-    int fieldsEnd = 0;
-    headers = HeaderParsing::parseHeaderBlock(head, &fieldsEnd);
-    headRunsIntoBody = false;
-    if (fieldsEnd < head.size())
-        moveHeadTailToBody(fieldsEnd);
-    if (frozen)
-        savedBody = body;
-    deleteChildren();
-    dropNestedMessage();
-    parseBody(q, depth);
-}
-
-void ContentPrivate::moveHeadTailToBody(int fieldsEnd)
-{
-    // The empty line that ended the head as split now stands inside the body, and a body
-    // that began with an empty line drops the LF it was given for it.
-    if (body.startsWith('\n'))
-        body.remove(0, 1);
-    body.prepend(head.mid(fieldsEnd) + '\n');
-    head.truncate(fieldsEnd);
-    headRunsIntoBody = true;
-}
-
-void ContentPrivate::parseBody(Content *q, int depth)
-{
-    Headers::ContentType *ct = q->contentType(/*create=*/true);
-    if (ct->isEmpty()) {
-        ct->setMimeType(QByteArrayLiteral("text/plain"));
-        ct->setCharset(QByteArrayLiteral("us-ascii"));
-    }
-    if (depth >= maxNestingDepth)
-        return; // too deep to split: the body stays as stored
-    if (ct->isText()) {
-        parseTextBody(q);
-    } else if (ct->isMultipart()) {
-        if (!parseMultipartBody(q, depth)) {
-            ct->setMimeType(QByteArrayLiteral("text/plain"));
-            ct->setCharset(QByteArrayLiteral("US-ASCII"));
-        }
-    } else if (q->bodyIsMessage()) {
-        parseNestedMessage(q, depth);
-    }
-}
-
-bool ContentPrivate::parseMultipartBody(Content *q, int depth)
-{
-    Headers::ContentType *ct = q->contentType(/*create=*/true);
-    const QByteArray boundary = ct->boundary();
-    if (boundary.isEmpty())
-        return false;
-    QVector<Parser::MultipartSplitter::PartRange> ranges;
-    {
-        Parser::MultipartSplitter splitter(body, boundary);
-        if (!splitter.parse())
-            return false;
-        preamble = splitter.preamble();
-        epilogue = splitter.epilogue();
-        ranges = splitter.partRanges();
-    }
-    const Headers::contentCategory category = ct->isSubtype("alternative")
-        ? Headers::CategoryAlternativePart
-        : Headers::CategoryMixedPart;
-    const QVector<Content *> parts = takeParts(q, ranges);
-    children.reserve(parts.size());
-    for (Content *child : parts) {
-        ContentPrivate *cd = child->d_func();
-        cd->frozen = frozen;
-        cd->parse(child, depth + 1);
-        child->contentType(/*create=*/true)->setCategory(category);
-        children.append(child);
-    }
-    return true;
-}
-
-QVector<Content *> ContentPrivate::takeParts(
-    Content *q, const QVector<Parser::MultipartSplitter::PartRange> &ranges)
-{
-    QVector<Content *> parts(ranges.size());
-    const auto copyPart = [&](int i) {
-        parts[i] = new Content(q);
-        parts[i]->d_func()->setHeadAndBody(
-            body.constData() + ranges.at(i).start, ranges.at(i).length);
-    };
-    if (!body.isDetached()) { // shared: cutting it would copy it
-        for (int i = 0; i < ranges.size(); ++i)
-            copyPart(i);
-        body.clear();
-        return parts;
-    }
-    int largest = 0;
-    for (int i = 1; i < ranges.size(); ++i) {
-        if (ranges.at(i).length > ranges.at(largest).length)
-            largest = i;
-    }
-    for (int i = ranges.size() - 1; i > largest; --i) {
-        copyPart(i);
-        body.truncate(ranges.at(i).start);
-        body.squeeze();
-    }
-    for (int i = 0; i < largest; ++i)
-        copyPart(i);
-    parts[largest] = new Content(q);
-    const Parser::MultipartSplitter::PartRange range = ranges.at(largest);
-    body.truncate(range.start + range.length);
-    parts[largest]->d_func()->takeHeadAndBody(std::exchange(body, QByteArray()), range.start);
-    return parts;
-}
-
-void ContentPrivate::setHeadAndBody(const char *data, int length)
-{
-    const HeaderParsing::HeadBodySplit split
-        = HeaderParsing::splitHeadAndBody(QByteArray::fromRawData(data, length));
-    head.clear();
-    body.clear();
-    if (split.headEnd == length && split.bodyStart == length) {
-        head = QByteArray(data, length);
-        return;
-    }
-    if (split.headEnd > 0)
-        head = QByteArray(data, split.headEnd);
-    body = QByteArray(data + split.bodyStart, length - split.bodyStart);
-}
-
-void ContentPrivate::takeHeadAndBody(QByteArray bytes, int from)
-{
-    const int length = bytes.size() - from;
-    const HeaderParsing::HeadBodySplit split = HeaderParsing::splitHeadAndBody(
-        QByteArray::fromRawData(bytes.constData() + from, length));
-    if (split.headEnd == length && split.bodyStart == length) {
-        setHeadAndBody(bytes.constData() + from, length);
-        return;
-    }
-    head.clear();
-    if (split.headEnd > 0)
-        head = QByteArray(bytes.constData() + from, split.headEnd);
-    // The body keeps the array, moved to its front in place.
-    bytes.remove(0, from + split.bodyStart);
-    body = std::move(bytes);
-}
-
-void ContentPrivate::parseNestedMessage(Content *q, int depth)
-{
-    nestedMessage = QSharedPointer<Message>::create();
-    ContentPrivate *md = nestedMessage->d_func();
-    // The body goes before the message is parsed, so a chain of nested messages holds its
-    // bytes once and not once per level.
-    HeaderParsing::extractHeaderAndBody(
-        carriedMessage(q, std::exchange(body, QByteArray())), md->head, md->body);
-    md->frozen = frozen;
-    // Parsed before it is hung in, so it is one level deeper than its carrier.
-    md->parse(nestedMessage.data(), depth + 1);
-    md->parent = q;
 }
 
 void ContentPrivate::dropNestedMessage()

@@ -5,7 +5,6 @@
 
 #include <envolo/contentindex.h>
 #include <envolo/envolo_export.h>
-#include <envolo/headers.h>
 
 #include <QByteArray>
 #include <QSharedPointer>
@@ -16,6 +15,19 @@
 
 /// Reading, editing and writing mail messages and news articles.
 namespace Envolo {
+
+// The header classes (envolo/headers.h) are named here only through pointers and the
+// transfer-encoding type, so that this header does not pull in all of them.
+namespace Headers {
+enum contentEncoding : int;
+class Base;
+class ContentDescription;
+class ContentDisposition;
+class ContentID;
+class ContentLocation;
+class ContentTransferEncoding;
+class ContentType;
+} // namespace Headers
 
 class ContentPrivate;
 class Message;

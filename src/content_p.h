@@ -130,6 +130,9 @@ public:
     /// Whether @p q may take @p node as a child: not null, not @p q or a node above it, and
     /// not owned through a shared pointer as some node's nested message.
     static bool canAdopt(const Content *q, const Content *node);
+    /// Gives @p q the headers of a "multipart/mixed" container: a fresh boundary, 7bit
+    /// transfer encoding, the body counted as decoded.
+    static void setMixedContainerHeaders(Content *q);
     /// Turns the single-part node @p q into "multipart/mixed" with one first part.
     void convertToMultipart(Content *q);
     /// Merges the only child left into @p q and deletes it.

@@ -43,6 +43,17 @@ bool ContentPrivate::canAdopt(const Content *q, const Content *node)
     return !(parent && parent->d_func()->nestedMessage.data() == node);
 }
 
+void ContentPrivate::setMixedContainerHeaders(Content *q)
+{
+    Headers::ContentType *ct = q->contentType(/*create=*/true);
+    ct->setMimeType("multipart/mixed");
+    ct->setBoundary(multiPartBoundary());
+    ct->setCategory(Headers::CategoryContainer);
+    Headers::ContentTransferEncoding *cte = q->contentTransferEncoding(/*create=*/true);
+    cte->setEncoding(Headers::Enc7Bit);
+    cte->setDecoded(true);
+}
+
 void ContentPrivate::convertToMultipart(Content *q)
 {
     auto *first = new Content(q);
@@ -65,14 +76,7 @@ void ContentPrivate::convertToMultipart(Content *q)
         fd->nestedMessage->d_func()->parent = first;
     }
     children.append(first);
-
-    Headers::ContentType *ct = q->contentType(/*create=*/true);
-    ct->setMimeType("multipart/mixed");
-    ct->setBoundary(multiPartBoundary());
-    ct->setCategory(Headers::CategoryContainer);
-    Headers::ContentTransferEncoding *cte = q->contentTransferEncoding(/*create=*/true);
-    cte->setEncoding(Headers::Enc7Bit);
-    cte->setDecoded(true);
+    setMixedContainerHeaders(q);
 }
 
 void ContentPrivate::collapseIntoChild(Content *q)

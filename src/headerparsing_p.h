@@ -1,26 +1,14 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
-// The head parser and the header factory's lookup (not installed).
+// The head parser (not installed).
 #ifndef ENVOLO_HEADERPARSING_P_H
 #define ENVOLO_HEADERPARSING_P_H
 
 #include <QByteArray>
 #include <QVector>
 
-#include <cstddef>
-
 namespace Envolo {
 namespace Headers {
-
 class Base;
-
-/// A new, empty header of the class registered for the @p len bytes at @p name; null when the
-/// name has no class.
-Base *headerForName(const char *name, size_t len);
-/// A Generic named by the first @p len bytes at @p name (up to a NUL) as they were read from
-/// a head: unlike the public constructor it refuses no name, so the head is written back
-/// as read.
-Base *genericAsRead(const char *name, int len);
-
 } // namespace Headers
 
 namespace HeaderParsing {

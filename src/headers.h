@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
 // The header classes of a message head, their generic bases and the header factory.
+// In order: bases, free text, addresses, identifiers, tokens, MIME, date, news, the factory.
 #ifndef ENVOLO_HEADERS_H
 #define ENVOLO_HEADERS_H
 
@@ -18,6 +19,8 @@
 namespace Envolo {
 /// The header classes behind the typed getters of Content, Message and NewsArticle.
 namespace Headers {
+
+// ---- Base classes and the enumerations of a node -----------------------------------------
 
 /// Transfer encodings of a body; the values index the name table of Content-Transfer-Encoding.
 /// Fixed to int, so that a number outside the table can be stored and read back soundly.
@@ -131,7 +134,11 @@ private:
     Q_DECLARE_PRIVATE(Structured)
 };
 
-// ---- Free-text headers -------------------------------------------------------------------
+} // namespace Generics
+
+// ---- Free-text headers, and headers of unknown names -------------------------------------
+
+namespace Generics {
 
 class UnstructuredPrivate;
 
@@ -165,133 +172,94 @@ private:
     Q_DECLARE_PRIVATE(Unstructured)
 };
 
-// ---- Token, phrase-list and dot-atom headers ----------------------------------------------
+} // namespace Generics
 
-class TokenPrivate;
+class GenericPrivate;
 
-/// A header whose value is exactly one token.
-class ENVOLO_EXPORT Token : public Structured
+/// A free-text header of a name the library has no class for; the name is kept in the object.
+class ENVOLO_EXPORT Generic : public Generics::Unstructured
 {
 public:
-    Token();
-    ~Token() override;
+    /// A header without a name (null) and without text.
+    Generic();
+    /// A header called by the first @p len characters of @p name (all of it when @p len is
+    /// negative, up to a NUL at most); a null @p name leaves the name null. A name holding a
+    /// colon, a blank or a control byte is refused: the name stays null.
+    explicit Generic(const char *name, int len = -1);
+    ~Generic() override;
 
-    /// "Name: token", or the token alone without @p withName; null when there is no token.
-    QByteArray as7BitString(bool withName = true) const override;
+    /// Replaces the name by the same rules as the constructor; a refused name leaves the
+    /// old one in place.
+    void setType(const char *name, int len = -1);
+    /// The stored name; null when there is none.
+    const char *type() const override;
+    /// Drops the name (it becomes null) and empties the text.
     void clear() override;
-    /// True when the token is empty.
+    /// Whether the name is null or the text is empty.
     bool isEmpty() const override;
 
-    /// The stored token.
-    QByteArray token() const;
-    /// Stores @p token up to its first CR or LF (the rest is dropped, so that it cannot start
-    /// a header line of its own); no other check.
-    void setToken(const QByteArray &token);
-
-    /// Reads one token; text behind it is logged and ignored. False (header cleared) when
-    /// there is no token.
-    bool parse(const char *&scursor, const char *const send, bool crlf = false) override;
-
-protected:
-    /// A derived level hands its record up: one allocation.
-    explicit Token(TokenPrivate *dd);
-
 private:
-    Q_DECLARE_PRIVATE(Token)
+    Q_DECLARE_PRIVATE(Generic)
 };
 
-class PhraseListPrivate;
-
-/// A header whose value is a comma-separated list of phrases.
-class ENVOLO_EXPORT PhraseList : public Structured
+/// "Subject": the subject of a message.
+class ENVOLO_EXPORT Subject : public Generics::Unstructured
 {
 public:
-    PhraseList();
-    ~PhraseList() override;
-
-    /// "Name: " and the phrases, each encoded in the header's charset, separated by ", ";
-    /// null when there is no phrase.
-    QByteArray as7BitString(bool withName = true) const override;
-    /// The phrases joined with ", ".
-    QString asUnicodeString() const override;
-    void clear() override;
-    /// True when there is no phrase.
-    bool isEmpty() const override;
-
-    /// The phrases, encoded words decoded.
-    QStringList phrases() const;
-
-    /// Reads the phrases; false when an element is not a phrase (those before it stay).
-    bool parse(const char *&scursor, const char *const send, bool crlf = false) override;
-
-private:
-    Q_DECLARE_PRIVATE(PhraseList)
+    Subject();
+    ~Subject() override;
+    /// "Subject".
+    static const char *staticType();
+    const char *type() const override;
 };
 
-class DotAtomPrivate;
-
-/// A header whose value is exactly one dot-atom.
-class ENVOLO_EXPORT DotAtom : public Structured
+/// "Organization": the organization of the author.
+class ENVOLO_EXPORT Organization : public Generics::Unstructured
 {
 public:
-    DotAtom();
-    ~DotAtom() override;
-
-    /// "Name: " and the dot-atom; null when there is none.
-    QByteArray as7BitString(bool withName = true) const override;
-    /// The dot-atom read as Latin-1 up to the first NUL; null when there is none.
-    QString asUnicodeString() const override;
-    void clear() override;
-    /// True when there is no dot-atom.
-    bool isEmpty() const override;
-
-    /// Reads one dot-atom; text behind it is logged and ignored. False (value unchanged)
-    /// when there is none.
-    bool parse(const char *&scursor, const char *const send, bool crlf = false) override;
-
-private:
-    Q_DECLARE_PRIVATE(DotAtom)
+    Organization();
+    ~Organization() override;
+    /// "Organization".
+    static const char *staticType();
+    const char *type() const override;
 };
 
-// ---- Parameterised headers ----------------------------------------------------------------
-
-class ParametrizedPrivate;
-
-/// A header whose value is a leading item followed by ";"-separated parameters.
-class ENVOLO_EXPORT Parametrized : public Structured
+/// "User-Agent": the program that wrote the message.
+class ENVOLO_EXPORT UserAgent : public Generics::Unstructured
 {
 public:
-    Parametrized();
-    ~Parametrized() override;
-
-    /// The parameters sorted by name, "; "-separated; ASCII values quoted, others encoded in
-    /// the header's charset. Null when the header is empty.
-    QByteArray as7BitString(bool withName = true) const override;
-    /// Removes all parameters.
-    void clear() override;
-    /// True when there is no parameter.
-    bool isEmpty() const override;
-
-    /// The value stored under the lower-cased @p name; null when there is none.
-    QString parameter(const QString &name) const;
-    /// Whether a value is stored under the lower-cased @p name.
-    bool hasParameter(const QString &name) const;
-    /// Stores @p value under the lower-cased @p name, replacing an earlier value.
-    void setParameter(const QString &name, const QString &value);
-
-    /// Reads a parameter list; on success the charset of its extended values becomes the
-    /// header's charset. False on a parameter without a name or "=".
-    bool parse(const char *&scursor, const char *const send, bool crlf = false) override;
-
-protected:
-    /// A derived level hands its record up: one allocation.
-    explicit Parametrized(ParametrizedPrivate *dd);
-
-private:
-    Q_DECLARE_PRIVATE(Parametrized)
+    UserAgent();
+    ~UserAgent() override;
+    /// "User-Agent".
+    static const char *staticType();
+    const char *type() const override;
 };
 
-// ---- Address headers ----------------------------------------------------------------------
+/// "Content-Description": a short description of a body part.
+class ENVOLO_EXPORT ContentDescription : public Generics::Unstructured
+{
+public:
+    ContentDescription();
+    ~ContentDescription() override;
+    /// "Content-Description".
+    static const char *staticType();
+    const char *type() const override;
+};
+
+/// "Content-Location": the location a body part was taken from.
+class ENVOLO_EXPORT ContentLocation : public Generics::Unstructured
+{
+public:
+    ContentLocation();
+    ~ContentLocation() override;
+    /// "Content-Location".
+    static const char *staticType();
+    const char *type() const override;
+};
+
+// ---- Address headers ---------------------------------------------------------------------
+
+namespace Generics {
 
 class AddressPrivate;
 
@@ -412,346 +380,7 @@ private:
     Q_DECLARE_PRIVATE(AddressList)
 };
 
-// ---- Identifier headers -------------------------------------------------------------------
-
-class IdentPrivate;
-
-/// A header holding message identifiers in angle brackets.
-class ENVOLO_EXPORT Ident : public Address
-{
-public:
-    Ident();
-    ~Ident() override;
-
-    /// Null when empty; otherwise the identifiers, each in angle brackets, separated by spaces.
-    QByteArray as7BitString(bool withName = true) const override;
-    /// Empties the identifier list.
-    void clear() override;
-    /// Whether the identifier list is empty.
-    bool isEmpty() const override;
-
-    /// Copies the charset and the identifiers of @p ident.
-    void fromIdent(const Ident *ident);
-    /// The identifiers without angle brackets; empty ones are skipped.
-    QVector<QByteArray> identifiers() const;
-    /// Appends @p id (angle brackets optional); nothing is appended, and a warning logged,
-    /// when it is not an identifier.
-    void appendIdentifier(const QByteArray &id);
-
-    /// Reads identifiers separated by white space, comments or commas; on false those read
-    /// before the failure stay.
-    bool parse(const char *&scursor, const char *const send, bool crlf = false) override;
-
-protected:
-    /// A derived level hands its record up: one allocation.
-    explicit Ident(IdentPrivate *dd);
-
-private:
-    Q_DECLARE_PRIVATE(Ident)
-};
-
-class SingleIdentPrivate;
-
-/// An identifier header meant to hold one identifier; more are kept, written, and logged.
-class ENVOLO_EXPORT SingleIdent : public Ident
-{
-public:
-    SingleIdent();
-    ~SingleIdent() override;
-
-    /// The first identifier without angle brackets; null when there is none.
-    QByteArray identifier() const;
-    /// Replaces the identifiers by @p id (angle brackets optional).
-    void setIdentifier(const QByteArray &id);
-
-    bool parse(const char *&scursor, const char *const send, bool crlf = false) override;
-
-protected:
-    /// A derived level hands its record up: one allocation.
-    explicit SingleIdent(SingleIdentPrivate *dd);
-
-private:
-    Q_DECLARE_PRIVATE(SingleIdent)
-};
-
 } // namespace Generics
-
-// ---- Unknown headers and the factory ------------------------------------------------------
-
-class GenericPrivate;
-
-/// A free-text header of a name the library has no class for; the name is kept in the object.
-class ENVOLO_EXPORT Generic : public Generics::Unstructured
-{
-public:
-    /// A header without a name (null) and without text.
-    Generic();
-    /// A header called by the first @p len characters of @p name (all of it when @p len is
-    /// negative, up to a NUL at most); a null @p name leaves the name null. A name holding a
-    /// colon, a blank or a control byte is refused: the name stays null.
-    explicit Generic(const char *name, int len = -1);
-    ~Generic() override;
-
-    /// Replaces the name by the same rules as the constructor; a refused name leaves the
-    /// old one in place.
-    void setType(const char *name, int len = -1);
-    /// The stored name; null when there is none.
-    const char *type() const override;
-    /// Drops the name (it becomes null) and empties the text.
-    void clear() override;
-    /// Whether the name is null or the text is empty.
-    bool isEmpty() const override;
-
-private:
-    Q_DECLARE_PRIVATE(Generic)
-};
-
-/// A new, empty header of the class registered for @p name (compared without regard to ASCII
-/// case), owned by the caller; null for a name without a class.
-ENVOLO_EXPORT Base *createHeader(const QByteArray &name);
-
-// ---- Concrete free-text headers -----------------------------------------------------------
-
-/// "Subject": the subject of a message.
-class ENVOLO_EXPORT Subject : public Generics::Unstructured
-{
-public:
-    Subject();
-    ~Subject() override;
-    /// "Subject".
-    static const char *staticType();
-    const char *type() const override;
-};
-
-/// "Organization": the organization of the author.
-class ENVOLO_EXPORT Organization : public Generics::Unstructured
-{
-public:
-    Organization();
-    ~Organization() override;
-    /// "Organization".
-    static const char *staticType();
-    const char *type() const override;
-};
-
-/// "User-Agent": the program that wrote the message.
-class ENVOLO_EXPORT UserAgent : public Generics::Unstructured
-{
-public:
-    UserAgent();
-    ~UserAgent() override;
-    /// "User-Agent".
-    static const char *staticType();
-    const char *type() const override;
-};
-
-/// "Content-Description": a short description of a body part.
-class ENVOLO_EXPORT ContentDescription : public Generics::Unstructured
-{
-public:
-    ContentDescription();
-    ~ContentDescription() override;
-    /// "Content-Description".
-    static const char *staticType();
-    const char *type() const override;
-};
-
-/// "Content-Location": the location a body part was taken from.
-class ENVOLO_EXPORT ContentLocation : public Generics::Unstructured
-{
-public:
-    ContentLocation();
-    ~ContentLocation() override;
-    /// "Content-Location".
-    static const char *staticType();
-    const char *type() const override;
-};
-
-// ---- Concrete token, phrase-list and dot-atom headers -------------------------------------
-
-class ContentTransferEncodingPrivate;
-
-/// "Content-Transfer-Encoding": the transfer encoding of a node's body, and whether the node
-/// holds that body decoded.
-class ENVOLO_EXPORT ContentTransferEncoding : public Generics::Token
-{
-public:
-    ContentTransferEncoding();
-    ~ContentTransferEncoding() override;
-
-    /// Encoding 7bit, decoded, no token.
-    void clear() override;
-    const char *type() const override;
-    /// "Content-Transfer-Encoding".
-    static const char *staticType();
-
-    /// The stored encoding.
-    contentEncoding encoding() const;
-    /// Stores @p encoding; one of the six known values also becomes the token.
-    void setEncoding(contentEncoding encoding);
-    /// Whether the node holds its body decoded.
-    bool isDecoded() const;
-    /// Records whether the node holds its body decoded.
-    void setDecoded(bool decoded);
-    /// True when the body is held decoded and must be encoded (quoted-printable, base64,
-    /// uuencode).
-    bool needToEncode() const;
-
-    /// Reads the token and recognises the encoding name; an unknown name means 7bit and is
-    /// kept as written.
-    bool parse(const char *&scursor, const char *const send, bool crlf = false) override;
-
-private:
-    Q_DECLARE_PRIVATE(ContentTransferEncoding)
-};
-
-/// "Keywords": a list of phrases.
-class ENVOLO_EXPORT Keywords : public Generics::PhraseList
-{
-public:
-    Keywords();
-    ~Keywords() override;
-    const char *type() const override;
-    /// "Keywords".
-    static const char *staticType();
-};
-
-/// "MIME-Version": a dot-atom such as "1.0"; empty until set.
-class ENVOLO_EXPORT MIMEVersion : public Generics::DotAtom
-{
-public:
-    MIMEVersion();
-    ~MIMEVersion() override;
-    const char *type() const override;
-    /// "MIME-Version".
-    static const char *staticType();
-};
-
-// ---- Concrete parameterised headers -------------------------------------------------------
-
-class ContentTypePrivate;
-
-/// "Content-Type": the MIME type with its parameters, and the role of the node in its tree.
-class ENVOLO_EXPORT ContentType : public Generics::Parametrized
-{
-public:
-    ContentType();
-    ~ContentType() override;
-
-    /// "Content-Type: type/subtype" and the parameters; null without a MIME type.
-    QByteArray as7BitString(bool withName = true) const override;
-    /// Category single, no MIME type, no parameters; the charset is kept.
-    void clear() override;
-    /// True when there is no MIME type (parameters alone do not count).
-    bool isEmpty() const override;
-    const char *type() const override;
-    /// "Content-Type".
-    static const char *staticType();
-
-    /// The MIME type as stored ("text/plain").
-    QByteArray mimeType() const;
-    /// The part before the first "/", or the whole MIME type without one.
-    QByteArray mediaType() const;
-    /// The part after the first "/"; null without one.
-    QByteArray subType() const;
-    /// Stores @p mimeType up to its first CR or LF (the rest is dropped, so that it cannot
-    /// start a header line of its own); a "multipart" type makes the category a container.
-    void setMimeType(const QByteArray &mimeType);
-
-    /// Whether the media type is @p mediatype (without regard to case).
-    bool isMediatype(const char *mediatype) const;
-    /// Whether the subtype is @p subtype (without regard to case).
-    bool isSubtype(const char *subtype) const;
-    /// Whether the MIME type is @p mimeType (without regard to case).
-    bool isMimeType(const char *mimeType) const;
-    /// Media type "text", or no MIME type at all.
-    bool isText() const;
-    /// "text/plain", or no MIME type at all.
-    bool isPlainText() const;
-    /// "text/html".
-    bool isHTMLText() const;
-    /// Media type "image".
-    bool isImage() const;
-    /// Media type "multipart".
-    bool isMultipart() const;
-    /// "message/partial".
-    bool isPartial() const;
-
-    /// The "charset" parameter; "ISO-8859-1" when it is absent or empty.
-    QByteArray charset() const;
-    /// Sets the "charset" parameter.
-    void setCharset(const QByteArray &charset);
-    /// The "boundary" parameter.
-    QByteArray boundary() const;
-    /// Sets the "boundary" parameter.
-    void setBoundary(const QByteArray &boundary);
-    /// The "name" parameter.
-    QString name() const;
-    /// Sets the "name" parameter, to be encoded in @p charset (cut at its first CR or LF)
-    /// where it has to be.
-    void setName(const QString &name, const QByteArray &charset);
-    /// The "id" parameter of a partial message.
-    QByteArray id() const;
-    /// Sets the "id" parameter.
-    void setId(const QByteArray &id);
-    /// The "number" parameter; -1 when absent or empty, 0 when not a number.
-    int partialNumber() const;
-    /// The "total" parameter; -1 when absent or empty, 0 when not a number.
-    int partialCount() const;
-    /// Sets "number" to @p partNumber and "total" to @p partTotal.
-    void setPartialParams(int partTotal, int partNumber);
-
-    /// The role of the node in its tree; never written.
-    contentCategory category() const;
-    /// Sets the role of the node.
-    void setCategory(contentCategory category);
-
-    /// Reads "type/subtype" and the parameters; false on a syntax error (what was read
-    /// before it stays).
-    bool parse(const char *&scursor, const char *const send, bool crlf = false) override;
-
-private:
-    Q_DECLARE_PRIVATE(ContentType)
-};
-
-class ContentDispositionPrivate;
-
-/// "Content-Disposition": inline or attachment, with parameters such as the file name.
-class ENVOLO_EXPORT ContentDisposition : public Generics::Parametrized
-{
-public:
-    ContentDisposition();
-    ~ContentDisposition() override;
-
-    /// "Content-Disposition: inline" or "attachment" and the parameters; null when the
-    /// disposition is invalid.
-    QByteArray as7BitString(bool withName = true) const override;
-    /// Invalid disposition, no parameters.
-    void clear() override;
-    /// True when the disposition is invalid.
-    bool isEmpty() const override;
-    const char *type() const override;
-    /// "Content-Disposition".
-    static const char *staticType();
-
-    /// The disposition; DispositionInvalid until one is read or set.
-    contentDisposition disposition() const;
-    /// Sets the disposition; the parameters stay.
-    void setDisposition(contentDisposition disposition);
-    /// The "filename" parameter.
-    QString filename() const;
-    /// Sets the "filename" parameter.
-    void setFilename(const QString &filename);
-
-    /// Reads the disposition and the parameters; false for another disposition or a
-    /// syntax error.
-    bool parse(const char *&scursor, const char *const send, bool crlf = false) override;
-
-private:
-    Q_DECLARE_PRIVATE(ContentDisposition)
-};
-
-// ---- Concrete address headers -------------------------------------------------------------
 
 /// "From": the authors.
 class ENVOLO_EXPORT From : public Generics::MailboxList
@@ -882,7 +511,71 @@ private:
     Q_DECLARE_PRIVATE(MailCopiesTo)
 };
 
-// ---- Concrete identifier headers ----------------------------------------------------------
+// ---- Identifier headers ------------------------------------------------------------------
+
+namespace Generics {
+
+class IdentPrivate;
+
+/// A header holding message identifiers in angle brackets.
+class ENVOLO_EXPORT Ident : public Address
+{
+public:
+    Ident();
+    ~Ident() override;
+
+    /// Null when empty; otherwise the identifiers, each in angle brackets, separated by spaces.
+    QByteArray as7BitString(bool withName = true) const override;
+    /// Empties the identifier list.
+    void clear() override;
+    /// Whether the identifier list is empty.
+    bool isEmpty() const override;
+
+    /// Copies the charset and the identifiers of @p ident.
+    void fromIdent(const Ident *ident);
+    /// The identifiers without angle brackets; empty ones are skipped.
+    QVector<QByteArray> identifiers() const;
+    /// Appends @p id (angle brackets optional); nothing is appended, and a warning logged,
+    /// when it is not an identifier.
+    void appendIdentifier(const QByteArray &id);
+
+    /// Reads identifiers separated by white space, comments or commas; on false those read
+    /// before the failure stay.
+    bool parse(const char *&scursor, const char *const send, bool crlf = false) override;
+
+protected:
+    /// A derived level hands its record up: one allocation.
+    explicit Ident(IdentPrivate *dd);
+
+private:
+    Q_DECLARE_PRIVATE(Ident)
+};
+
+class SingleIdentPrivate;
+
+/// An identifier header meant to hold one identifier; more are kept, written, and logged.
+class ENVOLO_EXPORT SingleIdent : public Ident
+{
+public:
+    SingleIdent();
+    ~SingleIdent() override;
+
+    /// The first identifier without angle brackets; null when there is none.
+    QByteArray identifier() const;
+    /// Replaces the identifiers by @p id (angle brackets optional).
+    void setIdentifier(const QByteArray &id);
+
+    bool parse(const char *&scursor, const char *const send, bool crlf = false) override;
+
+protected:
+    /// A derived level hands its record up: one allocation.
+    explicit SingleIdent(SingleIdentPrivate *dd);
+
+private:
+    Q_DECLARE_PRIVATE(SingleIdent)
+};
+
+} // namespace Generics
 
 /// "Message-ID": the message's unique identifier.
 class ENVOLO_EXPORT MessageID : public Generics::SingleIdent
@@ -954,7 +647,321 @@ public:
     const char *type() const override;
 };
 
-// ---- Date header --------------------------------------------------------------------------
+// ---- Token, phrase-list and dot-atom headers ---------------------------------------------
+
+namespace Generics {
+
+class TokenPrivate;
+
+/// A header whose value is exactly one token.
+class ENVOLO_EXPORT Token : public Structured
+{
+public:
+    Token();
+    ~Token() override;
+
+    /// "Name: token", or the token alone without @p withName; null when there is no token.
+    QByteArray as7BitString(bool withName = true) const override;
+    void clear() override;
+    /// True when the token is empty.
+    bool isEmpty() const override;
+
+    /// The stored token.
+    QByteArray token() const;
+    /// Stores @p token up to its first CR or LF (the rest is dropped, so that it cannot start
+    /// a header line of its own); no other check.
+    void setToken(const QByteArray &token);
+
+    /// Reads one token; text behind it is logged and ignored. False (header cleared) when
+    /// there is no token.
+    bool parse(const char *&scursor, const char *const send, bool crlf = false) override;
+
+protected:
+    /// A derived level hands its record up: one allocation.
+    explicit Token(TokenPrivate *dd);
+
+private:
+    Q_DECLARE_PRIVATE(Token)
+};
+
+class PhraseListPrivate;
+
+/// A header whose value is a comma-separated list of phrases.
+class ENVOLO_EXPORT PhraseList : public Structured
+{
+public:
+    PhraseList();
+    ~PhraseList() override;
+
+    /// "Name: " and the phrases, each encoded in the header's charset, separated by ", ";
+    /// null when there is no phrase.
+    QByteArray as7BitString(bool withName = true) const override;
+    /// The phrases joined with ", ".
+    QString asUnicodeString() const override;
+    void clear() override;
+    /// True when there is no phrase.
+    bool isEmpty() const override;
+
+    /// The phrases, encoded words decoded.
+    QStringList phrases() const;
+
+    /// Reads the phrases; false when an element is not a phrase (those before it stay).
+    bool parse(const char *&scursor, const char *const send, bool crlf = false) override;
+
+private:
+    Q_DECLARE_PRIVATE(PhraseList)
+};
+
+class DotAtomPrivate;
+
+/// A header whose value is exactly one dot-atom.
+class ENVOLO_EXPORT DotAtom : public Structured
+{
+public:
+    DotAtom();
+    ~DotAtom() override;
+
+    /// "Name: " and the dot-atom; null when there is none.
+    QByteArray as7BitString(bool withName = true) const override;
+    /// The dot-atom read as Latin-1 up to the first NUL; null when there is none.
+    QString asUnicodeString() const override;
+    void clear() override;
+    /// True when there is no dot-atom.
+    bool isEmpty() const override;
+
+    /// Reads one dot-atom; text behind it is logged and ignored. False (value unchanged)
+    /// when there is none.
+    bool parse(const char *&scursor, const char *const send, bool crlf = false) override;
+
+private:
+    Q_DECLARE_PRIVATE(DotAtom)
+};
+
+} // namespace Generics
+
+class ContentTransferEncodingPrivate;
+
+/// "Content-Transfer-Encoding": the transfer encoding of a node's body, and whether the node
+/// holds that body decoded.
+class ENVOLO_EXPORT ContentTransferEncoding : public Generics::Token
+{
+public:
+    ContentTransferEncoding();
+    ~ContentTransferEncoding() override;
+
+    /// Encoding 7bit, decoded, no token.
+    void clear() override;
+    const char *type() const override;
+    /// "Content-Transfer-Encoding".
+    static const char *staticType();
+
+    /// The stored encoding.
+    contentEncoding encoding() const;
+    /// Stores @p encoding; one of the six known values also becomes the token.
+    void setEncoding(contentEncoding encoding);
+    /// Whether the node holds its body decoded.
+    bool isDecoded() const;
+    /// Records whether the node holds its body decoded.
+    void setDecoded(bool decoded);
+    /// True when the body is held decoded and must be encoded (quoted-printable, base64,
+    /// uuencode).
+    bool needToEncode() const;
+
+    /// Reads the token and recognises the encoding name; an unknown name means 7bit and is
+    /// kept as written.
+    bool parse(const char *&scursor, const char *const send, bool crlf = false) override;
+
+private:
+    Q_DECLARE_PRIVATE(ContentTransferEncoding)
+};
+
+/// "Keywords": a list of phrases.
+class ENVOLO_EXPORT Keywords : public Generics::PhraseList
+{
+public:
+    Keywords();
+    ~Keywords() override;
+    const char *type() const override;
+    /// "Keywords".
+    static const char *staticType();
+};
+
+/// "MIME-Version": a dot-atom such as "1.0"; empty until set.
+class ENVOLO_EXPORT MIMEVersion : public Generics::DotAtom
+{
+public:
+    MIMEVersion();
+    ~MIMEVersion() override;
+    const char *type() const override;
+    /// "MIME-Version".
+    static const char *staticType();
+};
+
+// ---- Parameterised (MIME) headers --------------------------------------------------------
+
+namespace Generics {
+
+class ParametrizedPrivate;
+
+/// A header whose value is a leading item followed by ";"-separated parameters.
+class ENVOLO_EXPORT Parametrized : public Structured
+{
+public:
+    Parametrized();
+    ~Parametrized() override;
+
+    /// The parameters sorted by name, "; "-separated; ASCII values quoted, others encoded in
+    /// the header's charset. Null when the header is empty.
+    QByteArray as7BitString(bool withName = true) const override;
+    /// Removes all parameters.
+    void clear() override;
+    /// True when there is no parameter.
+    bool isEmpty() const override;
+
+    /// The value stored under the lower-cased @p name; null when there is none.
+    QString parameter(const QString &name) const;
+    /// Whether a value is stored under the lower-cased @p name.
+    bool hasParameter(const QString &name) const;
+    /// Stores @p value under the lower-cased @p name, replacing an earlier value.
+    void setParameter(const QString &name, const QString &value);
+
+    /// Reads a parameter list; on success the charset of its extended values becomes the
+    /// header's charset. False on a parameter without a name or "=".
+    bool parse(const char *&scursor, const char *const send, bool crlf = false) override;
+
+protected:
+    /// A derived level hands its record up: one allocation.
+    explicit Parametrized(ParametrizedPrivate *dd);
+
+private:
+    Q_DECLARE_PRIVATE(Parametrized)
+};
+
+} // namespace Generics
+
+class ContentTypePrivate;
+
+/// "Content-Type": the MIME type with its parameters, and the role of the node in its tree.
+class ENVOLO_EXPORT ContentType : public Generics::Parametrized
+{
+public:
+    ContentType();
+    ~ContentType() override;
+
+    /// "Content-Type: type/subtype" and the parameters; null without a MIME type.
+    QByteArray as7BitString(bool withName = true) const override;
+    /// Category single, no MIME type, no parameters; the charset is kept.
+    void clear() override;
+    /// True when there is no MIME type (parameters alone do not count).
+    bool isEmpty() const override;
+    const char *type() const override;
+    /// "Content-Type".
+    static const char *staticType();
+
+    /// The MIME type as stored ("text/plain").
+    QByteArray mimeType() const;
+    /// The part before the first "/", or the whole MIME type without one.
+    QByteArray mediaType() const;
+    /// The part after the first "/"; null without one.
+    QByteArray subType() const;
+    /// Stores @p mimeType up to its first CR or LF (the rest is dropped, so that it cannot
+    /// start a header line of its own); a "multipart" type makes the category a container.
+    void setMimeType(const QByteArray &mimeType);
+
+    /// Whether the media type is @p mediatype (without regard to case).
+    bool isMediatype(const char *mediatype) const;
+    /// Whether the subtype is @p subtype (without regard to case).
+    bool isSubtype(const char *subtype) const;
+    /// Whether the MIME type is @p mimeType (without regard to case).
+    bool isMimeType(const char *mimeType) const;
+    /// Media type "text", or no MIME type at all.
+    bool isText() const;
+    /// "text/plain", or no MIME type at all.
+    bool isPlainText() const;
+    /// "text/html".
+    bool isHTMLText() const;
+    /// Media type "image".
+    bool isImage() const;
+    /// Media type "multipart".
+    bool isMultipart() const;
+    /// "message/partial".
+    bool isPartial() const;
+
+    /// The "charset" parameter; "ISO-8859-1" when it is absent or empty.
+    QByteArray charset() const;
+    /// Sets the "charset" parameter.
+    void setCharset(const QByteArray &charset);
+    /// The "boundary" parameter.
+    QByteArray boundary() const;
+    /// Sets the "boundary" parameter.
+    void setBoundary(const QByteArray &boundary);
+    /// The "name" parameter.
+    QString name() const;
+    /// Sets the "name" parameter, to be encoded in @p charset (cut at its first CR or LF)
+    /// where it has to be.
+    void setName(const QString &name, const QByteArray &charset);
+    /// The "id" parameter of a partial message.
+    QByteArray id() const;
+    /// Sets the "id" parameter.
+    void setId(const QByteArray &id);
+    /// The "number" parameter; -1 when absent or empty, 0 when not a number.
+    int partialNumber() const;
+    /// The "total" parameter; -1 when absent or empty, 0 when not a number.
+    int partialCount() const;
+    /// Sets "number" to @p partNumber and "total" to @p partTotal.
+    void setPartialParams(int partTotal, int partNumber);
+
+    /// The role of the node in its tree; never written.
+    contentCategory category() const;
+    /// Sets the role of the node.
+    void setCategory(contentCategory category);
+
+    /// Reads "type/subtype" and the parameters; false on a syntax error (what was read
+    /// before it stays).
+    bool parse(const char *&scursor, const char *const send, bool crlf = false) override;
+
+private:
+    Q_DECLARE_PRIVATE(ContentType)
+};
+
+class ContentDispositionPrivate;
+
+/// "Content-Disposition": inline or attachment, with parameters such as the file name.
+class ENVOLO_EXPORT ContentDisposition : public Generics::Parametrized
+{
+public:
+    ContentDisposition();
+    ~ContentDisposition() override;
+
+    /// "Content-Disposition: inline" or "attachment" and the parameters; null when the
+    /// disposition is invalid.
+    QByteArray as7BitString(bool withName = true) const override;
+    /// Invalid disposition, no parameters.
+    void clear() override;
+    /// True when the disposition is invalid.
+    bool isEmpty() const override;
+    const char *type() const override;
+    /// "Content-Disposition".
+    static const char *staticType();
+
+    /// The disposition; DispositionInvalid until one is read or set.
+    contentDisposition disposition() const;
+    /// Sets the disposition; the parameters stay.
+    void setDisposition(contentDisposition disposition);
+    /// The "filename" parameter.
+    QString filename() const;
+    /// Sets the "filename" parameter.
+    void setFilename(const QString &filename);
+
+    /// Reads the disposition and the parameters; false for another disposition or a
+    /// syntax error.
+    bool parse(const char *&scursor, const char *const send, bool crlf = false) override;
+
+private:
+    Q_DECLARE_PRIVATE(ContentDisposition)
+};
+
+// ---- Date header -------------------------------------------------------------------------
 
 class DatePrivate;
 
@@ -988,7 +995,7 @@ private:
     Q_DECLARE_PRIVATE(Date)
 };
 
-// ---- News headers -------------------------------------------------------------------------
+// ---- News headers ------------------------------------------------------------------------
 
 class ControlPrivate;
 
@@ -1104,6 +1111,12 @@ public:
 private:
     Q_DECLARE_PRIVATE(Lines)
 };
+
+// ---- The factory -------------------------------------------------------------------------
+
+/// A new, empty header of the class registered for @p name (compared without regard to ASCII
+/// case), owned by the caller; null for a name without a class.
+ENVOLO_EXPORT Base *createHeader(const QByteArray &name);
 
 } // namespace Headers
 } // namespace Envolo

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
 // Private records of the header classes (not installed). Each level's record extends its
-// base's, so one allocation serves a whole header object.
+// base's, so one allocation serves a whole header object. Also the factory's lookups for the
+// head parser.
 #ifndef ENVOLO_HEADERS_P_H
 #define ENVOLO_HEADERS_P_H
 
@@ -14,6 +15,8 @@
 #include <QString>
 #include <QStringList>
 #include <QVector>
+
+#include <cstddef>
 
 namespace Envolo {
 
@@ -223,6 +226,16 @@ class LinesPrivate : public Generics::StructuredPrivate
 public:
     int lines = -1;
 };
+
+// ---- The factory's lookups, for the head parser -------------------------------------------
+
+/// A new, empty header of the class registered for the @p len bytes at @p name; null when the
+/// name has no class.
+Base *headerForName(const char *name, size_t len);
+/// A Generic named by the first @p len bytes at @p name (up to a NUL) as they were read from
+/// a head: unlike the public constructor it refuses no name, so the head is written back
+/// as read.
+Base *genericAsRead(const char *name, int len);
 
 } // namespace Headers
 } // namespace Envolo

@@ -22,6 +22,11 @@ namespace Types {
 
 namespace {
 
+bool isLineBreak(QChar c)
+{
+    return c == QLatin1Char('\n') || c == QLatin1Char('\r');
+}
+
 // The characters that cut Unicode address text before it is encoded; NUL counts too.
 bool cutsAddressText(QChar c)
 {
@@ -31,17 +36,6 @@ bool cutsAddressText(QChar c)
 bool isAsciiDigit(QChar c)
 {
     return c >= QLatin1Char('0') && c <= QLatin1Char('9');
-}
-
-bool isLineBreak(QChar c)
-{
-    return c == QLatin1Char('\n') || c == QLatin1Char('\r');
-}
-
-// A line break in a name must never reach the head raw, not even inside quotes.
-bool holdsLineBreak(const QString &text)
-{
-    return std::any_of(text.cbegin(), text.cend(), isLineBreak);
 }
 
 // Four decimal labels of one to three digits: an IPv4 address, never a host name. Read in one
@@ -126,7 +120,7 @@ QString localPartText(const QString &localPart)
     return local;
 }
 
-QString bareAddressText(const AddrSpec &addr, bool pretty)
+QString addrSpecText(const AddrSpec &addr, bool pretty)
 {
     if (addr.isEmpty())
         return QString();
@@ -150,7 +144,7 @@ QString bareAddressText(const AddrSpec &addr, bool pretty)
 
 } // namespace
 
-QByteArray bareAddressBytes(const AddrSpec &addr)
+QByteArray addrSpecBytes(const AddrSpec &addr)
 {
     // Atoms and dots only, and no IPv4 address: written as they are, and ASCII.
     const auto plain = [](const QString &text) {
@@ -159,7 +153,7 @@ QByteArray bareAddressBytes(const AddrSpec &addr)
     if (addr.isEmpty())
         return QByteArray();
     if (!plain(addr.localPart) || !plain(addr.domain) || isDottedQuad(addr.domain))
-        return bareAddressText(addr, /*pretty=*/false).toLatin1();
+        return addrSpecText(addr, /*pretty=*/false).toLatin1();
     QByteArray bytes;
     bytes.reserve(addr.localPart.size() + 1 + addr.domain.size());
     bytes += addr.localPart.toLatin1();
@@ -172,12 +166,12 @@ QByteArray bareAddressBytes(const AddrSpec &addr)
 
 QString AddrSpec::asString() const
 {
-    return bareAddressText(*this, /*pretty=*/false);
+    return addrSpecText(*this, /*pretty=*/false);
 }
 
 QString AddrSpec::asPrettyString() const
 {
-    return bareAddressText(*this, /*pretty=*/true);
+    return addrSpecText(*this, /*pretty=*/true);
 }
 
 bool AddrSpec::isEmpty() const
@@ -192,7 +186,7 @@ AddrSpec Mailbox::addrSpec() const
 
 QByteArray Mailbox::address() const
 {
-    return bareAddressBytes(mailboxAddress);
+    return addrSpecBytes(mailboxAddress);
 }
 
 void Mailbox::setAddress(const AddrSpec &addr)

@@ -19,7 +19,7 @@ ENVOLO_EXPORT QByteArray encodeBetweenSpecials(const QString &text, const QByteA
 /// encoded words in @p charset where it is not plain US-ASCII.
 QByteArray displayNameAs7Bit(const QString &name, const QByteArray &charset);
 /// @p addr as asString().toLatin1() gives it, without the QString between for a plain one.
-QByteArray bareAddressBytes(const AddrSpec &addr);
+QByteArray addrSpecBytes(const AddrSpec &addr);
 
 } // namespace Types
 

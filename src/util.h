@@ -4,7 +4,6 @@
 #define ENVOLO_UTIL_H
 
 #include <envolo/envolo_export.h>
-#include <envolo/headers.h>
 
 #include <QByteArray>
 #include <QString>
@@ -13,6 +12,10 @@
 #include <cstddef>
 
 namespace Envolo {
+
+namespace Headers {
+enum contentEncoding : int; // the transfer encodings, in envolo/headers.h
+} // namespace Headers
 
 // ---- Header text --------------------------------------------------------------------------
 

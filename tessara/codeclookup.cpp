@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
 // The codec lookup by name.
 #include "codecs_p.h"
+#include "textcodecs_p.h"
+
+#include <mutex>
 
 namespace Tessara {
 namespace {
@@ -34,4 +37,17 @@ Codec *Codec::codecForName(const QByteArray &name)
     return findCodec(name.constData(), name.size());
 }
 
+} // namespace Tessara
+
+namespace Tessara {
+namespace Internal {
+
+QTextCodec *lockedCodecForName(const QByteArray &name)
+{
+    static std::mutex lock;
+    const std::lock_guard<std::mutex> guard(lock);
+    return QTextCodec::codecForName(name);
+}
+
+} // namespace Internal
 } // namespace Tessara

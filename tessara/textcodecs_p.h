@@ -4,6 +4,8 @@
 #ifndef TESSARA_TEXTCODECS_P_H
 #define TESSARA_TEXTCODECS_P_H
 
+#include <tessara/tessara_export.h>
+
 #include <QByteArray>
 #include <QString>
 #include <QTextCodec>
@@ -11,6 +13,12 @@
 
 namespace Tessara {
 namespace Internal {
+
+/// QTextCodec::codecForName(@p name) under one lock for the whole process, both libraries'
+/// caches included. Qt guards its codec list with a lock of its own, which ThreadSanitizer
+/// cannot see; ours orders the codec one thread creates before the threads that then use it,
+/// and costs nothing on this cold path.
+TESSARA_EXPORT QTextCodec *lockedCodecForName(const QByteArray &name);
 
 /// QTextCodec::codecForName(@p name), remembered per thread for names that were found: Qt
 /// resolves every name through ICU on each call, and a codec it found stays for good.
@@ -29,7 +37,7 @@ inline QTextCodec *cachedTextCodec(const QByteArray &name)
     }
     // A terminated deep copy: the name may be a view, and Qt reads up to a NUL.
     const QByteArray key(name.constData(), name.size());
-    QTextCodec *const codec = QTextCodec::codecForName(key);
+    QTextCodec *const codec = lockedCodecForName(key);
     // Names not found are not remembered: a codec made later may answer to them.
     if (codec) {
         entries[next] = Entry{key, codec};

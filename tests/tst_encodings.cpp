@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
 // Transfer-encoding choice, unique strings, boundaries and the bidirectional-text guards.
+#include <envolo/headers.h>
 #include <envolo/util.h>
 
 #include <QLoggingCategory>

@@ -8,6 +8,7 @@
 
 #include "testutil.h"
 
+#include <QCryptographicHash>
 #include <QRegularExpression>
 #include <QSet>
 #include <QTest>
@@ -92,27 +93,26 @@ void tst_Threads::corpusOnEightThreadsMatchesOneThread()
     if (paths.isEmpty())
         QSKIP("the message corpus is not there");
     QVector<QByteArray> inputs;
-    QVector<QByteArray> expected;
-    for (const QString &path : paths) {
+    for (const QString &path : paths)
         inputs << TestUtil::toLf(TestUtil::readFile(path));
-        expected << workOn(inputs.constLast());
-    }
 
+    // The threads go first, so that charsets and codecs are met for the first time on them.
     // Each thread takes every message, starting at its own place, so different messages and
     // the same input bytes are worked on at once.
-    std::vector<QVector<int>> mismatches(threadCount);
+    const int n = inputs.size();
+    std::vector<std::vector<QByteArray>> results(threadCount, std::vector<QByteArray>(n));
     onThreads([&](int t) {
-        const int n = inputs.size();
         for (int k = 0; k < n; ++k) {
             const int i = (k + t * n / threadCount) % n;
-            if (workOn(inputs.at(i)) != expected.at(i))
-                mismatches[t] << i;
+            results[t][i]
+                = QCryptographicHash::hash(workOn(inputs.at(i)), QCryptographicHash::Sha1);
         }
     });
-    for (int t = 0; t < threadCount; ++t) {
-        for (const int i : mismatches[t])
-            qWarning("thread %d: %s differs", t, qPrintable(paths.at(i)));
-        QVERIFY(mismatches[t].isEmpty());
+    for (int i = 0; i < n; ++i) {
+        const QByteArray expected
+            = QCryptographicHash::hash(workOn(inputs.at(i)), QCryptographicHash::Sha1);
+        for (int t = 0; t < threadCount; ++t)
+            QVERIFY2(results[t][i] == expected, qPrintable(paths.at(i)));
     }
 }
 

@@ -4,8 +4,10 @@
 #include <envolo/headers.h>
 #include <envolo/util.h>
 
-#include "bytescan_p.h"
+#include "charclasses_p.h"
+#include "parsers/bytescan_p.h"
 #include "headerparsing_p.h"
+#include "headers_p.h"
 
 #include <cstring>
 
@@ -13,11 +15,6 @@ namespace Envolo {
 namespace HeaderParsing {
 
 namespace {
-
-bool isBlank(char c)
-{
-    return c == ' ' || c == '\t';
-}
 
 // Whether the line at @p start begins a header field: a name without blanks, followed by
 // a colon, with blanks before it allowed (the obsolete "Name : value").
@@ -34,7 +31,7 @@ bool beginsField(const QByteArray &head, int start)
 
 // Lines read the old way, by the next colon wherever it stands: an mbox "From " line at the
 // top, and a first line that begins with a blank.
-bool readByNextColon(const QByteArray &head, int start)
+bool readsByNextColon(const QByteArray &head, int start)
 {
     return start == 0 && (head.startsWith("From ") || (!head.isEmpty() && isBlank(head.at(0))));
 }
@@ -90,7 +87,7 @@ void extractHeaderAndBody(const QByteArray &input, QByteArray &head, QByteArray 
 
 Headers::Base *parseNextHeader(const QByteArray &head, int start, int &end)
 {
-    if (start < 0 || (!readByNextColon(head, start) && !beginsField(head, start)))
+    if (start < 0 || (!readsByNextColon(head, start) && !beginsField(head, start)))
         return nullptr;
     const int colon = indexOfByte(head, ':', start);
     if (colon < 0)

@@ -2,7 +2,7 @@
 // The header factory: the one table of header names and the classes made for them.
 #include <envolo/headers.h>
 
-#include "headerparsing_p.h"
+#include "headers_p.h"
 
 #include <algorithm>
 #include <iterator>

@@ -2,7 +2,6 @@
 // Headers of names the library has no class for.
 #include <envolo/headers.h>
 
-#include "headerparsing_p.h"
 #include "headers_p.h"
 
 #include <algorithm>

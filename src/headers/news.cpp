@@ -4,7 +4,7 @@
 
 #include <envolo/headerparsing.h>
 
-#include "grammar_p.h"
+#include "headerparsing/grammar_p.h"
 #include "headers_p.h"
 
 namespace {

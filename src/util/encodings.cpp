@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
 // Transfer-encoding choice, the Outlook switch, unique strings and multipart boundaries.
+#include <envolo/headers.h>
 #include <envolo/util.h>
 
 #include <QCoreApplication>

@@ -2,10 +2,10 @@
 // Header text: unfolding, folding, field ends, header extraction, line ends and quoting.
 #include <envolo/util.h>
 
-#include "bytescan_p.h"
+#include "parsers/bytescan_p.h"
 #include "charclasses_p.h"
 
-#include <QVector>
+#include <QVarLengthArray>
 
 #include <cstring>
 
@@ -147,6 +147,36 @@ void addQuotesTo(Text &str, bool forceQuotes)
     str = result;
 }
 
+// Whether folding passes over c without a look: it is no break point and changes no quoting
+// or escape but for ending an escape.
+inline bool foldsPlainly(char c)
+{
+    return c != ' ' && c != '\n' && c != '\\' && c != '"';
+}
+
+// The first byte in [pos, end) that folding has to look at, or end.
+const char *skipPlainBytes(const char *pos, const char *end)
+{
+#if defined(__SSE2__)
+    const __m128i space = _mm_set1_epi8(' ');
+    const __m128i lf = _mm_set1_epi8('\n');
+    const __m128i backslash = _mm_set1_epi8('\\');
+    const __m128i quote = _mm_set1_epi8('"');
+    for (; end - pos >= 16; pos += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(pos));
+        const __m128i hits
+            = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, space), _mm_cmpeq_epi8(v, lf)),
+                _mm_or_si128(_mm_cmpeq_epi8(v, backslash), _mm_cmpeq_epi8(v, quote)));
+        const uint mask = uint(_mm_movemask_epi8(hits));
+        if (mask)
+            return pos + qCountTrailingZeroBits(mask);
+    }
+#endif
+    while (pos < end && foldsPlainly(*pos))
+        ++pos;
+    return pos;
+}
+
 } // namespace
 
 namespace Envolo {
@@ -194,7 +224,7 @@ QByteArray foldHeader(const QByteArray &header)
 
     // Positions are those of the unchanged line; a break is an LF to insert before a byte.
     const char *const src = header.constData();
-    QVector<int> breaks;
+    QVarLengthArray<int, 32> breaks;
     int pos = colon + 1;
     int lineStart = 0;
     // Right after the colon is a good break only where a blank stands to lead the new line
@@ -216,6 +246,14 @@ QByteArray foldHeader(const QByteArray &header)
         }
         if (pos >= size)
             break;
+        // A run of plain bytes moves nothing but the position, up to where the line grows too
+        // long while a break is at hand.
+        const int runEnd = lastBreak != 0 ? qMin(size, lineStart + maxLineLength + 1) : size;
+        if (foldsPlainly(src[pos])) {
+            pos = int(skipPlainBytes(src + pos + 1, src + runEnd) - src);
+            escaped = false;
+            continue;
+        }
         const char c = src[pos];
         const char prev = pos == lastInsert ? '\n' : src[pos - 1];
         if (c == '\n') {

@@ -78,12 +78,14 @@ void ScanWorkers::submit(const FoundMessage &found)
     std::unique_lock<std::mutex> guard(lock);
     consumeFinished(guard);
     while (pending.size() >= inFlightLimit) {
-        itemDone.wait(guard);
+        waitForItem(guard);
         consumeFinished(guard);
     }
     pending.push_back(
         Slot { ScanItem { found, QByteArray(), CheckOutcome(), QByteArray() }, false });
-    workAvailable.notify_one();
+    // Wake-ups cost more than a small message takes: only an idle worker is woken.
+    if (idleWorkers > 0)
+        workAvailable.notify_one();
 }
 
 void ScanWorkers::finish()
@@ -95,7 +97,7 @@ void ScanWorkers::finish()
         while (!pending.empty()) {
             consumeFinished(guard);
             if (!pending.empty())
-                itemDone.wait(guard);
+                waitForItem(guard);
         }
         stopping = true;
     }
@@ -103,6 +105,13 @@ void ScanWorkers::finish()
     for (std::thread &thread : threads)
         thread.join();
     threads.clear();
+}
+
+void ScanWorkers::waitForItem(std::unique_lock<std::mutex> &guard)
+{
+    consumerWaiting = true;
+    itemDone.wait(guard);
+    consumerWaiting = false;
 }
 
 // Hands the finished items at the front to the consumer, without holding the lock meanwhile.
@@ -122,7 +131,11 @@ void ScanWorkers::work()
 {
     std::unique_lock<std::mutex> guard(lock);
     for (;;) {
-        workAvailable.wait(guard, [this] { return stopping || started < pending.size(); });
+        if (!stopping && started >= pending.size()) {
+            ++idleWorkers;
+            workAvailable.wait(guard, [this] { return stopping || started < pending.size(); });
+            --idleWorkers;
+        }
         if (started >= pending.size())
             return; // stopping, and nothing left
         // A deque keeps its elements in place while others are added or taken off the front.
@@ -131,7 +144,8 @@ void ScanWorkers::work()
         scanOne(slot.item, json);
         guard.lock();
         slot.done = true;
-        itemDone.notify_one();
+        if (consumerWaiting)
+            itemDone.notify_one();
     }
 }
 

@@ -53,6 +53,7 @@ private:
     };
     void work();
     void consumeFinished(std::unique_lock<std::mutex> &lock);
+    void waitForItem(std::unique_lock<std::mutex> &lock);
 
     const bool json;
     const Consumer consumer;
@@ -64,6 +65,8 @@ private:
     std::deque<Slot> pending; // submitted and not yet consumed, in order
     std::size_t started = 0; // pending handed to a worker, counted from the front
     bool stopping = false;
+    int idleWorkers = 0; // waiting for work
+    bool consumerWaiting = false; // the submitting thread waits for an item to finish
 };
 
 /// Checks one message (and writes its JSON line when @p json is set).

@@ -1,0 +1,317 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
+// Parsing a node: the header phase, then the body phase, which reads the body by the node's
+// Content-Type. A multipart body is split into parsed children, a "message/rfc822" body becomes
+// the nested message, and a text body carrying uuencoded or yEnc files becomes a multipart tree
+// with the files as attachments, or a partial message for one piece of a file.
+#include "content_p.h"
+#include "headerparsing_p.h"
+#include "message.h"
+#include "parsers/multipartsplitter.h"
+#include "parsers/nonmimeparser.h"
+
+#include <envolo/content.h>
+#include <envolo/headerparsing.h>
+#include <envolo/headers.h>
+#include <envolo/util.h>
+
+#include <tessara/codecs.h>
+
+#include <utility>
+
+namespace Envolo {
+
+namespace {
+
+// A new part of @p parent holding @p text as plain 7bit text.
+Content *makeTextPart(Content *parent, const QByteArray &text)
+{
+    auto *part = new Content(parent);
+    part->contentType(/*create=*/true)->setMimeType("text/plain");
+    part->contentTransferEncoding(/*create=*/true)->setEncoding(Headers::Enc7Bit);
+    part->setBody(text);
+    return part;
+}
+
+// A new attachment part of @p parent; @p body is in the transfer encoding @p encoding (decoded
+// when @p decoded), and ends up stored as base64.
+Content *makeFilePart(Content *parent, const QByteArray &type, const QByteArray &name,
+    Headers::contentEncoding encoding, bool decoded, const QByteArray &body)
+{
+    auto *part = new Content(parent);
+    const QString fileName = QString::fromLatin1(name); // one copy shared by both headers
+    Headers::ContentType *ct = part->contentType(/*create=*/true);
+    ct->setMimeType(type);
+    ct->setName(fileName, QByteArray());
+    Headers::ContentTransferEncoding *cte = part->contentTransferEncoding(/*create=*/true);
+    cte->setEncoding(encoding);
+    cte->setDecoded(decoded);
+    Headers::ContentDisposition *cd = part->contentDisposition(/*create=*/true);
+    cd->setDisposition(Headers::DispositionAttachment);
+    cd->setFilename(fileName);
+    part->setBody(body);
+    part->changeEncoding(Headers::EncBase64);
+    return part;
+}
+
+// What the recognisers found, held apart from them: the body they read is dropped before the
+// files are encoded, so a body, its decoded files and their base64 are never all held at once.
+struct FoundFiles
+{
+    QByteArray text;
+    QVector<QByteArray> names;
+    QVector<QByteArray> types;
+    QVector<QByteArray> bodies; // decoded bytes, or for a text file its uuencoded block
+    QVector<bool> decoded;
+};
+
+bool isTextType(const QByteArray &type)
+{
+    Headers::ContentType ct;
+    ct.setMimeType(type);
+    return ct.isText();
+}
+
+// The uuencoded files: decoded now, as changeEncoding() would from the block; a text file keeps
+// its block, as changeEncoding() decodes text in place, with its own line-end rule.
+void takeUuFiles(const Parser::UUEncoded &uu, FoundFiles &files)
+{
+    for (int i = 0; i < files.names.size(); ++i) {
+        const QByteArray block = uu.fileBlockView(i);
+        const bool text = isTextType(files.types.at(i));
+        files.bodies.append(
+            text ? QByteArray(block.constData(), block.size()) : Tessara::uudecode(block));
+        files.decoded.append(!text);
+    }
+}
+
+// The message a "message/rfc822" body holds. Forwarded messages are often sent base64 or
+// quoted-printable, though they should not be: the message is what the encoding holds, with
+// the library's LF line ends, not its encoded text.
+QByteArray carriedMessage(Content *carrier, const QByteArray &body)
+{
+    // Looked at, not made: a carrier without the header gets none from being read.
+    const Headers::ContentTransferEncoding *cte
+        = carrier->contentTransferEncoding(/*create=*/false);
+    switch (cte ? cte->encoding() : Headers::Enc7Bit) {
+    case Headers::EncBase64:
+        return CRLFtoLF(Tessara::base64Decode(body));
+    case Headers::EncQuotedPrintable:
+        return CRLFtoLF(Tessara::quotedPrintableDecode(body));
+    default:
+        return body;
+    }
+}
+
+} // namespace
+
+void ContentPrivate::parse(Content *q, int depth)
+{
+    materializeBody();
+    deleteHeaders();
+    int fieldsEnd = 0;
+    headers = HeaderParsing::parseHeaderBlock(head, &fieldsEnd);
+    headRunsIntoBody = false;
+    if (fieldsEnd < head.size())
+        moveHeadTailToBody(fieldsEnd);
+    if (frozen)
+        savedBody = body;
+    deleteChildren();
+    dropNestedMessage();
+    parseBody(q, depth);
+}
+
+void ContentPrivate::moveHeadTailToBody(int fieldsEnd)
+{
+    // The empty line that ended the head as split now stands inside the body, and a body
+    // that began with an empty line drops the LF it was given for it.
+    if (body.startsWith('\n'))
+        body.remove(0, 1);
+    body.prepend(head.mid(fieldsEnd) + '\n');
+    head.truncate(fieldsEnd);
+    headRunsIntoBody = true;
+}
+
+void ContentPrivate::parseBody(Content *q, int depth)
+{
+    Headers::ContentType *ct = q->contentType(/*create=*/true);
+    if (ct->isEmpty()) {
+        ct->setMimeType(QByteArrayLiteral("text/plain"));
+        ct->setCharset(QByteArrayLiteral("us-ascii"));
+    }
+    if (depth >= maxNestingDepth)
+        return; // too deep to split: the body stays as stored
+    if (ct->isText()) {
+        parseTextBody(q);
+    } else if (ct->isMultipart()) {
+        if (!parseMultipartBody(q, depth)) {
+            ct->setMimeType(QByteArrayLiteral("text/plain"));
+            ct->setCharset(QByteArrayLiteral("US-ASCII"));
+        }
+    } else if (q->bodyIsMessage()) {
+        parseNestedMessage(q, depth);
+    }
+}
+
+void ContentPrivate::parseTextBody(Content *q)
+{
+    FoundFiles files;
+    {
+        Parser::UUEncoded uu(body, extractHeader(head, QByteArrayLiteral("Subject")));
+        Parser::YENCEncoded yenc(body);
+        const bool isUu = uu.parse();
+        if (!isUu && !(uu.sourceHoldsBegin() && yenc.parse()))
+            return;
+        const Parser::NonMimeParser &found = isUu ? static_cast<Parser::NonMimeParser &>(uu)
+                                                  : static_cast<Parser::NonMimeParser &>(yenc);
+
+        Headers::ContentType *ct = q->contentType(/*create=*/true);
+        ct->clear();
+        Headers::ContentTransferEncoding *cte = q->contentTransferEncoding(/*create=*/true);
+        if (found.isPartial()) {
+            ct->setMimeType("message/partial");
+            ct->setPartialParams(found.partTotal(), found.partNumber());
+            if (isUu) {
+                cte->setEncoding(Headers::Enc7Bit);
+            } else {
+                cte->setEncoding(Headers::EncBinary);
+                q->changeEncoding(Headers::EncBase64);
+            }
+            return;
+        }
+        files.text = found.text();
+        files.names = found.fileNames();
+        files.types = found.fileTypes();
+        if (isUu) {
+            takeUuFiles(uu, files);
+        } else {
+            files.bodies = yenc.fileContents();
+            files.decoded.fill(true, files.names.size());
+        }
+        body.clear();
+    }
+
+    setMixedContainerHeaders(q);
+
+    children.reserve(files.names.size() + 1);
+    children.append(makeTextPart(q, files.text));
+    files.text.clear();
+    // Each uuencoded file keeps its own block or bytes, so that each decodes to its own bytes.
+    for (int i = 0; i < files.names.size(); ++i) {
+        const bool decoded = files.decoded.at(i);
+        children.append(makeFilePart(q, files.types.at(i), files.names.at(i),
+            decoded ? Headers::EncBinary : Headers::EncUuencode, decoded,
+            std::exchange(files.bodies[i], QByteArray())));
+    }
+}
+
+bool ContentPrivate::parseMultipartBody(Content *q, int depth)
+{
+    Headers::ContentType *ct = q->contentType(/*create=*/true);
+    const QByteArray boundary = ct->boundary();
+    if (boundary.isEmpty())
+        return false;
+    QVector<Parser::MultipartSplitter::PartRange> ranges;
+    {
+        Parser::MultipartSplitter splitter(body, boundary);
+        if (!splitter.parse())
+            return false;
+        preamble = splitter.preamble();
+        epilogue = splitter.epilogue();
+        ranges = splitter.partRanges();
+    }
+    const Headers::contentCategory category = ct->isSubtype("alternative")
+        ? Headers::CategoryAlternativePart
+        : Headers::CategoryMixedPart;
+    const QVector<Content *> parts = takeParts(q, ranges);
+    children.reserve(parts.size());
+    for (Content *child : parts) {
+        ContentPrivate *cd = child->d_func();
+        cd->frozen = frozen;
+        cd->parse(child, depth + 1);
+        child->contentType(/*create=*/true)->setCategory(category);
+        children.append(child);
+    }
+    return true;
+}
+
+QVector<Content *> ContentPrivate::takeParts(
+    Content *q, const QVector<Parser::MultipartSplitter::PartRange> &ranges)
+{
+    QVector<Content *> parts(ranges.size());
+    const auto copyPart = [&](int i) {
+        parts[i] = new Content(q);
+        parts[i]->d_func()->setHeadAndBody(
+            body.constData() + ranges.at(i).start, ranges.at(i).length);
+    };
+    if (!body.isDetached()) { // shared: cutting it would copy it
+        for (int i = 0; i < ranges.size(); ++i)
+            copyPart(i);
+        body.clear();
+        return parts;
+    }
+    int largest = 0;
+    for (int i = 1; i < ranges.size(); ++i) {
+        if (ranges.at(i).length > ranges.at(largest).length)
+            largest = i;
+    }
+    for (int i = ranges.size() - 1; i > largest; --i) {
+        copyPart(i);
+        body.truncate(ranges.at(i).start);
+        body.squeeze();
+    }
+    for (int i = 0; i < largest; ++i)
+        copyPart(i);
+    parts[largest] = new Content(q);
+    const Parser::MultipartSplitter::PartRange range = ranges.at(largest);
+    body.truncate(range.start + range.length);
+    parts[largest]->d_func()->takeHeadAndBody(std::exchange(body, QByteArray()), range.start);
+    return parts;
+}
+
+void ContentPrivate::setHeadAndBody(const char *data, int length)
+{
+    const HeaderParsing::HeadBodySplit split
+        = HeaderParsing::splitHeadAndBody(QByteArray::fromRawData(data, length));
+    head.clear();
+    body.clear();
+    if (split.headEnd == length && split.bodyStart == length) {
+        head = QByteArray(data, length);
+        return;
+    }
+    if (split.headEnd > 0)
+        head = QByteArray(data, split.headEnd);
+    body = QByteArray(data + split.bodyStart, length - split.bodyStart);
+}
+
+void ContentPrivate::takeHeadAndBody(QByteArray bytes, int from)
+{
+    const int length = bytes.size() - from;
+    const HeaderParsing::HeadBodySplit split = HeaderParsing::splitHeadAndBody(
+        QByteArray::fromRawData(bytes.constData() + from, length));
+    if (split.headEnd == length && split.bodyStart == length) {
+        setHeadAndBody(bytes.constData() + from, length);
+        return;
+    }
+    head.clear();
+    if (split.headEnd > 0)
+        head = QByteArray(bytes.constData() + from, split.headEnd);
+    // The body keeps the array, moved to its front in place.
+    bytes.remove(0, from + split.bodyStart);
+    body = std::move(bytes);
+}
+
+void ContentPrivate::parseNestedMessage(Content *q, int depth)
+{
+    nestedMessage = QSharedPointer<Message>::create();
+    ContentPrivate *md = nestedMessage->d_func();
+    // The body goes before the message is parsed, so a chain of nested messages holds its
+    // bytes once and not once per level.
+    HeaderParsing::extractHeaderAndBody(
+        carriedMessage(q, std::exchange(body, QByteArray())), md->head, md->body);
+    md->frozen = frozen;
+    // Parsed before it is hung in, so it is one level deeper than its carrier.
+    md->parse(nestedMessage.data(), depth + 1);
+    md->parent = q;
+}
+
+} // namespace Envolo

@@ -1,0 +1,109 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
+// The encoder of encoded words: free text in a charset as the wire form of a header value.
+#include <envolo/util.h>
+
+#include "charclasses_p.h"
+#include "charsets_p.h"
+
+#include <tessara/codecs.h>
+
+#include <QTextCodec>
+
+#include <memory>
+
+namespace {
+
+// Bytes that may not stand raw in a header line. Line breaks are among them so that text a
+// caller sets can never start a header line of its own; in a display name every control byte
+// but TAB, which would make the reader drop the mailbox.
+bool needsEncoding(uchar c, bool addressMode)
+{
+    if (c >= 0x80 || c == 0x1B || c == '\r' || c == '\n')
+        return true;
+    const bool control = (c < 0x20 && c != '\t') || c == 0x7F;
+    return addressMode && (control || Envolo::isEncodingSpecial(char(c)));
+}
+
+// The Q form of @p len bytes at @p data, as the codec library writes it.
+QByteArray qEncode(const char *data, int len)
+{
+    const Tessara::Codec *codec = Tessara::Codec::codecForName("q");
+    if (!codec)
+        return QByteArray();
+    QByteArray result(codec->maxEncodedSizeFor(len, Tessara::Codec::NewlineLF), Qt::Uninitialized);
+    const std::unique_ptr<Tessara::Encoder> encoder(
+        codec->createEncoder(Tessara::Codec::NewlineLF));
+    const char *scursor = data;
+    char *dcursor = result.data();
+    const char *const dend = result.constData() + result.size();
+    encoder->encode(scursor, data + len, dcursor, dend);
+    encoder->finish(dcursor, dend);
+    result.truncate(int(dcursor - result.constData()));
+    return result;
+}
+
+// The text in the codec for charset (or the locale's), UTF-8 when that cannot hold it; label
+// gets the charset name to write into the encoded word.
+QByteArray convertText(const QString &text, const QByteArray &charset, QByteArray &label)
+{
+    QTextCodec *codec = Envolo::codecForCharset(charset);
+    if (codec) {
+        label = charset;
+    } else {
+        codec = QTextCodec::codecForLocale();
+        label = codec->name();
+    }
+    return Envolo::fromUnicodeOrUtf8(codec, text, QTextCodec::IgnoreHeader, label);
+}
+
+} // namespace
+
+namespace Envolo {
+
+QByteArray encodeRFC2047Text(const QString &text, const QByteArray &charset, bool addressMode)
+{
+    QByteArray label;
+    const QByteArray bytes = convertText(text, charset, label);
+    const char *const s = bytes.constData();
+    const int size = bytes.size();
+
+    int first = -1;
+    int last = -1;
+    for (int i = 0; i < size; ++i) {
+        if (needsEncoding(uchar(s[i]), addressMode)) {
+            if (first < 0)
+                first = i;
+            last = i;
+        }
+    }
+    if (first < 0)
+        return bytes;
+
+    // One encoded word from the start of the first word needing encoding to the end of the
+    // last one; only a space separates words.
+    int start = first;
+    while (start > 0 && s[start - 1] != ' ')
+        --start;
+    int end = bytes.indexOf(' ', last + 1);
+    if (end < 0)
+        end = size;
+
+    const bool qForm = label.contains("8859-");
+    QByteArray result;
+    result.reserve(size + (end - start) * 2 + label.size() + 7);
+    result.append(s, start);
+    result.append("=?");
+    result.append(label);
+    if (qForm) {
+        result.append("?Q?");
+        result.append(qEncode(s + start, end - start));
+    } else {
+        result.append("?B?");
+        result.append(QByteArray::fromRawData(s + start, end - start).toBase64());
+    }
+    result.append("?=");
+    result.append(s + end, size - end);
+    return result;
+}
+
+} // namespace Envolo
