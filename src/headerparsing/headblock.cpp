@@ -55,28 +55,34 @@ int emptyLineAfter(const QByteArray &src)
 
 } // namespace
 
+HeadBodySplit splitHeadAndBody(const QByteArray &src)
+{
+    if (src.startsWith('\n')) {
+        // As behind a head: a body that begins with an empty line keeps one LF more, so that
+        // it keeps that line once a head is written in front of it.
+        return { 0, src.startsWith("\n\n") ? 0 : 1 };
+    }
+    const int pos = emptyLineAfter(src);
+    if (pos < 0)
+        return { src.size(), src.size() };
+    // The LF before a leading empty line of the body is kept, as above.
+    const bool bodyStartsEmpty = pos + 2 < src.size() && src.at(pos + 2) == '\n';
+    return { pos + 1, bodyStartsEmpty ? pos + 1 : pos + 2 };
+}
+
 void extractHeaderAndBody(const QByteArray &input, QByteArray &head, QByteArray &body)
 {
     const QByteArray src = input; // input may be head or body itself
     head.clear();
     body.clear();
-    if (src.startsWith('\n')) {
-        body = src.mid(1);
-        // As behind a head: a body that begins with an empty line keeps one LF more, so that
-        // it keeps that line once a head is written in front of it.
-        if (body.startsWith('\n'))
-            body.prepend('\n');
-        return;
-    }
-    const int pos = emptyLineAfter(src);
-    if (pos < 0) {
+    const HeadBodySplit split = splitHeadAndBody(src);
+    if (split.bodyStart == src.size() && split.headEnd == src.size()) {
         head = src;
         return;
     }
-    head = src.left(pos + 1);
-    body = src.mid(pos + 2);
-    if (body.startsWith('\n'))
-        body.prepend('\n');
+    if (split.headEnd > 0)
+        head = src.left(split.headEnd);
+    body = src.mid(split.bodyStart);
 }
 
 Headers::Base *parseNextHeader(const QByteArray &head, int start, int &end)
