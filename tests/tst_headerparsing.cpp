@@ -590,8 +590,17 @@ void HeaderParsingTest::parseParameterList_data()
                                      << ParameterMap{{"name", "other"}} << keep << QStringList();
     QTest::newRow("slash-in-token") << QByteArray("name=a/b") << true
                                     << ParameterMap{{"name", "a/b"}} << keep << QStringList();
-    QTest::newRow("8bit-value-dropped") << QByteArray("name=\xE4; b=2") << true
-                                        << ParameterMap{{"b", "2"}} << keep << QStringList();
+    // Raw 8-bit bytes are part of an unquoted value, read as in any header: UTF-8 when they
+    // read so, else the default charset.
+    QTest::newRow("8bit-value-kept")
+        << QByteArray("name=\xE4; b=2") << true
+        << ParameterMap { { "name", QStringLiteral("\u00e4") }, { "b", "2" } } << keep
+        << QStringList { eightBitE4 };
+    QTest::newRow("8bit-utf8-value-kept")
+        << QByteArray("name=ci\xC3\xABle.txt") << true
+        << ParameterMap { { "name", QStringLiteral("ci\u00eble.txt") } } << keep
+        << QStringList { warning("8Bit character ' \u00c3 '"),
+               warning("8Bit character ' \u00ab '") };
     QTest::newRow("name-without-value-skipped")
         << QByteArray("a=1; b; c=3") << true << ParameterMap { { "a", "1" }, { "c", "3" } } << keep
         << QStringList();
@@ -627,6 +636,22 @@ void HeaderParsingTest::parseParameterList_data()
     QTest::newRow("quoted-extended-value") << QByteArray("a*=\"x\"") << true
                                            << ParameterMap{{"a", "x"}} << keep
                                            << QStringList{quotedStar};
+    // Senders quote extended values; read as mature readers do when the value has the form.
+    QTest::newRow("quoted-extended-value-decoded")
+        << QByteArray("boundary*=\"ansi-x3.4-1968''EeQf%41\"") << true
+        << ParameterMap { { "boundary", "EeQfA" } } << QByteArray("ansi-x3.4-1968")
+        << QStringList { quotedStar };
+    QTest::newRow("quoted-extended-sections-decoded")
+        << QByteArray("title*0*=\"us-ascii'en'This%20is%20even%20more%20\";\n"
+                      " title*1*=\"%2A%2A%2Afun%2A%2A%2A%20\";\n title*2=\"isn't it!\"")
+        << true << ParameterMap { { "title", "This is even more ***fun*** isn't it!" } }
+        << QByteArray("us-ascii") << QStringList { quotedStar, quotedStar };
+    QTest::newRow("quoted-apostrophes-not-extended")
+        << QByteArray("a*=\"it's Bob's\"") << true << ParameterMap { { "a", "it's Bob's" } } << keep
+        << QStringList { quotedStar };
+    QTest::newRow("quoted-section-after-plain-initial")
+        << QByteArray("a*0=\"x\"; a*1*=\"%41\"") << true << ParameterMap { { "a", "x%41" } } << keep
+        << QStringList { quotedStar };
     QTest::newRow("unterminated-quote-dropped") << QByteArray("a=\"xyz; b=2") << true
                                                 << ParameterMap{{"b", "2"}} << keep
                                                 << QStringList();
@@ -743,7 +768,7 @@ void HeaderParsingTest::hostileInput_data()
         << QByteArray("a=\"=?a?b?c;").repeated(n) << "parameters" << true << 1;
     QTest::newRow("star-names") << QByteArray("*=\"x\";").repeated(n) << "parameters" << true
                                 << 1;
-    QTest::newRow("8bit-values") << QByteArray("a=\xE4;").repeated(n) << "parameters" << true << 0;
+    QTest::newRow("8bit-values") << QByteArray("a=\xE4;").repeated(n) << "parameters" << true << 1;
     QTest::newRow("unclosed-words-in-phrase") << QByteArray("=?a?b?c ").repeated(n) << "phrase"
                                               << true << n * 8 - 1;
 }

@@ -346,6 +346,15 @@ void StructuredHeadersTest::contentType_data()
                                     << ParameterMap{{"name", QStringLiteral("\u00e4.txt")}}
                                     << QByteArray("Content-Type: application/x; "
                                                   "name*=UTF-8''%C3%A4%2Etxt");
+    QTest::newRow("unquoted-8bit-value")
+        << QByteArray("text/plain; name=ci\xC3\xABle.txt") << QByteArray("text/plain") << single
+        << ParameterMap { { "name", QStringLiteral("ci\u00eble.txt") } }
+        << QByteArray("Content-Type: text/plain; name*=UTF-8''ci%C3%ABle%2Etxt");
+    QTest::newRow("quoted-extended-boundary")
+        << QByteArray("multipart/signed; boundary*=\"ansi-x3.4-1968''EeQfGwPcQSOJBaQU\"")
+        << QByteArray("multipart/signed") << container
+        << ParameterMap { { "boundary", "EeQfGwPcQSOJBaQU" } }
+        << QByteArray("Content-Type: multipart/signed; boundary=\"EeQfGwPcQSOJBaQU\"");
     QTest::newRow("garbage-keeps-type") << QByteArray("text/plain garbage")
                                         << QByteArray("text/plain") << single << ParameterMap()
                                         << QByteArray("Content-Type: text/plain");
@@ -413,6 +422,10 @@ void StructuredHeadersTest::contentType()
 
     if (value.contains('\xE4'))
         QTest::ignoreMessage(QtDebugMsg, "Tokenizer Warning: 8Bit character ' \u00e4 '");
+    if (value.contains("\xC3\xAB")) {
+        QTest::ignoreMessage(QtDebugMsg, "Tokenizer Warning: 8Bit character ' \u00c3 '");
+        QTest::ignoreMessage(QtDebugMsg, "Tokenizer Warning: 8Bit character ' \u00ab '");
+    }
     ContentType header;
     header.setParameter(QStringLiteral("stale"), QStringLiteral("x")); // parsing clears first
     header.from7BitString(value);

@@ -4,6 +4,7 @@
 // senders put inside quoted values.
 #include <envolo/headerparsing.h>
 
+#include "charclasses_p.h"
 #include "charsets_p.h"
 #include "decoding_p.h"
 #include "envolo_debug.h"
@@ -33,6 +34,9 @@ struct RawParameterValue {
     ValueKind kind = ValueKind::Omitted;
     QString text;
     QPair<const char *, int> bytes{nullptr, 0};
+    // A quoted value of a name that ended in "*" (the "*" is gone from the name): its text as
+    // written, for reading it as an extended value after all.
+    bool starredQuote = false;
     bool taken = false; // already appended as a further section of another parameter
 };
 
@@ -78,16 +82,50 @@ void warn(const char *text)
     qCDebug(ENVOLO_LOG) << "Tokenizer Warning:" << text;
 }
 
-// Widely used mailers write unquoted values holding tspecials ("----=_Part_1.2"): the value
-// runs on over every printable byte up to the next ";", blank, comment or quote.
+// Widely used mailers write unquoted values holding tspecials ("----=_Part_1.2") or raw 8-bit
+// bytes ("name=ci\xC3\xABle.txt"): the value runs on over every byte that is no blank or control
+// up to the next ";", comment or quote.
 void skipUnquotedSpecials(const char *&scursor, const char *const send)
 {
     while (scursor != send) {
         const uchar c = uchar(*scursor);
-        if (c <= ' ' || c >= 0x7f || c == ';' || c == '(' || c == '"')
+        if (c <= ' ' || c == 0x7f || c == ';' || c == '(' || c == '"')
             return;
+        if (c > 0x7f)
+            qCDebug(ENVOLO_LOG) << "Tokenizer Warning:"
+                                << "8Bit character '" << char(c) << "'";
         ++scursor;
     }
+}
+
+// Whether quoted text holds no quoted pair, line break or 8-bit byte: its bytes are its text.
+bool holdsOnlyPlainBytes(const QPair<const char *, int> &bytes)
+{
+    for (int i = 0; i < bytes.second; ++i) {
+        const uchar c = uchar(bytes.first[i]);
+        if (c == '\\' || c == '\r' || c == '\n' || c >= 0x80)
+            return false;
+    }
+    return true;
+}
+
+// Whether @p bytes begin as an extended value does, "charset'language'": senders quote such
+// values, and mature readers decode them.
+bool hasExtendedPrefix(const QPair<const char *, int> &bytes)
+{
+    int i = 0;
+    while (i < bytes.second && bytes.first[i] != '\'' && Envolo::isTText(bytes.first[i]))
+        ++i;
+    if (i == bytes.second || bytes.first[i] != '\'')
+        return false;
+    for (++i; i < bytes.second; ++i) {
+        const char c = bytes.first[i];
+        if (c == '\'')
+            return true;
+        if (!Envolo::isDigit(c) && !(c >= 'a' && c <= 'z') && !(c >= 'A' && c <= 'Z') && c != '-')
+            return false;
+    }
+    return false;
 }
 
 // name=value; on BadValue the cursor stands where the value should have started.
@@ -117,6 +155,7 @@ ReadOutcome readParameter(const char *&scursor, const char *const send, QString 
 
     if (*scursor == '"') {
         const char *const openQuote = scursor++;
+        const int rawNameLength = maybeName.size();
         // An extended value cannot be a quoted string.
         if (maybeName.endsWith(QLatin1Char('*'))) {
             warn("attribute ends with \"*\", but value is a quoted-string!Chopping away \"*\".");
@@ -130,6 +169,10 @@ ReadOutcome readParameter(const char *&scursor, const char *const send, QString 
         }
         value.kind = ValueKind::Quoted;
         value.text = text;
+        const QPair<const char *, int> inner(openQuote + 1, int(scursor - openQuote) - 2);
+        value.starredQuote = maybeName.size() < rawNameLength && holdsOnlyPlainBytes(inner);
+        if (value.starredQuote)
+            value.bytes = inner;
         return ReadOutcome::Read;
     }
 
@@ -189,9 +232,10 @@ bool readRawParameters(const char *&scursor, const char *const send, RawList &ra
     return !damaged || !raw.empty();
 }
 
-QString latin1(const QPair<const char *, int> &bytes)
+// Unquoted bytes as text: raw 8-bit bytes read as UTF-8 when they do so, as in any header.
+QString unquotedText(const QPair<const char *, int> &bytes)
 {
-    return QString::fromLatin1(bytes.first, bytes.second);
+    return Envolo::eightBitText(bytes.first, bytes.second);
 }
 
 // Decodes one section of an extended value and appends it to @p value.
@@ -206,7 +250,7 @@ void decodeExtendedSection(const QPair<const char *, int> &bytes, bool continuat
             = static_cast<const char *>(memchr(textStart, '\'', size_t(bytes.second)));
         if (!apostrophe) {
             warn("No charset in extended-initial-value.Assuming \"iso-8859-1\".");
-            value += latin1(bytes);
+            value += unquotedText(bytes);
             return;
         }
         const QByteArray charsetName(textStart, int(apostrophe - textStart));
@@ -408,7 +452,7 @@ QString plainText(const RawParameterValue &raw)
 {
     if (raw.kind == ValueKind::Quoted)
         return raw.text;
-    return raw.kind == ValueKind::Token ? latin1(raw.bytes) : QString();
+    return raw.kind == ValueKind::Token ? unquotedText(raw.bytes) : QString();
 }
 
 void appendPlain(const RawParameterValue &raw, QString &value)
@@ -435,6 +479,8 @@ void assembleParameters(RawList &raw, QMap<QString, QString> &result, QByteArray
             name.chop(1);
             rfc2231 = true;
         }
+        const bool quotedExtended = own.starredQuote && hasExtendedPrefix(own.bytes);
+        rfc2231 = rfc2231 || quotedExtended;
         // Encoded words stand quoted, or unquoted behind "name=" as some mailers write them.
         const QString plain = plainText(own);
         const bool rfc2047 = !rfc2231 && own.kind != ValueKind::Omitted
@@ -447,10 +493,13 @@ void assembleParameters(RawList &raw, QMap<QString, QString> &result, QByteArray
         QString value;
         state.undecoded = false;
         if (rfc2047) {
-            value += Tessara::decodeRFC2047String(
-                plain.toLatin1(), &charset, QByteArray(), Tessara::NoOption);
+            const QByteArray encoded = own.kind == ValueKind::Token
+                ? QByteArray(own.bytes.first, own.bytes.second)
+                : plain.toLatin1();
+            value
+                += Tessara::decodeRFC2047String(encoded, &charset, QByteArray(), Tessara::NoOption);
         } else if (rfc2231) {
-            if (own.kind == ValueKind::Token)
+            if (own.kind == ValueKind::Token || quotedExtended)
                 decodeExtendedSection(own.bytes, /*continuation=*/false, state, charset, value);
         } else {
             appendPlain(own, value);
@@ -464,8 +513,8 @@ void assembleParameters(RawList &raw, QMap<QString, QString> &result, QByteArray
                 if (part.taken)
                     continue;
                 part.taken = true;
-                if (entry.name.endsWith(QLatin1Char('*'))) {
-                    if (part.kind == ValueKind::Token)
+                if (entry.name.endsWith(QLatin1Char('*')) || (rfc2231 && part.starredQuote)) {
+                    if (part.kind == ValueKind::Token || part.starredQuote)
                         decodeExtendedSection(
                             part.bytes, /*continuation=*/true, state, charset, value);
                 } else {
