@@ -38,23 +38,17 @@ bool isAsciiDigit(QChar c)
     return c >= QLatin1Char('0') && c <= QLatin1Char('9');
 }
 
-// Four decimal labels of one to three digits: an IPv4 address, never a host name. Read in one
-// pass, as every address written asks.
-bool isDottedQuad(const QString &domain)
+// A domain whose last label is all digits: no host name ends so (top-level domains are never
+// numeric), so it was an address literal ("[127.0.0.1]", "[1.2.3]") and keeps its brackets.
+bool endsInNumericLabel(const QString &domain)
 {
-    int dots = 0;
     int digits = 0;
-    for (const QChar c : domain) {
-        if (c == QLatin1Char('.')) {
-            if (digits == 0)
-                return false;
-            ++dots;
-            digits = 0;
-        } else if (!isAsciiDigit(c) || ++digits > 3) {
+    for (int i = domain.size() - 1; i >= 0 && domain.at(i) != QLatin1Char('.'); --i) {
+        if (!isAsciiDigit(domain.at(i)))
             return false;
-        }
+        ++digits;
     }
-    return dots == 3 && digits > 0;
+    return digits > 0;
 }
 
 // Whether @p domain holds a character that no dot-atom can.
@@ -67,11 +61,11 @@ bool holdsNonAtomText(const QString &domain)
 }
 
 // A domain that is no dot-atom (a domain literal read from "[...]") is written back in
-// brackets: without them "a@[x, b@y]" would come back as two addresses. An IPv4 address keeps
+// brackets: without them "a@[x, b@y]" would come back as two addresses. A numeric address keeps
 // them too, or it would be taken for a host name.
 QString domainText(const QString &domain)
 {
-    if (!isDottedQuad(domain) && !holdsNonAtomText(domain))
+    if (!endsInNumericLabel(domain) && !holdsNonAtomText(domain))
         return domain;
     QString text;
     text.reserve(domain.size() + 2);
@@ -146,13 +140,13 @@ QString addrSpecText(const AddrSpec &addr, bool pretty)
 
 QByteArray addrSpecBytes(const AddrSpec &addr)
 {
-    // Atoms and dots only, and no IPv4 address: written as they are, and ASCII.
+    // Atoms and dots only, and no numeric address: written as they are, and ASCII.
     const auto plain = [](const QString &text) {
         return std::all_of(text.cbegin(), text.cend(), isDotAtomChar);
     };
     if (addr.isEmpty())
         return QByteArray();
-    if (!plain(addr.localPart) || !plain(addr.domain) || isDottedQuad(addr.domain))
+    if (!plain(addr.localPart) || !plain(addr.domain) || endsInNumericLabel(addr.domain))
         return addrSpecText(addr, /*pretty=*/false).toLatin1();
     QByteArray bytes;
     bytes.reserve(addr.localPart.size() + 1 + addr.domain.size());

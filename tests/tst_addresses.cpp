@@ -525,6 +525,10 @@ void AddressesTest::mailboxListRoundTrip_data()
                                           << QByteArray("From: Charles <charles@[127.0.0.1]>");
     QTest::newRow("control-in-encoded-name") << QByteArray("=?utf-8?q?a=01b?= <a@x>")
                                              << QByteArray("From: =?ISO-8859-1?Q?a=01b?= <a@x>");
+    QTest::newRow("numeric-literal-keeps-brackets")
+        << QByteArray("z@[1.2.3]") << QByteArray("From: z@[1.2.3]");
+    QTest::newRow("ipv6-literal-keeps-brackets")
+        << QByteArray("Foo <x@[IPv6:::1]>") << QByteArray("From: Foo <x@[IPv6:::1]>");
     QTest::newRow("literal-stays-one-address")
         << QByteArray("a@[x, b@y]") << QByteArray("From: a@[x, b@y]");
     QTest::newRow("literal-nested-bracket")

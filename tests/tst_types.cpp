@@ -105,14 +105,19 @@ void TypesTest::addrSpecText_data()
                                             << "127.0.0.1"
                                             << "charles@[127.0.0.1]"
                                             << "charles@[127.0.0.1]";
-    QTest::newRow("numeric-labels-not-four") << "a"
-                                             << "1.2.3"
-                                             << "a@1.2.3"
-                                             << "a@1.2.3";
-    QTest::newRow("label-of-four-digits") << "a"
-                                          << "1.2.3.1234"
-                                          << "a@1.2.3.1234"
-                                          << "a@1.2.3.1234";
+    // No host name ends in a numeric label: such a domain is an address literal too.
+    QTest::newRow("numeric-labels-not-four-keep-brackets") << "a"
+                                                           << "1.2.3"
+                                                           << "a@[1.2.3]"
+                                                           << "a@[1.2.3]";
+    QTest::newRow("label-of-four-digits-keeps-brackets") << "a"
+                                                         << "1.2.3.1234"
+                                                         << "a@[1.2.3.1234]"
+                                                         << "a@[1.2.3.1234]";
+    QTest::newRow("numeric-label-inside-no-literal") << "a"
+                                                     << "1.2.3.example"
+                                                     << "a@1.2.3.example"
+                                                     << "a@1.2.3.example";
     // A literal that is no dot-atom keeps its brackets, or it would read back as two addresses.
     QTest::newRow("literal-keeps-brackets") << "a"
                                             << "x, b@y"
