@@ -26,6 +26,8 @@ private Q_SLOTS:
     void unreadFieldWrittenAsRead_data();
     void unreadFieldWrittenAsRead();
     void unreadFieldEdited();
+    void badTypeKeepsParameters_data();
+    void badTypeKeepsParameters();
     void setHead_data();
     void setHead();
     void headIsRebuiltOnlyByAssemble();
@@ -267,6 +269,39 @@ void tst_Content::unreadFieldEdited()
     to->clear();
     node->assemble();
     QCOMPARE(node->head(), QByteArray("Content-Type: text/plain; charset=\"us-ascii\"\n"));
+}
+
+void tst_Content::badTypeKeepsParameters_data()
+{
+    QTest::addColumn<QByteArray>("field");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("missing-subtype")
+        << QByteArray("Content-Type: application-x-gzip; name=\"document.xml.gz\"")
+        << QStringLiteral("document.xml.gz");
+    QTest::newRow("missing-type") << QByteArray("Content-Type: ; name=\"facejj.jpg\"")
+                                  << QStringLiteral("facejj.jpg");
+    QTest::newRow("type-without-slash") << QByteArray("Content-Type: BINARY;name=\"Alices_PDP-10\"")
+                                        << QStringLiteral("Alices_PDP-10");
+}
+
+// A type that cannot be read makes the part plain text, but its name is not lost on the way
+// back.
+void tst_Content::badTypeKeepsParameters()
+{
+    QFETCH(QByteArray, field);
+    QFETCH(QString, name);
+    auto node = parsed(field + "\n\nbody\n");
+    QCOMPARE(node->contentType()->mimeType(), QByteArray("text/plain"));
+    QCOMPARE(node->contentType()->name(), name);
+    node->assemble();
+    const QByteArray written = node->encodedContent(false);
+    QCOMPARE(written,
+        "Content-Type: text/plain; charset=\"us-ascii\"; name=\"" + name.toLatin1()
+            + "\"\n\nbody\n");
+    auto again = parsed(written);
+    QCOMPARE(again->contentType()->name(), name);
+    again->assemble();
+    QCOMPARE(again->encodedContent(false), written);
 }
 
 void tst_Content::setHead_data()

@@ -402,6 +402,13 @@ void StructuredHeadersTest::contentType_data()
         << QByteArray("application/x; name*0*=x-unknown''a%20; name*1*=b")
         << QByteArray("application/x") << single << ParameterMap { { "name", "a%20b" } }
         << QByteArray("Content-Type: application/x; name*=x-unknown''a%20b");
+    // The header stays empty, but what the parameters say is not lost.
+    QTest::newRow("no-subtype-keeps-parameters")
+        << QByteArray("application-x-gzip; name=\"document.xml.gz\"") << QByteArray() << single
+        << ParameterMap { { "name", "document.xml.gz" } } << QByteArray();
+    QTest::newRow("no-type-keeps-parameters")
+        << QByteArray(": ; name=a.gz") << QByteArray() << single
+        << ParameterMap { { "name", "a.gz" } } << QByteArray();
     QTest::newRow("no-subtype") << QByteArray("text") << QByteArray() << single << ParameterMap()
                                 << QByteArray();
     QTest::newRow("slash-at-end") << QByteArray("text/ ") << QByteArray() << single

@@ -455,12 +455,11 @@ void ContentType::setCategory(contentCategory category)
     d->category = category;
 }
 
-bool ContentType::parse(const char *&scursor, const char *const send, bool crlf)
+namespace {
+
+// "media/subtype", lower-cased; false when either token is missing.
+bool readMimeType(const char *&scursor, const char *const send, QByteArray &mimeType, bool crlf)
 {
-    clear();
-    HeaderParsing::eatCFWS(scursor, send, crlf);
-    if (scursor == send)
-        return false;
     QPair<const char *, int> media;
     if (!HeaderParsing::parseToken(scursor, send, media, HeaderParsing::ParseTokenNoFlag))
         return false;
@@ -469,15 +468,44 @@ bool ContentType::parse(const char *&scursor, const char *const send, bool crlf)
         return false;
     ++scursor;
     HeaderParsing::eatCFWS(scursor, send, crlf);
-    if (scursor == send)
-        return false;
     QPair<const char *, int> sub;
     if (!HeaderParsing::parseToken(scursor, send, sub, HeaderParsing::ParseTokenNoFlag))
         return false;
+    mimeType = QByteArray(media.first, media.second).toLower() + '/'
+        + QByteArray(sub.first, sub.second).toLower();
+    return true;
+}
+
+// Behind the first ";" (the end of a type that cannot be read); false when there is none.
+bool skipToParameters(const char *&scursor, const char *const send)
+{
+    while (scursor != send && *scursor != ';')
+        ++scursor;
+    if (scursor == send)
+        return false;
+    ++scursor;
+    return true;
+}
+
+} // namespace
+
+bool ContentType::parse(const char *&scursor, const char *const send, bool crlf)
+{
+    clear();
+    HeaderParsing::eatCFWS(scursor, send, crlf);
+    if (scursor == send)
+        return false;
+    QByteArray mimeType;
+    if (!readMimeType(scursor, send, mimeType, crlf)) {
+        // "application-x-gzip; name=a.gz": the header stays empty (the part is read as text),
+        // but its parameters are kept, so that a rewrite keeps the name of the part.
+        if (skipToParameters(scursor, send))
+            Generics::Parametrized::parse(scursor, send, crlf);
+        return false;
+    }
 
     Q_D(ContentType);
-    d->mimeType = QByteArray(media.first, media.second).toLower() + '/'
-        + QByteArray(sub.first, sub.second).toLower();
+    d->mimeType = mimeType;
 
     // A damaged parameter list keeps the MIME type but leaves the category single.
     HeaderParsing::eatCFWS(scursor, send, crlf);
