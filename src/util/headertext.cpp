@@ -7,6 +7,7 @@
 
 #include <QVarLengthArray>
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -128,6 +129,10 @@ inline bool needsQuotes(ushort c)
 template<typename Text>
 void addQuotesTo(Text &str, bool forceQuotes)
 {
+    // Nothing to quote nor escape: the text stays as it is, without a copy.
+    if (!forceQuotes && !str.isEmpty()
+        && std::none_of(str.cbegin(), str.cend(), [](auto c) { return needsQuotes(codeOf(c)); }))
+        return;
     bool quote = forceQuotes;
     Text result;
     result.reserve(str.size() + 2);
