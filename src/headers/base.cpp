@@ -80,10 +80,10 @@ namespace Generics {
 
 QByteArray StructuredPrivate::textAsReadOf(const Base *header)
 {
-    const auto *structured = dynamic_cast<const Structured *>(header);
-    if (!structured || !structured->isEmpty())
+    const QByteArray *text = BasePrivate::recordOf(header)->structuredTextAsRead();
+    if (!text || !header->isEmpty())
         return QByteArray();
-    return structured->d_func()->textAsRead;
+    return *text;
 }
 
 Structured::Structured()
