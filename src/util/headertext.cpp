@@ -121,9 +121,25 @@ void removeQuotesIn(Text &str)
     str = result;
 }
 
+// The US-ASCII characters that make a word quoted.
+struct QuoteSpecials
+{
+    bool special[0x80] = {};
+};
+
+constexpr QuoteSpecials makeQuoteSpecials()
+{
+    QuoteSpecials table;
+    for (const char c : "\"\\=][:;,.@<>)(")
+        table.special[uchar(c)] = c != 0;
+    return table;
+}
+
+constexpr QuoteSpecials quoteSpecials = makeQuoteSpecials();
+
 inline bool needsQuotes(ushort c)
 {
-    return c != 0 && c < 0x80 && std::strchr("\"\\=][:;,.@<>)(", int(c)) != nullptr;
+    return c < 0x80 && quoteSpecials.special[c];
 }
 
 template<typename Text>
