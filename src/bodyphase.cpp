@@ -106,6 +106,7 @@ QByteArray carriedMessage(Content *carrier, const QByteArray &body)
 
 void ContentPrivate::parse(Content *q, int depth)
 {
+    materializeBody();
     deleteHeaders();
     int fieldsEnd = 0;
     headers = HeaderParsing::parseHeaderBlock(head, &fieldsEnd);
@@ -209,31 +210,94 @@ bool ContentPrivate::parseMultipartBody(Content *q, int depth)
     const QByteArray boundary = ct->boundary();
     if (boundary.isEmpty())
         return false;
-    QVector<QByteArray> parts;
+    QVector<Parser::MultipartSplitter::PartRange> ranges;
     {
         Parser::MultipartSplitter splitter(body, boundary);
         if (!splitter.parse())
             return false;
         preamble = splitter.preamble();
         epilogue = splitter.epilogue();
-        parts = splitter.parts();
+        ranges = splitter.partRanges();
     }
     const Headers::contentCategory category = ct->isSubtype("alternative")
         ? Headers::CategoryAlternativePart
         : Headers::CategoryMixedPart;
-    body.clear();
+    const QVector<Content *> parts = takeParts(q, ranges);
     children.reserve(parts.size());
-    for (QByteArray &part : parts) {
-        auto *child = new Content(q);
+    for (Content *child : parts) {
         ContentPrivate *cd = child->d_func();
-        HeaderParsing::extractHeaderAndBody(part, cd->head, cd->body);
-        part = QByteArray(); // the child holds its own copy now
         cd->frozen = frozen;
         cd->parse(child, depth + 1);
         child->contentType(/*create=*/true)->setCategory(category);
         children.append(child);
     }
     return true;
+}
+
+QVector<Content *> ContentPrivate::takeParts(
+    Content *q, const QVector<Parser::MultipartSplitter::PartRange> &ranges)
+{
+    QVector<Content *> parts(ranges.size());
+    const auto copyPart = [&](int i) {
+        parts[i] = new Content(q);
+        parts[i]->d_func()->setHeadAndBody(
+            body.constData() + ranges.at(i).start, ranges.at(i).length);
+    };
+    if (!body.isDetached()) { // shared: cutting it would copy it
+        for (int i = 0; i < ranges.size(); ++i)
+            copyPart(i);
+        body.clear();
+        return parts;
+    }
+    int largest = 0;
+    for (int i = 1; i < ranges.size(); ++i) {
+        if (ranges.at(i).length > ranges.at(largest).length)
+            largest = i;
+    }
+    for (int i = ranges.size() - 1; i > largest; --i) {
+        copyPart(i);
+        body.truncate(ranges.at(i).start);
+        body.squeeze();
+    }
+    for (int i = 0; i < largest; ++i)
+        copyPart(i);
+    parts[largest] = new Content(q);
+    const Parser::MultipartSplitter::PartRange range = ranges.at(largest);
+    body.truncate(range.start + range.length);
+    parts[largest]->d_func()->takeHeadAndBody(std::exchange(body, QByteArray()), range.start);
+    return parts;
+}
+
+void ContentPrivate::setHeadAndBody(const char *data, int length)
+{
+    const HeaderParsing::HeadBodySplit split
+        = HeaderParsing::splitHeadAndBody(QByteArray::fromRawData(data, length));
+    head.clear();
+    body.clear();
+    if (split.headEnd == length && split.bodyStart == length) {
+        head = QByteArray(data, length);
+        return;
+    }
+    if (split.headEnd > 0)
+        head = QByteArray(data, split.headEnd);
+    body = QByteArray(data + split.bodyStart, length - split.bodyStart);
+}
+
+void ContentPrivate::takeHeadAndBody(QByteArray bytes, int from)
+{
+    const int length = bytes.size() - from;
+    const HeaderParsing::HeadBodySplit split = HeaderParsing::splitHeadAndBody(
+        QByteArray::fromRawData(bytes.constData() + from, length));
+    if (split.headEnd == length && split.bodyStart == length) {
+        setHeadAndBody(bytes.constData() + from, length);
+        return;
+    }
+    head.clear();
+    if (split.headEnd > 0)
+        head = QByteArray(bytes.constData() + from, split.headEnd);
+    // The body keeps the array, moved to its front in place.
+    bytes.remove(0, from + split.bodyStart);
+    body = std::move(bytes);
 }
 
 void ContentPrivate::parseNestedMessage(Content *q, int depth)

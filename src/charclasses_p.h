@@ -4,6 +4,13 @@
 #ifndef ENVOLO_CHARCLASSES_P_H
 #define ENVOLO_CHARCLASSES_P_H
 
+#include <QByteArray>
+#include <QString>
+
+#include "tessara/blanks_p.h"
+
+#include <cstring>
+
 namespace Envolo {
 namespace CharClasses {
 
@@ -71,22 +78,42 @@ constexpr bool isEncodingSpecial(char ch)
     return CharClasses::isMember(CharClasses::eTextTable, ch);
 }
 
-/// A blank: SP or HT.
-constexpr bool isBlank(char ch)
-{
-    return ch == ' ' || ch == '\t';
-}
+// A blank is SP or HT, white space (skipped between lexical items) a blank, CR or LF: the same
+// bytes as in Tessara.
+using Tessara::Internal::isBlank;
+using Tessara::Internal::isWhiteSpace;
 
-/// White space skipped between lexical items: SP, HT, CR and LF.
-constexpr bool isWhiteSpace(char ch)
+/// An ASCII digit.
+constexpr bool isDigit(char ch)
 {
-    return ch == ' ' || ch == '\t' || ch == '\r' || ch == '\n';
+    return ch >= '0' && ch <= '9';
 }
 
 /// A byte 0x80-0xFF.
 constexpr bool isEightBit(char ch)
 {
     return static_cast<unsigned char>(ch) >= 0x80;
+}
+
+/// Moves @p scursor over white space (no comments).
+inline void skipWhiteSpace(const char *&scursor, const char *const send)
+{
+    while (scursor != send && isWhiteSpace(*scursor))
+        ++scursor;
+}
+
+/// Whether @p text holds a CR or an LF.
+inline bool holdsLineBreak(const QString &text)
+{
+    return text.contains(QLatin1Char('\n')) || text.contains(QLatin1Char('\r'));
+}
+
+/// Whether @p source holds @p literal at @p pos.
+inline bool hasAt(const QByteArray &source, int pos, const char *literal)
+{
+    const int length = int(std::strlen(literal));
+    return pos >= 0 && pos <= source.size() - length
+        && std::memcmp(source.constData() + pos, literal, size_t(length)) == 0;
 }
 
 } // namespace Envolo

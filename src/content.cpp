@@ -3,6 +3,7 @@
 #include "content_p.h"
 
 #include "charsets_p.h"
+#include "decoding_p.h"
 #include "headers_p.h"
 #include "message.h"
 
@@ -43,7 +44,8 @@ QTextCodec *codecForNode(Content *node)
 }
 
 // @p text in the node's charset; in UTF-8, declared as the charset, when that cannot hold
-// every character, so that no character silently becomes a "?".
+// every character, so that no character silently becomes a "?". A non-ASCII body always
+// declares its charset: a reader takes a text without one for US-ASCII.
 QByteArray encodeForNode(Content *node, const QString &text)
 {
     QTextCodec *codec = codecForNode(node);
@@ -53,8 +55,11 @@ QByteArray encodeForNode(Content *node, const QString &text)
                                                : QTextCodec::DefaultConversion;
     QByteArray label;
     const QByteArray bytes = fromUnicodeOrUtf8(codec, text, flags, label);
+    Headers::ContentType *type = node->contentType(/*create=*/true);
+    if (label.isEmpty() && !type->hasParameter(QStringLiteral("charset")) && !isUsAscii(text))
+        label = type->charset();
     if (!label.isEmpty())
-        node->contentType(/*create=*/true)->setCharset(label);
+        type->setCharset(label);
     return bytes;
 }
 
@@ -65,15 +70,7 @@ QByteArray decodeBase64InOnePass(const QByteArray &body)
     const Tessara::Codec *codec = Tessara::Codec::codecForName("base64");
     if (!codec)
         return QByteArray();
-    QByteArray result(
-        codec->maxDecodedSizeFor(body.size(), Tessara::Codec::NewlineLF), Qt::Uninitialized);
-    Tessara::Decoder *decoder = codec->createDecoder(Tessara::Codec::NewlineLF);
-    const char *scursor = body.constData();
-    char *dcursor = result.data();
-    decoder->decode(scursor, scursor + body.size(), dcursor, result.constData() + result.size());
-    result.truncate(int(dcursor - result.constData()));
-    delete decoder;
-    return result;
+    return Envolo::decodeWhole(codec, body.constData(), body.constData() + body.size()).bytes;
 }
 
 // The first @p n bytes of pieces[from...] joined, or fewer when they hold fewer.
@@ -227,8 +224,43 @@ void ContentPrivate::giveBoundary(Content *q)
         ct->setBoundary(multiPartBoundary());
 }
 
+void ContentPrivate::materializeBody() const
+{
+    if (!base64Pending)
+        return;
+    auto *self = const_cast<ContentPrivate *>(this);
+    Tessara::base64Encode(base64Decoded, self->body, /*insertLFs=*/true);
+    self->base64Body = body;
+    self->base64Pending = false;
+}
+
+void ContentPrivate::dropPendingBody()
+{
+    if (!base64Pending)
+        return;
+    base64Pending = false;
+    base64Decoded.clear();
+}
+
+void ContentPrivate::setPendingBase64(const QByteArray &decoded)
+{
+    body.clear();
+    base64Body.clear();
+    base64Decoded = decoded;
+    base64Pending = true;
+}
+
+void ContentPrivate::takeBodyFrom(ContentPrivate &other)
+{
+    body = std::exchange(other.body, QByteArray());
+    base64Body = std::exchange(other.base64Body, QByteArray());
+    base64Decoded = std::exchange(other.base64Decoded, QByteArray());
+    base64Pending = std::exchange(other.base64Pending, false);
+}
+
 bool ContentPrivate::decodeBodyInPlace(Content *q)
 {
+    materializeBody();
     Headers::ContentTransferEncoding *cte = q->contentTransferEncoding(/*create=*/true);
     if (!q->contentType(/*create=*/true)->isText())
         return false;
@@ -271,6 +303,7 @@ Content::~Content()
 void Content::setContent(const QByteArray &s)
 {
     Q_D(Content);
+    d->dropPendingBody();
     HeaderParsing::extractHeaderAndBody(s, d->head, d->body);
     d->headRunsIntoBody = false;
 }
@@ -291,12 +324,14 @@ void Content::setHead(const QByteArray &head)
 
 QByteArray Content::body() const
 {
+    d_func()->materializeBody();
     return d_func()->body;
 }
 
 void Content::setBody(const QByteArray &body)
 {
     Q_D(Content);
+    d->dropPendingBody();
     d->body = body;
     d->headRunsIntoBody = false;
 }
@@ -324,7 +359,8 @@ void Content::setEpilogue(const QByteArray &epilogue)
 bool Content::hasContent() const
 {
     Q_D(const Content);
-    return !d->head.isEmpty() || !d->body.isEmpty() || d->nestedMessage || !d->children.isEmpty();
+    return !d->head.isEmpty() || !d->body.isEmpty() || d->base64Pending || d->nestedMessage
+        || !d->children.isEmpty();
 }
 
 void Content::setFrozen(bool frozen)
@@ -450,25 +486,39 @@ void ContentPrivate::collectEncodedBody(Content *q, QVector<QByteArray> &pieces)
         pieces.append(d->storedBytes());
         return;
     }
-    if (q->bodyIsMessage() && d->nestedMessage) {
+    if (d->base64Pending && !q->contentTransferEncoding(/*create=*/true)->needToEncode()) {
+        // The text body() would give, made for this write only: kept, it would be a second
+        // copy of the file for as long as the node lives.
+        QByteArray encoded;
+        Tessara::base64Encode(d->base64Decoded, encoded, /*insertLFs=*/true);
+        pieces.append(encoded);
+    } else if (q->bodyIsMessage() && d->nestedMessage) {
         collectNestedMessage(q, pieces);
-    } else if (!d->body.isEmpty()) {
-        const Headers::ContentTransferEncoding *cte = q->contentTransferEncoding(/*create=*/true);
-        if (!cte->needToEncode()) {
-            pieces.append(d->body);
-        } else if (cte->encoding() == Headers::EncQuotedPrintable) {
-            pieces.append(Tessara::quotedPrintableEncode(d->body, /*useCRLF=*/false));
-        } else if (cte->encoding() == Headers::EncUuencode) {
-            pieces.append(uuencodeBody(q, d->body));
-        } else {
-            QByteArray encoded;
-            Tessara::base64Encode(d->body, encoded, /*insertLFs=*/true);
-            pieces.append(encoded);
-            pieces.append(QByteArrayLiteral("\n"));
-        }
+    } else {
+        d->materializeBody();
+        if (!d->body.isEmpty())
+            collectStoredBody(q, pieces);
     }
     if (!d->children.isEmpty())
         d->collectMultipart(q, pieces);
+}
+
+void ContentPrivate::collectStoredBody(Content *q, QVector<QByteArray> &pieces)
+{
+    const QByteArray &body = q->d_func()->body;
+    const Headers::ContentTransferEncoding *cte = q->contentTransferEncoding(/*create=*/true);
+    if (!cte->needToEncode()) {
+        pieces.append(body);
+    } else if (cte->encoding() == Headers::EncQuotedPrintable) {
+        pieces.append(Tessara::quotedPrintableEncode(body, /*useCRLF=*/false));
+    } else if (cte->encoding() == Headers::EncUuencode) {
+        pieces.append(uuencodeBody(q, body));
+    } else {
+        QByteArray encoded;
+        Tessara::base64Encode(body, encoded, /*insertLFs=*/true);
+        pieces.append(encoded);
+        pieces.append(QByteArrayLiteral("\n"));
+    }
 }
 
 bool Content::bodyIsMessage() const
@@ -485,6 +535,9 @@ QByteArray Content::decodedContent()
 {
     Q_D(Content);
     const Headers::ContentTransferEncoding *cte = contentTransferEncoding(/*create=*/true);
+    if (d->base64Pending && cte->encoding() == Headers::EncBase64 && !cte->isDecoded())
+        return d->base64Decoded;
+    d->materializeBody();
     if (d->body.isEmpty())
         return QByteArray();
     if (cte->isDecoded())
@@ -538,6 +591,7 @@ QString Content::decodedText(bool trimText, bool removeTrailingNewlines)
 void Content::fromUnicodeString(const QString &s)
 {
     Q_D(Content);
+    d->dropPendingBody();
     d->body = encodeForNode(this, s);
     contentTransferEncoding(/*create=*/true)->setDecoded(true);
 }
@@ -555,11 +609,15 @@ void Content::changeEncoding(Headers::contentEncoding e)
     if (e != Headers::EncBase64)
         return;
     const QByteArray decoded = decodedContent();
+    cte->setEncoding(Headers::EncBase64);
+    cte->setDecoded(false);
+    if (!decoded.isEmpty()) {
+        d->setPendingBase64(decoded);
+        return;
+    }
     QByteArray encoded;
     Tessara::base64Encode(decoded, encoded, /*insertLFs=*/true);
     d->body = encoded;
-    cte->setEncoding(Headers::EncBase64);
-    cte->setDecoded(false);
     d->base64Body = d->body;
     d->base64Decoded = decoded;
 }
@@ -567,6 +625,7 @@ void Content::changeEncoding(Headers::contentEncoding e)
 int Content::size()
 {
     Q_D(Content);
+    d->materializeBody();
     if (contentTransferEncoding(/*create=*/true)->encoding() != Headers::EncBase64)
         return d->body.size();
     const Tessara::Codec *codec = Tessara::Codec::codecForName("base64");
@@ -683,6 +742,7 @@ void Content::clear()
     d->headRunsIntoBody = false;
     d->base64Body.clear();
     d->base64Decoded.clear();
+    d->base64Pending = false;
 }
 
 void Content::clearContents(bool del)
@@ -697,6 +757,7 @@ void Content::clearContents(bool del)
 int Content::storageSize() const
 {
     Q_D(const Content);
+    d->materializeBody();
     int size = d->head.size();
     const QVector<Content *> nodes = contents();
     if (nodes.isEmpty())
@@ -709,6 +770,7 @@ int Content::storageSize() const
 int Content::lineCount() const
 {
     Q_D(const Content);
+    d->materializeBody();
     int lines = d->parent ? d->head.count('\n') : 0;
     lines += d->body.count('\n');
     const QVector<Content *> nodes = contents();

@@ -6,6 +6,8 @@
 #include <envolo/content.h>
 #include <envolo/headers.h>
 
+#include "parsers/multipartsplitter.h"
+
 #include <QByteArray>
 #include <QSharedPointer>
 #include <QVector>
@@ -39,6 +41,21 @@ public:
     /// decoding it again. Any change of the body detaches it from the copy kept here.
     QByteArray base64Body;
     QByteArray base64Decoded;
+    /// changeEncoding() to base64 keeps only the decoded bytes, in base64Decoded, and leaves
+    /// `body` empty until the base64 text is asked for: a file found while parsing is mostly
+    /// read decoded, and its text would be a second copy made for nothing. Every reader of
+    /// `body` calls materializeBody() first; every writer calls dropPendingBody().
+    bool base64Pending = false;
+
+    /// Makes the base64 text of a pending body into `body`; does nothing otherwise. Const, as
+    /// readers that are const see the same bytes.
+    void materializeBody() const;
+    /// Forgets a pending body before `body` is set anew.
+    void dropPendingBody();
+    /// Keeps @p decoded as the body, to be base64-encoded when the text is asked for.
+    void setPendingBase64(const QByteArray &decoded);
+    /// Moves @p other's body, pending or not, into this node's.
+    void takeBodyFrom(ContentPrivate &other);
 
     /// Whether encodedBody() writes the stored bytes as they are. A frozen node does, unless it
     /// holds no bytes but parts or a nested message (it was frozen only after parsing): those
@@ -46,9 +63,14 @@ public:
     bool writesStoredBytes() const
     {
         return frozen
-            && (!savedBody.isEmpty() || !body.isEmpty() || (children.isEmpty() && !nestedMessage));
+            && (!savedBody.isEmpty() || !body.isEmpty() || base64Pending
+                || (children.isEmpty() && !nestedMessage));
     }
-    QByteArray storedBytes() const { return savedBody.isEmpty() ? body : savedBody; }
+    QByteArray storedBytes() const
+    {
+        materializeBody();
+        return savedBody.isEmpty() ? body : savedBody;
+    }
 
     /// Deletes every header object and empties the list.
     void deleteHeaders();
@@ -70,6 +92,16 @@ public:
     /// Splits a multipart body into parsed children; false when there is no boundary or no
     /// part (the node is then left as it was).
     bool parseMultipartBody(Content *q, int depth);
+    /// New unparsed children of @p q holding the parts at @p ranges of the body, which is
+    /// released on the way: the parts behind the largest are cut off its end, those before it
+    /// copied, and the largest keeps the body's own array, so the bytes are held about once.
+    QVector<Content *> takeParts(
+        Content *q, const QVector<Parser::MultipartSplitter::PartRange> &ranges);
+    /// Sets head and body from the @p length bytes at @p data, cut as extractHeaderAndBody()
+    /// cuts them.
+    void setHeadAndBody(const char *data, int length);
+    /// Sets head and body from @p bytes from @p from on, as above; the body takes the array.
+    void takeHeadAndBody(QByteArray bytes, int from);
     /// Turns a "message/rfc822" body into the nested message. The message must be parsed with
     /// parse(message, depth + 1) so that the nesting limit holds.
     void parseNestedMessage(Content *q, int depth);
@@ -78,6 +110,8 @@ public:
     static void collectEncodedContent(Content *q, QVector<QByteArray> &pieces);
     /// Appends the pieces of @p q's encodedBody().
     static void collectEncodedBody(Content *q, QVector<QByteArray> &pieces);
+    /// Appends the stored body, encoded as its Content-Transfer-Encoding asks.
+    static void collectStoredBody(Content *q, QVector<QByteArray> &pieces);
     /// Appends the nested message, in the carrier's transfer encoding when that is base64 or
     /// quoted-printable.
     static void collectNestedMessage(Content *q, QVector<QByteArray> &pieces);

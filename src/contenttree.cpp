@@ -69,7 +69,7 @@ void ContentPrivate::convertToMultipart(Content *q)
     }
     headers = kept;
     first->contentType(/*create=*/true)->setCategory(Headers::CategoryMixedPart);
-    fd->body = std::exchange(body, QByteArray());
+    fd->takeBodyFrom(*this);
     // The carried message belongs with the headers that describe it.
     if (nestedMessage) {
         fd->nestedMessage = std::exchange(nestedMessage, QSharedPointer<Message>());
@@ -88,7 +88,7 @@ void ContentPrivate::collapseIntoChild(Content *q)
         headers.append(h);
     }
     cd->headers.clear();
-    body = cd->body;
+    takeBodyFrom(*cd);
     // The child's own parts move up with it, so that no part is lost.
     QVector<Content *> grandChildren = std::exchange(cd->children, QVector<Content *>());
     for (Content *node : qAsConst(grandChildren))

@@ -3,7 +3,8 @@
 //
 // Every function reads 7-bit header text between a cursor (@p scursor, advanced over what was
 // read) and an end pointer (@p send, one past the last byte); @p crlf tells whether line ends
-// are CR LF. A function returns true when it recognised its construct.
+// are CR LF. A function returns true when it recognised its construct; where the cursor stands
+// after false is stated with each function that callers go on reading from.
 #ifndef ENVOLO_HEADERPARSING_H
 #define ENVOLO_HEADERPARSING_H
 
@@ -65,7 +66,8 @@ ENVOLO_EXPORT bool parseToken(const char *&scursor, const char *const send,
 
 /// Reads from behind an opening character up to and including the next @p openChar or
 /// @p closeChar, resolving quoted pairs, folds and encoded words; the text is appended to
-/// @p result. False when the input ends first (what was read has been appended).
+/// @p result. False when the input ends first: the cursor then stands at the end, and what was
+/// read has been appended.
 ENVOLO_EXPORT bool parseGenericQuotedString(const char *&scursor, const char *const send,
                                             QString &result, bool crlf = false,
                                             char openChar = '"', char closeChar = '"');
@@ -77,11 +79,13 @@ ENVOLO_EXPORT bool parseComment(const char *&scursor, const char *const send, QS
 /// Skips white space (CR and LF included) and comments; stops on the "(" of an unclosed one.
 ENVOLO_EXPORT void eatCFWS(const char *&scursor, const char *const send, bool crlf = false);
 /// Reads a phrase (words, quoted strings, encoded words, dots) and appends it, the words
-/// joined by single spaces. False when no word was found.
+/// joined by single spaces. False when no word was found: the cursor then stands on the byte
+/// that begins none (a leading dot too), behind the comments read before it; at the end when
+/// an opening quote is not closed; inside an unclosed comment as parseComment() leaves it.
 ENVOLO_EXPORT bool parsePhrase(const char *&scursor, const char *const send, QString &result,
                                bool crlf = false);
-/// Skips CFWS, then reads a dot-atom and appends it. False when no atom was found; a
-/// trailing or doubled dot is left in front of the cursor.
+/// Skips CFWS, then reads a dot-atom and appends it; a trailing or doubled dot is left in front
+/// of the cursor. False when no atom was found: the cursor then stands behind the CFWS.
 ENVOLO_EXPORT bool parseDotAtom(const char *&scursor, const char *const send, QByteArray &result,
                                 bool crlf = false);
 
@@ -98,17 +102,23 @@ ENVOLO_EXPORT bool parseEncodedWord(const char *&scursor, const char *const send
 
 // ---- Address grammar ---------------------------------------------------------------------
 
-/// A dot-atom or a domain literal (held without its brackets).
+/// Skips CFWS, then reads a dot-atom or a domain literal (held without its brackets). False
+/// when neither starts there: the cursor then stands behind the CFWS, or at the end when the
+/// literal is not closed.
 ENVOLO_EXPORT bool parseDomain(const char *&scursor, const char *const send, QString &result,
                                bool crlf = false);
 /// The obsolete source route "@a,@b:" behind a "<"; with @p save the route elements are
 /// appended to @p result.
 ENVOLO_EXPORT bool parseObsRoute(const char *&scursor, const char *const send,
                                  QStringList &result, bool crlf = false, bool save = false);
-/// local-part "@" domain, obsolete local parts included.
+/// local-part "@" domain, obsolete local parts included. False when there is none: the cursor
+/// then stands on the byte that ended the local part (at the end when no "@" came), or where
+/// reading the domain stopped.
 ENVOLO_EXPORT bool parseAddrSpec(const char *&scursor, const char *const send,
                                  Types::AddrSpec &result, bool crlf = false);
-/// "<" address ">", an obsolete source route skipped; "<>" is not an address.
+/// "<" address ">", an obsolete source route skipped; "<>" is not an address. False when no "<"
+/// follows the leading CFWS: the cursor then stands behind that CFWS, so a bare address can
+/// be read from there; otherwise inside the brackets, where reading stopped.
 ENVOLO_EXPORT bool parseAngleAddr(const char *&scursor, const char *const send,
                                   Types::AddrSpec &result, bool crlf = false);
 /// A bare address with an optional comment as name, or an optional phrase and an angle address.
@@ -123,7 +133,9 @@ ENVOLO_EXPORT bool parseGroup(const char *&scursor, const char *const send,
 ENVOLO_EXPORT bool parseAddress(const char *&scursor, const char *const send,
                                 Types::Address &result, bool crlf = false);
 /// Addresses separated by "," (empty elements and ";" tolerated), each appended to @p result;
-/// on false the addresses read so far stay appended.
+/// an element that cannot be read is skipped up to the next "," outside quotes, comments and
+/// angle brackets. The cursor always ends at the end of the input; false when elements were
+/// skipped and none read.
 ENVOLO_EXPORT bool parseAddressList(const char *&scursor, const char *const send,
                                     QVector<Types::Address> &result, bool crlf = false);
 
@@ -132,8 +144,9 @@ ENVOLO_EXPORT bool parseAddressList(const char *&scursor, const char *const send
 /// Reads a parameter list (";"-separated name=value pairs, extended and continued values
 /// included) into @p result, names lower-cased and values decoded; entries are added, the
 /// map is not cleared. @p charset receives the charset of the last extended or encoded
-/// value. False when a parameter has no readable name or no "=": then neither @p result nor
-/// @p charset is touched.
+/// value. A parameter without a readable name or "=" is skipped; the cursor always ends at the
+/// end of the input. False when there were only such: then neither @p result nor @p charset is
+/// touched.
 ENVOLO_EXPORT bool parseParameterListWithCharset(const char *&scursor, const char *const send,
                                                  QMap<QString, QString> &result,
                                                  QByteArray &charset, bool crlf = false);

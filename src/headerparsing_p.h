@@ -22,6 +22,15 @@ Headers::Base *parseNextHeader(const QByteArray &head, int start, int &end);
 /// size of @p head.
 QVector<Headers::Base *> parseHeaderBlock(const QByteArray &head, int *fieldsEnd);
 
+/// Where extractHeaderAndBody() cuts a node's bytes: the head is the bytes before headEnd,
+/// the body those from bodyStart on.
+struct HeadBodySplit
+{
+    int headEnd;
+    int bodyStart;
+};
+HeadBodySplit splitHeadAndBody(const QByteArray &src);
+
 } // namespace HeaderParsing
 } // namespace Envolo
 

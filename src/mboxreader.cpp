@@ -187,6 +187,12 @@ bool MboxReader::open(const QString &fileName)
         d->fail(OpenError, d->file.errorString());
         return false;
     }
+    // A pipe or a device has no size to map and would read as an empty mailbox.
+    if (d->file.isSequential()) {
+        d->fail(OpenError, QStringLiteral("is not a regular file; read it and use setData()"));
+        d->file.close();
+        return false;
+    }
     const qint64 size = d->file.size();
     if (size == 0)
         return d->start(nullptr, nullptr);

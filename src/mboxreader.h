@@ -47,8 +47,8 @@ public:
     MboxReader &operator=(const MboxReader &) = delete;
 
     /// Opens the mbox file @p fileName and goes before its first message. False with error()
-    /// set when it cannot be opened or does not start like an mbox file (an empty file is an
-    /// empty mailbox).
+    /// set when it cannot be opened, is no regular file (a pipe: read it and use setData()) or
+    /// does not start like an mbox file (an empty file is an empty mailbox).
     bool open(const QString &fileName);
     /// Reads the mbox held in @p data (for standard input, say) instead of a file; false, as
     /// open(), when it does not start like an mbox.

@@ -22,6 +22,11 @@ namespace Types {
 
 namespace {
 
+bool isLineBreak(QChar c)
+{
+    return c == QLatin1Char('\n') || c == QLatin1Char('\r');
+}
+
 // The characters that cut Unicode address text before it is encoded; NUL counts too.
 bool cutsAddressText(QChar c)
 {
@@ -31,17 +36,6 @@ bool cutsAddressText(QChar c)
 bool isAsciiDigit(QChar c)
 {
     return c >= QLatin1Char('0') && c <= QLatin1Char('9');
-}
-
-bool isLineBreak(QChar c)
-{
-    return c == QLatin1Char('\n') || c == QLatin1Char('\r');
-}
-
-// A line break in a name must never reach the head raw, not even inside quotes.
-bool holdsLineBreak(const QString &text)
-{
-    return std::any_of(text.cbegin(), text.cend(), isLineBreak);
 }
 
 // Four decimal labels of one to three digits: an IPv4 address, never a host name. Read in one
@@ -126,7 +120,7 @@ QString localPartText(const QString &localPart)
     return local;
 }
 
-QString bareAddressText(const AddrSpec &addr, bool pretty)
+QString addrSpecText(const AddrSpec &addr, bool pretty)
 {
     if (addr.isEmpty())
         return QString();
@@ -167,7 +161,7 @@ bool appendDotAtomText(QByteArray &out, const QString &text)
     return true;
 }
 
-void appendBareAddress(QByteArray &out, const AddrSpec &addr)
+void appendAddrSpec(QByteArray &out, const AddrSpec &addr)
 {
     if (addr.isEmpty())
         return;
@@ -181,24 +175,24 @@ void appendBareAddress(QByteArray &out, const AddrSpec &addr)
             return;
         out.resize(at);
     }
-    out += bareAddressText(addr, /*pretty=*/false).toLatin1();
+    out += addrSpecText(addr, /*pretty=*/false).toLatin1();
 }
 
-QByteArray bareAddressBytes(const AddrSpec &addr)
+QByteArray addrSpecBytes(const AddrSpec &addr)
 {
     QByteArray bytes;
-    appendBareAddress(bytes, addr);
+    appendAddrSpec(bytes, addr);
     return bytes;
 }
 
 QString AddrSpec::asString() const
 {
-    return bareAddressText(*this, /*pretty=*/false);
+    return addrSpecText(*this, /*pretty=*/false);
 }
 
 QString AddrSpec::asPrettyString() const
 {
-    return bareAddressText(*this, /*pretty=*/true);
+    return addrSpecText(*this, /*pretty=*/true);
 }
 
 bool AddrSpec::isEmpty() const
@@ -213,7 +207,7 @@ AddrSpec Mailbox::addrSpec() const
 
 QByteArray Mailbox::address() const
 {
-    return bareAddressBytes(mailboxAddress);
+    return addrSpecBytes(mailboxAddress);
 }
 
 void Mailbox::setAddress(const AddrSpec &addr)
@@ -320,13 +314,13 @@ QString Mailbox::listToUnicodeString(const QVector<Mailbox> &mailboxes)
 void appendMailboxAs7Bit(QByteArray &out, const Mailbox &mailbox, const QByteArray &charset)
 {
     if (!mailbox.hasName()) {
-        appendBareAddress(out, mailbox.addrSpec());
+        appendAddrSpec(out, mailbox.addrSpec());
         return;
     }
     out += displayNameAs7Bit(mailbox.name(), charset);
     if (mailbox.hasAddress()) {
         out += " <";
-        appendBareAddress(out, mailbox.addrSpec());
+        appendAddrSpec(out, mailbox.addrSpec());
         out += '>';
     }
 }

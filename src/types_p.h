@@ -19,9 +19,9 @@ ENVOLO_EXPORT QByteArray encodeBetweenSpecials(const QString &text, const QByteA
 /// encoded words in @p charset where it is not plain US-ASCII.
 QByteArray displayNameAs7Bit(const QString &name, const QByteArray &charset);
 /// @p addr as asString().toLatin1() gives it, without the QString between for a plain one.
-QByteArray bareAddressBytes(const AddrSpec &addr);
-/// Appends @p addr as bareAddressBytes() gives it.
-void appendBareAddress(QByteArray &out, const AddrSpec &addr);
+QByteArray addrSpecBytes(const AddrSpec &addr);
+/// Appends @p addr as addrSpecBytes() gives it.
+void appendAddrSpec(QByteArray &out, const AddrSpec &addr);
 /// Appends Mailbox::as7BitString(@p charset) of @p mailbox.
 void appendMailboxAs7Bit(QByteArray &out, const Mailbox &mailbox, const QByteArray &charset);
 

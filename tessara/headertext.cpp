@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
 // Header text with RFC 2047 encoded words.
+#include "blanks_p.h"
 #include "codecs_p.h"
 #include "textcodecs_p.h"
 
@@ -20,11 +21,6 @@ struct EncodedWord
     const char *end = nullptr; // behind "?="
 };
 
-inline bool isBlank(char c)
-{
-    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
-}
-
 // Reads "=?charset?encoding?text?=" at p (which stands on "="). The text ends at the first
 // "?=" and does not cross a line end. noCloseFrom/noCloseUntil remember the last text scan that
 // found no "?=", so that a run of unclosed words is not scanned again and again.
@@ -35,7 +31,7 @@ bool readEncodedWord(const char *p, const char *const send, EncodedWord &word,
         return false;
     const char *const charsetBegin = p + 2;
     const char *q = charsetBegin;
-    while (q < send && *q != '?' && !isBlank(*q))
+    while (q < send && *q != '?' && !isWhiteSpace(*q))
         ++q;
     if (send - q < 3 || *q != '?')
         return false;
@@ -126,10 +122,10 @@ private:
     QString result;
 };
 
-bool onlyBlanks(const char *begin, const char *end)
+bool onlyWhiteSpace(const char *begin, const char *end)
 {
     for (; begin < end; ++begin) {
-        if (!isBlank(*begin))
+        if (!isWhiteSpace(*begin))
             return false;
     }
     return true;
@@ -166,7 +162,7 @@ QString decodeRFC2047String(const QByteArray &src, QByteArray *usedCharset,
             continue;
         }
         // Blanks between two adjacent encoded words are dropped.
-        if (afterWord != plain || !onlyBlanks(plain, eq))
+        if (afterWord != plain || !onlyWhiteSpace(plain, eq))
             builder.appendText(plain, eq);
         builder.appendWord(word, codec);
         if (!seenWord) {

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
 // Quoted-printable, the Q form of encoded words and the percent escapes of extended parameter
 // values: each byte as itself or as a three-character escape.
+#include "blanks_p.h"
 #include "codecs_p.h"
 
 #include <QtAlgorithms>
@@ -173,7 +174,7 @@ struct QuotedPrintableDecodeCore
             }
             // A soft line break: "=", optional blanks, then the line end or the end of data.
             const char *q = after;
-            while (q < send && (*q == ' ' || *q == '\t'))
+            while (q < send && isBlank(*q))
                 ++q;
             if (q == send) {
                 s = send;
@@ -291,7 +292,7 @@ struct QuotedPrintableEncodeCore
                 d = lineEnd(d);
             } else if (c == '\r') {
                 heldCR = true;
-            } else if (c == ' ' || c == '\t') {
+            } else if (isBlank(char(c))) {
                 d = releaseBlank(d, /*lineEnds=*/false);
                 heldBlank = char(c);
             } else {

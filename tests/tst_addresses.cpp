@@ -101,6 +101,8 @@ private Q_SLOTS:
     void factory_data();
     void factory();
     void headRoundTrip();
+    void badElementSkippedInEveryKind_data();
+    void badElementSkippedInEveryKind();
     void assembledNameCannotInjectHeader();
 };
 
@@ -793,6 +795,25 @@ void AddressesTest::headRoundTrip()
                    "Return-Path: <>\n"
                    "Mail-Copies-To: nobody\n"
                    "Content-Type: text/plain; charset=\"us-ascii\"\n"));
+}
+
+void AddressesTest::badElementSkippedInEveryKind_data()
+{
+    QTest::addColumn<QByteArray>("name");
+    for (const char *name : { "From", "Sender", "To", "Cc", "Bcc", "Reply-To", "Mail-Copies-To" })
+        QTest::newRow(name) << QByteArray(name);
+}
+
+// The element that cannot be read is skipped in a head of any address-list kind.
+void AddressesTest::badElementSkippedInEveryKind()
+{
+    QFETCH(QByteArray, name);
+    Content node;
+    node.setHead(name + ": x@example.com, Broken Entry, y@example.com\n");
+    node.parse();
+    const Headers::Base *header = node.headerByType(name.constData());
+    QVERIFY(header);
+    QCOMPARE(header->as7BitString(true), name + ": x@example.com, y@example.com");
 }
 
 void AddressesTest::assembledNameCannotInjectHeader()

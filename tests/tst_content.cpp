@@ -57,6 +57,8 @@ private Q_SLOTS:
     void changeEncodingOfText();
     void changeEncoding_data();
     void changeEncoding();
+    void base64BodyFirstRead_data();
+    void base64BodyFirstRead();
     void frozenBodyIsNotEncoded();
     void uuencodeLabelReadsBack_data();
     void uuencodeLabelReadsBack();
@@ -665,6 +667,8 @@ void tst_Content::fromUnicodeStringKeepsEveryCharacter()
     node.fromUnicodeString(text);
     QCOMPARE(node.body(), body);
     QCOMPARE(node.contentType(false)->charset(), charset);
+    // Written without one, the charset would be taken for US-ASCII by other readers.
+    QVERIFY(node.contentType(false)->hasParameter(QStringLiteral("charset")));
     QCOMPARE(node.decodedText(), text);
 }
 
@@ -792,6 +796,69 @@ void tst_Content::changeEncoding()
     QCOMPARE(int(node->contentTransferEncoding(false)->encoding()), encodingAfter);
     QCOMPARE(node->contentTransferEncoding(false)->isDecoded(), decodedAfter);
     QCOMPARE(node->encodedBody(), written);
+}
+
+// The base64 text changeEncoding() stores is the same whichever reader comes to it first.
+void tst_Content::base64BodyFirstRead_data()
+{
+    QTest::addColumn<QByteArray>("reader");
+    QTest::addColumn<QByteArray>("expected");
+    QTest::newRow("body") << QByteArray("body") << QByteArray("aGVsbG8=");
+    QTest::newRow("encodedBody") << QByteArray("encodedBody") << QByteArray("aGVsbG8=");
+    QTest::newRow("encodedContent") << QByteArray("encodedContent")
+                                    << QByteArray("Content-Type: application/octet-stream\n"
+                                                  "Content-Transfer-Encoding: base64\n\naGVsbG8=");
+    QTest::newRow("decodedContent") << QByteArray("decodedContent") << QByteArray("hello");
+    QTest::newRow("relabelled-decoded") << QByteArray("relabelled") << QByteArray("aGVsbG8=");
+    QTest::newRow("storageSize") << QByteArray("storageSize") << QByteArray("81");
+    QTest::newRow("lineCount") << QByteArray("lineCount") << QByteArray("0");
+    QTest::newRow("frozen") << QByteArray("frozen") << QByteArray("aGVsbG8=");
+    QTest::newRow("parsed-again") << QByteArray("parse") << QByteArray("aGVsbG8=");
+    QTest::newRow("moved-to-first-part") << QByteArray("addContent") << QByteArray("aGVsbG8=");
+    QTest::newRow("replaced") << QByteArray("setBody") << QByteArray("x");
+    QTest::newRow("cleared") << QByteArray("clear") << QByteArray("false");
+}
+
+void tst_Content::base64BodyFirstRead()
+{
+    QFETCH(QByteArray, reader);
+    QFETCH(QByteArray, expected);
+    auto node = parsed("Content-Type: application/octet-stream\n\nhello");
+    node->changeEncoding(Headers::EncBase64);
+    node->assemble();
+    QByteArray seen;
+    if (reader == "body") {
+        seen = node->body();
+    } else if (reader == "encodedBody") {
+        seen = node->encodedBody();
+    } else if (reader == "encodedContent") {
+        seen = node->encodedContent(false);
+    } else if (reader == "decodedContent") {
+        seen = node->decodedContent();
+    } else if (reader == "relabelled") {
+        node->contentTransferEncoding(false)->setDecoded(true);
+        seen = node->decodedContent();
+    } else if (reader == "storageSize") {
+        seen = QByteArray::number(node->storageSize());
+    } else if (reader == "lineCount") {
+        seen = QByteArray::number(node->lineCount());
+    } else if (reader == "frozen") {
+        node->setFrozen(true);
+        seen = node->encodedBody();
+    } else if (reader == "parse") {
+        node->parse();
+        seen = node->body();
+    } else if (reader == "addContent") {
+        node->addContent(new Content);
+        seen = node->contents().constFirst()->body();
+    } else if (reader == "setBody") {
+        node->setBody("x");
+        seen = node->encodedBody();
+    } else if (reader == "clear") {
+        node->clear();
+        seen = node->hasContent() ? "true" : "false";
+    }
+    QCOMPARE(seen, expected);
 }
 
 void tst_Content::uuencodeLabelReadsBack_data()

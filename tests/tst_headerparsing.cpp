@@ -66,6 +66,9 @@ private Q_SLOTS:
     void parseParameterListWithoutCharset();
     void hostileInput_data();
     void hostileInput();
+
+    void cursorAfterFalse_data();
+    void cursorAfterFalse();
 };
 
 void HeaderParsingTest::initTestCase()
@@ -766,6 +769,62 @@ void HeaderParsingTest::hostileInput()
         QCOMPARE(result.size(), size);
     }
     QLoggingCategory::setFilterRules(QStringLiteral("envolo.debug=true"));
+}
+
+void HeaderParsingTest::cursorAfterFalse_data()
+{
+    QTest::addColumn<QString>("function");
+    QTest::addColumn<QByteArray>("input");
+    QTest::addColumn<QByteArray>("rest"); // where a caller goes on reading
+
+    QTest::newRow("domain-behind-cfws") << "domain" << QByteArray(" (c) <x") << QByteArray("<x");
+    QTest::newRow("domain-open-literal") << "domain" << QByteArray("[1.2") << QByteArray();
+    QTest::newRow("addr-spec-where-domain-stops")
+        << "addrSpec" << QByteArray("a@ <x") << QByteArray("<x");
+    // A bare address follows where no "<" was found.
+    QTest::newRow("angle-addr-behind-cfws")
+        << "angleAddr" << QByteArray(" (c) a@b") << QByteArray("a@b");
+    QTest::newRow("phrase-behind-comment")
+        << "phrase" << QByteArray("(c) <a@b>") << QByteArray("<a@b>");
+    QTest::newRow("dot-atom-behind-comment")
+        << "dotAtom" << QByteArray("(c) @x") << QByteArray("@x");
+    QTest::newRow("address-list-to-end") << "addressList" << QByteArray("@@@, <>") << QByteArray();
+    QTest::newRow("parameters-to-end") << "parameters" << QByteArray("a; =b") << QByteArray();
+}
+
+void HeaderParsingTest::cursorAfterFalse()
+{
+    QFETCH(QString, function);
+    QFETCH(QByteArray, input);
+    QFETCH(QByteArray, rest);
+
+    QLoggingCategory::setFilterRules(QStringLiteral("envolo.debug=false"));
+    const char *scursor = input.constData();
+    const char *const send = scursor + input.size();
+    QString text;
+    QByteArray bytes;
+    Envolo::Types::AddrSpec addr;
+    bool ok = true;
+    if (function == QLatin1String("domain")) {
+        ok = Envolo::HeaderParsing::parseDomain(scursor, send, text, false);
+    } else if (function == QLatin1String("addrSpec")) {
+        ok = Envolo::HeaderParsing::parseAddrSpec(scursor, send, addr, false);
+    } else if (function == QLatin1String("angleAddr")) {
+        ok = Envolo::HeaderParsing::parseAngleAddr(scursor, send, addr, false);
+    } else if (function == QLatin1String("phrase")) {
+        ok = Envolo::HeaderParsing::parsePhrase(scursor, send, text, false);
+    } else if (function == QLatin1String("dotAtom")) {
+        ok = Envolo::HeaderParsing::parseDotAtom(scursor, send, bytes, false);
+    } else if (function == QLatin1String("addressList")) {
+        QVector<Envolo::Types::Address> list;
+        ok = Envolo::HeaderParsing::parseAddressList(scursor, send, list, false);
+    } else {
+        ParameterMap map;
+        ok = Envolo::HeaderParsing::parseParameterList(scursor, send, map, false);
+    }
+    QLoggingCategory::setFilterRules(QStringLiteral("envolo.debug=true"));
+    QVERIFY(!ok);
+    QCOMPARE(::rest(scursor, send), rest);
 }
 
 QTEST_GUILESS_MAIN(HeaderParsingTest)

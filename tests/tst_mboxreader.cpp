@@ -17,6 +17,7 @@ private Q_SLOTS:
     void read_data();
     void read();
     void missingFile();
+    void deviceIsNoFile();
     void closeEndsReading();
 };
 
@@ -143,6 +144,17 @@ void tst_MboxReader::missingFile()
     QVERIFY(!reader.open(QStringLiteral("/nonexistent/box.mbox")));
     QCOMPARE(reader.error(), MboxReader::OpenError);
     QVERIFY(!reader.errorString().isEmpty());
+    QVERIFY(!reader.readNext());
+}
+
+void tst_MboxReader::deviceIsNoFile()
+{
+    // A device cannot be mapped; it must not pass for an empty mailbox.
+    if (!QFile::exists(QStringLiteral("/dev/zero")))
+        QSKIP("no /dev/zero here");
+    MboxReader reader;
+    QVERIFY(!reader.open(QStringLiteral("/dev/zero")));
+    QCOMPARE(reader.error(), MboxReader::OpenError);
     QVERIFY(!reader.readNext());
 }
 

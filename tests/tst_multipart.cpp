@@ -16,6 +16,8 @@ private Q_SLOTS:
     void splitter_data();
     void splitter();
     void partsBecomeChildren();
+    void partsCutAsRead_data();
+    void partsCutAsRead();
     void categories_data();
     void categories();
     void childrenInheritFrozen();
@@ -170,6 +172,36 @@ void tst_Multipart::partsBecomeChildren()
     // Parts without a Content-Type are plain text.
     QCOMPARE(children.at(1)->contentType(false)->mimeType(), QByteArray("text/plain"));
     QCOMPARE(children.at(1)->contentType(false)->charset(), QByteArray("us-ascii"));
+}
+
+// Each part's head and body whichever part is the largest, on a body of its own or shared.
+void tst_Multipart::partsCutAsRead_data()
+{
+    QTest::addColumn<QByteArray>("parts");
+    QTest::addColumn<QByteArrayList>("cut"); // head|body of each child
+    const QByteArray first = "--b\nA: 1\n\nlonglonglong\n--b\nB: 2\n\nx\n--b--\n";
+    const QByteArrayList firstCut { "A: 1\n|longlonglong", "B: 2\n|x" };
+    const QByteArray last = "--b\n\ny\n--b\nC: 3\n\nlonglonglong\n--b--\n";
+    const QByteArrayList lastCut { "|y", "C: 3\n|longlonglong" };
+    const QByteArray middle = "--b\nD: 4\n--b\nE: 5\n\n\nlonglonglong\n--b\n\n\nz\n--b\n\n--b--\n";
+    const QByteArrayList middleCut { "D: 4|", "E: 5\n|\n\nlonglonglong", "|\n\nz", "|" };
+    QTest::newRow("largest-first") << first << firstCut;
+    QTest::newRow("largest-last") << last << lastCut;
+    QTest::newRow("largest-between-odd-parts") << middle << middleCut;
+}
+
+void tst_Multipart::partsCutAsRead()
+{
+    QFETCH(QByteArray, parts);
+    QFETCH(QByteArrayList, cut);
+    const QByteArray raw = "Content-Type: multipart/mixed; boundary=b\n\n" + parts;
+    for (const bool frozen : { false, true }) {
+        auto node = parsed(raw, frozen);
+        QByteArrayList seen;
+        for (Content *child : node->contents())
+            seen.append(child->head() + '|' + child->body());
+        QCOMPARE(seen, cut);
+    }
 }
 
 void tst_Multipart::categories_data()

@@ -13,6 +13,7 @@
 #include <QSet>
 #include <QTest>
 
+#include <atomic>
 #include <functional>
 #include <thread>
 #include <vector>
@@ -23,6 +24,8 @@ class tst_Threads : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
+    // First: it checks what the first use of dates in a process does.
+    void firstDatesOfTheProcessOnEightThreads();
     void corpusOnEightThreadsMatchesOneThread();
     void charsetNamesAreOneCopyAcrossThreads_data();
     void charsetNamesAreOneCopyAcrossThreads();
@@ -86,6 +89,24 @@ QByteArray workOn(const QByteArray &raw)
 }
 
 } // namespace
+
+void tst_Threads::firstDatesOfTheProcessOnEightThreads()
+{
+    // The obsolete "dd/MM/yy" form is read by QDateTime::fromString(), whose calendar Qt sets
+    // up on first use.
+    std::vector<QDateTime> read(threadCount);
+    std::atomic<int> waiting { threadCount };
+    onThreads([&](int t) {
+        --waiting;
+        while (waiting > 0)
+            std::this_thread::yield();
+        Envolo::Headers::Date date;
+        date.from7BitString("01/07/96 15:55:20");
+        read[t] = date.dateTime();
+    });
+    for (const QDateTime &dateTime : read)
+        QCOMPARE(dateTime, QDateTime(QDate(2096, 7, 1), QTime(15, 55, 20)));
+}
 
 void tst_Threads::corpusOnEightThreadsMatchesOneThread()
 {

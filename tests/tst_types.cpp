@@ -36,8 +36,8 @@ class TypesTest : public QObject
 
 private Q_SLOTS:
     void initTestCase();
-    void bareAddressText_data();
-    void bareAddressText();
+    void addrSpecText_data();
+    void addrSpecText();
     void prettyAddress_data();
     void prettyAddress();
     void headerForm_data();
@@ -61,7 +61,7 @@ void TypesTest::initTestCase()
     QLoggingCategory::setFilterRules(QStringLiteral("envolo.debug=true"));
 }
 
-void TypesTest::bareAddressText_data()
+void TypesTest::addrSpecText_data()
 {
     QTest::addColumn<QString>("local");
     QTest::addColumn<QString>("domain");
@@ -148,7 +148,7 @@ void TypesTest::bareAddressText_data()
                                          << "a@XN--bcher-kva.de";
 }
 
-void TypesTest::bareAddressText()
+void TypesTest::addrSpecText()
 {
     QFETCH(QString, local);
     QFETCH(QString, domain);
@@ -342,6 +342,9 @@ void TypesTest::lists_data()
     QTest::newRow("group-flattened")
         << QByteArray("a@x, Team: b@y, c@z;") << QStringList { "a@x", "b@y", "c@z" };
     QTest::newRow("bad-element-skipped") << QByteArray("a@x, @@@") << QStringList { "a@x" };
+    QTest::newRow("bad-element-between-good")
+        << QByteArray("x@example.com, Broken (c, d) \"e, f\" <g, h>, y@example.com")
+        << QStringList { "x@example.com", "y@example.com" };
     QTest::newRow("failure-gives-none") << QByteArray("Broken, @@@") << QStringList();
     QTest::newRow("empty") << QByteArray("") << QStringList();
     QTest::newRow("names") << QByteArray("\"Smith, J\" <j@x>, k@y (K)")

@@ -26,13 +26,6 @@ bool isAt(const char *scursor, const char *const send, char c)
     return scursor != send && *scursor == c;
 }
 
-// White space without comments: the blanks and line ends a comment-name may follow.
-void skipWhiteSpace(const char *&scursor, const char *const send)
-{
-    while (scursor != send && isWhiteSpace(*scursor))
-        ++scursor;
-}
-
 // A name written as "\"John\"" inside a comment loses its one pair of enclosing quotes.
 void stripEnclosingQuotes(QString &name)
 {
@@ -44,8 +37,8 @@ void stripEnclosingQuotes(QString &name)
 
 // One comment right behind the address (white space allowed before it) as the display name;
 // false when a comment is there but not closed.
-bool parseTrailingComment(const char *&scursor, const char *const send, QString &name, bool crlf,
-                          ReadMemo &memo)
+bool readTrailingComment(
+    const char *&scursor, const char *const send, QString &name, bool crlf, ReadMemo &memo)
 {
     skipWhiteSpace(scursor, send);
     if (!isAt(scursor, send, '('))
@@ -55,8 +48,8 @@ bool parseTrailingComment(const char *&scursor, const char *const send, QString 
 }
 
 // The rest of a domain literal behind its "["; a nested "[" is kept as text.
-bool parseDomainLiteral(const char *&scursor, const char *const send, QString &result, bool crlf,
-                        ReadMemo &memo)
+bool readDomainLiteral(
+    const char *&scursor, const char *const send, QString &result, bool crlf, ReadMemo &memo)
 {
     QString text;
     for (;;) {
@@ -74,7 +67,7 @@ bool parseDomainLiteral(const char *&scursor, const char *const send, QString &r
 }
 
 // A quoted word of a local part, behind its opening quote, appended to @p local.
-bool parseQuotedLocalWord(
+bool readQuotedLocalWord(
     const char *&scursor, const char *const send, QString &local, bool crlf, ReadMemo &memo)
 {
     QString text;
@@ -117,7 +110,7 @@ bool readDomain(const char *&scursor, const char *const send, QString &result, b
         return false;
     if (*scursor == '[') {
         ++scursor;
-        return parseDomainLiteral(scursor, send, result, crlf, memo);
+        return readDomainLiteral(scursor, send, result, crlf, memo);
     }
     QPair<const char *, int> dotAtom;
     if (!readDotAtomRange(scursor, send, dotAtom, crlf))
@@ -202,10 +195,11 @@ private:
     const char *runEnd = nullptr;
 };
 
-bool readBareAddress(const char *&scursor, const char *const send, Types::AddrSpec &result,
-                  bool crlf, ReadMemo &memo)
+// The atoms, quoted words and dots before the "@" of an address, comments and blanks between
+// them allowed, appended to @p local; true with the cursor on the "@".
+bool readLocalPart(
+    const char *&scursor, const char *const send, QString &local, bool crlf, ReadMemo &memo)
 {
-    QString local;
     LocalPartRun run;
     while (!atEnd(scursor, send)) {
         skipCFWS(scursor, send, crlf, memo);
@@ -217,13 +211,7 @@ bool readBareAddress(const char *&scursor, const char *const send, Types::AddrSp
             continue;
         }
         if (*scursor == '@') {
-            ++scursor;
-            QString domain;
-            if (!readDomain(scursor, send, domain, crlf, memo))
-                return false;
             run.flush(local);
-            result.localPart = std::move(local);
-            result.domain = std::move(domain);
             return true;
         }
         if (*scursor != '"') {
@@ -235,10 +223,25 @@ bool readBareAddress(const char *&scursor, const char *const send, Types::AddrSp
         }
         run.flush(local);
         ++scursor;
-        if (!parseQuotedLocalWord(scursor, send, local, crlf, memo))
+        if (!readQuotedLocalWord(scursor, send, local, crlf, memo))
             return false;
     }
     return false;
+}
+
+bool readAddrSpec(const char *&scursor, const char *const send, Types::AddrSpec &result, bool crlf,
+    ReadMemo &memo)
+{
+    QString local;
+    if (!readLocalPart(scursor, send, local, crlf, memo))
+        return false;
+    ++scursor;
+    QString domain;
+    if (!readDomain(scursor, send, domain, crlf, memo))
+        return false;
+    result.localPart = std::move(local);
+    result.domain = std::move(domain);
+    return true;
 }
 
 bool readMailbox(const char *&scursor, const char *const send, Types::Mailbox &result,
@@ -251,10 +254,10 @@ bool readMailbox(const char *&scursor, const char *const send, Types::Mailbox &r
 
     // A bare address, optionally followed by "(Name)".
     Types::AddrSpec addr;
-    if (readBareAddress(scursor, send, addr, crlf, memo)) {
+    if (readAddrSpec(scursor, send, addr, crlf, memo)) {
         result.setAddress(addr);
         QString name;
-        if (!parseTrailingComment(scursor, send, name, crlf, memo))
+        if (!readTrailingComment(scursor, send, name, crlf, memo))
             return false;
         stripEnclosingQuotes(name);
         result.setName(name);
@@ -275,7 +278,7 @@ bool readMailbox(const char *&scursor, const char *const send, Types::Mailbox &r
     }
     if (!readAngleAddr(scursor, send, addr, crlf, memo))
         return false;
-    if (!hasPhrase && !parseTrailingComment(scursor, send, name, crlf, memo))
+    if (!hasPhrase && !readTrailingComment(scursor, send, name, crlf, memo))
         return false;
     stripEnclosingQuotes(name);
     result.setName(name);
@@ -333,16 +336,7 @@ bool readGroup(const char *&scursor, const char *const send, Types::Address &res
     if (atEnd(scursor, send))
         return false;
 
-    for (;;) {
-        skipCFWS(scursor, send, crlf, memo);
-        if (atEnd(scursor, send))
-            return false;
-        if (*scursor == ',') {
-            ++scursor;
-            if (atEnd(scursor, send))
-                return false;
-            continue;
-        }
+    while (skipListSeparators(scursor, send, ",", crlf, memo)) {
         if (*scursor == ';') {
             ++scursor;
             return true;
@@ -356,16 +350,8 @@ bool readGroup(const char *&scursor, const char *const send, Types::Address &res
             continue;
         }
         result.mailboxes.append(mailbox);
-        skipCFWS(scursor, send, crlf, memo);
-        if (atEnd(scursor, send))
-            return false;
-        if (*scursor == ';') {
-            ++scursor;
-            return true;
-        }
-        if (*scursor == ',')
-            ++scursor;
     }
+    return false;
 }
 
 bool readAddress(const char *&scursor, const char *const send, Types::Address &result,
@@ -399,16 +385,8 @@ bool readAddressList(const char *&scursor, const char *const send,
 {
     const int before = result.size();
     bool skipped = false;
-    while (!atEnd(scursor, send)) {
-        // Empty elements and ";" as a separator are tolerated.
-        skipCFWS(scursor, send, crlf, memo);
-        while (isAt(scursor, send, ',') || isAt(scursor, send, ';')) {
-            ++scursor;
-            skipCFWS(scursor, send, crlf, memo);
-        }
-        if (atEnd(scursor, send))
-            break;
-
+    // Empty elements and ";" as a separator are tolerated.
+    while (skipListSeparators(scursor, send, ",;", crlf, memo)) {
         const char *const start = scursor;
         Types::Address address;
         if (!readAddress(scursor, send, address, crlf, memo)) {
@@ -418,11 +396,6 @@ bool readAddressList(const char *&scursor, const char *const send,
             continue;
         }
         result.append(std::move(address));
-        skipCFWS(scursor, send, crlf, memo);
-        if (atEnd(scursor, send))
-            break;
-        if (*scursor == ',')
-            ++scursor;
     }
     return !skipped || result.size() > before;
 }
@@ -447,7 +420,7 @@ bool readAngleAddr(const char *&scursor, const char *const send, Types::AddrSpec
             return false;
     }
     Types::AddrSpec addr;
-    if (!readBareAddress(scursor, send, addr, crlf, memo))
+    if (!readAddrSpec(scursor, send, addr, crlf, memo))
         return false;
     skipCFWS(scursor, send, crlf, memo);
     if (!isAt(scursor, send, '>'))
@@ -473,7 +446,7 @@ bool parseObsRoute(
 bool parseAddrSpec(const char *&scursor, const char *const send, Types::AddrSpec &result, bool crlf)
 {
     ReadMemo memo;
-    return readBareAddress(scursor, send, result, crlf, memo);
+    return readAddrSpec(scursor, send, result, crlf, memo);
 }
 
 bool parseAngleAddr(

@@ -2,8 +2,10 @@
 // Dates and times of mail headers, with the obsolete forms real mail still carries.
 #include <envolo/headerparsing.h>
 
+#include "charclasses_p.h"
 #include "envolo_debug.h"
 
+#include <QCalendar>
 #include <QDate>
 #include <QTime>
 
@@ -13,6 +15,12 @@
 namespace {
 
 using namespace Envolo::HeaderParsing;
+using Envolo::isDigit;
+
+// Qt 5 registers its calendars on first use without a lock, and QDateTime::fromString() and
+// QLocale's date forms need them: a first use on several threads at once yields invalid dates
+// and empty strings. Made once here, as the library loads, before any thread can parse.
+const QCalendar gregorianCalendar;
 
 const char *const dayNames[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
 const char *const monthNames[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
@@ -39,11 +47,6 @@ const TimeZone timeZones[] = {
     {"V", 9 * hour},      {"W", 10 * hour},    {"X", 11 * hour},     {"Y", 12 * hour},
 };
 
-bool isDigit(char c)
-{
-    return c >= '0' && c <= '9';
-}
-
 bool eatChar(const char *&scursor, const char *const send, char c)
 {
     if (scursor == send || *scursor != c)
@@ -55,7 +58,7 @@ bool eatChar(const char *&scursor, const char *const send, char c)
 // The index of the three-letter name at the cursor in @p names, or -1; the cursor then
 // stands behind it.
 template<size_t N>
-int eatName(const char *&scursor, const char *const send, const char *const (&names)[N])
+int readName(const char *&scursor, const char *const send, const char *const (&names)[N])
 {
     if (send - scursor < 3)
         return -1;
@@ -151,7 +154,7 @@ int adjustedYear(int year)
 // False when the input ends behind the name.
 bool skipDayOfWeek(const char *&scursor, const char *const send, bool crlf)
 {
-    if (eatName(scursor, send, dayNames) < 0)
+    if (readName(scursor, send, dayNames) < 0)
         return true;
     Envolo::HeaderParsing::eatCFWS(scursor, send, crlf);
     if (scursor == send)
@@ -168,7 +171,7 @@ bool parseDayAndMonth(const char *&scursor, const char *const send, int &day, in
 {
     month = -1;
     if (scursor != send && !isDigit(*scursor)) {
-        month = eatName(scursor, send, monthNames);
+        month = readName(scursor, send, monthNames);
         if (month >= 0)
             Envolo::HeaderParsing::eatCFWS(scursor, send, crlf);
     }
@@ -183,7 +186,7 @@ bool parseDayAndMonth(const char *&scursor, const char *const send, int &day, in
     eatChar(scursor, send, ',');
 
     if (month < 0) {
-        month = eatName(scursor, send, monthNames);
+        month = readName(scursor, send, monthNames);
         if (month < 0)
             return false;
     }

@@ -3,6 +3,7 @@
 #include <envolo/headerparsing.h>
 
 #include "charsets_p.h"
+#include "decoding_p.h"
 #include "envolo_debug.h"
 #include "grammar_p.h"
 
@@ -11,6 +12,7 @@
 #include <QTextCodec>
 
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -83,19 +85,13 @@ QTextCodec *wordTextCodec(const QByteArray &charset, const QByteArray &defaultCS
 QByteArray decodeWordText(const Tessara::Codec *codec, const char *textStart,
                           const char *const textEnd)
 {
-    const int textLength = int(textEnd - textStart);
-    QByteArray buffer(codec->maxDecodedSizeFor(textLength, Tessara::Codec::NewlineLF), '\0');
-    char *dcursor = buffer.data();
-    const char *const dend = dcursor + buffer.size();
-    Tessara::Decoder *decoder = codec->createDecoder(Tessara::Codec::NewlineLF);
-    if (!decoder->decode(textStart, textEnd, dcursor, dend)) {
+    Envolo::DecodedBytes decoded = Envolo::decodeWhole(codec, textStart, textEnd);
+    if (!decoded.complete) {
         qCDebug(ENVOLO_LOG) << "Tokenizer Warning:" << codec->name()
-                            << "codec lies about its maxDecodedSizeFor(" << textLength
+                            << "codec lies about its maxDecodedSizeFor(" << int(textEnd - textStart)
                             << ")\nresult may be truncated";
     }
-    delete decoder;
-    buffer.truncate(int(dcursor - buffer.constData()));
-    return buffer;
+    return std::move(decoded.bytes);
 }
 
 } // namespace

@@ -50,6 +50,9 @@ struct ReadMemo {
     }
 };
 
+// The readers below are the public parse…() functions over a shared memo: each returns and
+// leaves the cursor as its public form states.
+
 /// With @p insideQuotes, a word read by a tracked quoted read (see ReadMemo::doomed).
 bool readEncodedWord(const char *&scursor, const char *const send, QString &result,
                      QByteArray &language, QByteArray &usedCS, const QByteArray &defaultCS,
@@ -59,6 +62,23 @@ bool readGenericQuotedString(const char *&scursor, const char *const send, QStri
 bool readComment(const char *&scursor, const char *const send, QString &result, bool crlf,
                  bool save, ReadMemo &memo);
 void skipCFWS(const char *&scursor, const char *const send, bool crlf, ReadMemo &memo);
+/// Moves the cursor over the empty elements between two list elements: comments, white space
+/// and the bytes of @p separators in any number and order. False when that reaches the end.
+inline bool skipListSeparators(
+    const char *&scursor, const char *const send, const char *separators, bool crlf, ReadMemo &memo)
+{
+    for (;;) {
+        skipCFWS(scursor, send, crlf, memo);
+        if (scursor == send)
+            return false;
+        const char *separator = separators;
+        while (*separator && *separator != *scursor)
+            ++separator;
+        if (!*separator)
+            return true;
+        ++scursor;
+    }
+}
 /// parseDotAtom() that hands back the range of the dot-atom in the input instead of a copy.
 bool readDotAtomRange(
     const char *&scursor, const char *const send, QPair<const char *, int> &result, bool crlf);

@@ -4,6 +4,7 @@
 #include <envolo/headers.h>
 #include <envolo/util.h>
 
+#include "charclasses_p.h"
 #include "parsers/bytescan_p.h"
 #include "headerparsing_p.h"
 #include "headers_p.h"
@@ -14,11 +15,6 @@ namespace Envolo {
 namespace HeaderParsing {
 
 namespace {
-
-bool isBlank(char c)
-{
-    return c == ' ' || c == '\t';
-}
 
 // Whether the line at @p start begins a header field: a name without blanks, followed by
 // a colon, with blanks before it allowed (the obsolete "Name : value").
@@ -35,7 +31,7 @@ bool beginsField(const QByteArray &head, int start)
 
 // Lines read the old way, by the next colon wherever it stands: an mbox "From " line at the
 // top, and a first line that begins with a blank.
-bool readByNextColon(const QByteArray &head, int start)
+bool readsByNextColon(const QByteArray &head, int start)
 {
     return start == 0 && (head.startsWith("From ") || (!head.isEmpty() && isBlank(head.at(0))));
 }
@@ -59,33 +55,39 @@ int emptyLineAfter(const QByteArray &src)
 
 } // namespace
 
+HeadBodySplit splitHeadAndBody(const QByteArray &src)
+{
+    if (src.startsWith('\n')) {
+        // As behind a head: a body that begins with an empty line keeps one LF more, so that
+        // it keeps that line once a head is written in front of it.
+        return { 0, src.startsWith("\n\n") ? 0 : 1 };
+    }
+    const int pos = emptyLineAfter(src);
+    if (pos < 0)
+        return { src.size(), src.size() };
+    // The LF before a leading empty line of the body is kept, as above.
+    const bool bodyStartsEmpty = pos + 2 < src.size() && src.at(pos + 2) == '\n';
+    return { pos + 1, bodyStartsEmpty ? pos + 1 : pos + 2 };
+}
+
 void extractHeaderAndBody(const QByteArray &input, QByteArray &head, QByteArray &body)
 {
     const QByteArray src = input; // input may be head or body itself
     head.clear();
     body.clear();
-    if (src.startsWith('\n')) {
-        body = src.mid(1);
-        // As behind a head: a body that begins with an empty line keeps one LF more, so that
-        // it keeps that line once a head is written in front of it.
-        if (body.startsWith('\n'))
-            body.prepend('\n');
-        return;
-    }
-    const int pos = emptyLineAfter(src);
-    if (pos < 0) {
+    const HeadBodySplit split = splitHeadAndBody(src);
+    if (split.bodyStart == src.size() && split.headEnd == src.size()) {
         head = src;
         return;
     }
-    head = src.left(pos + 1);
-    body = src.mid(pos + 2);
-    if (body.startsWith('\n'))
-        body.prepend('\n');
+    if (split.headEnd > 0)
+        head = src.left(split.headEnd);
+    body = src.mid(split.bodyStart);
 }
 
 Headers::Base *parseNextHeader(const QByteArray &head, int start, int &end)
 {
-    if (start < 0 || (!readByNextColon(head, start) && !beginsField(head, start)))
+    if (start < 0 || (!readsByNextColon(head, start) && !beginsField(head, start)))
         return nullptr;
     const int colon = indexOfByte(head, ':', start);
     if (colon < 0)

@@ -22,12 +22,6 @@ void warnPrematureEnd()
     qCDebug(ENVOLO_LOG) << "Tokenizer Warning:" << "Premature end of GenericQuotedString";
 }
 
-void skipWhiteSpace(const char *&scursor, const char *const send)
-{
-    while (scursor != send && Envolo::isWhiteSpace(*scursor))
-        ++scursor;
-}
-
 // Records the position of a quoted-string read; true when an earlier read that ran into the
 // end already passed here, so this one will too.
 bool joinsFailedRead(Envolo::HeaderParsing::ReadMemo &memo, const char *scursor,

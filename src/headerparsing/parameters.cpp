@@ -5,6 +5,7 @@
 #include <envolo/headerparsing.h>
 
 #include "charsets_p.h"
+#include "decoding_p.h"
 #include "envolo_debug.h"
 #include "grammar_p.h"
 
@@ -167,24 +168,13 @@ bool readRawParameters(const char *&scursor, const char *const send, RawList &ra
     bool damaged = false;
     ReadMemo memo;
     memo.trackQuotedStrings = true;
-    while (scursor != send) {
-        skipCFWS(scursor, send, crlf, memo);
-        while (scursor != send && *scursor == ';') {
-            ++scursor;
-            skipCFWS(scursor, send, crlf, memo);
-        }
-        if (scursor == send)
-            break;
-
+    // A missing ";" between two parameters is tolerated.
+    while (skipListSeparators(scursor, send, ";", crlf, memo)) {
         QString name;
         RawParameterValue value;
         switch (readParameter(scursor, send, name, value, crlf, memo)) {
         case ReadOutcome::Read:
             raw.push_back({ name, value });
-            skipCFWS(scursor, send, crlf, memo);
-            // A missing ";" between two parameters is tolerated.
-            if (scursor != send && *scursor == ';')
-                ++scursor;
             break;
         case ReadOutcome::NoName:
             damaged = true;
@@ -255,19 +245,14 @@ void decodeExtendedSection(const QPair<const char *, int> &bytes, bool continuat
     }
 
     const Tessara::Codec *codec = state.rfc2231Codec;
-    QByteArray buffer(codec->maxDecodedSizeFor(length, Tessara::Codec::NewlineLF), '\0');
-    char *dcursor = buffer.data();
-    const char *const dend = dcursor + buffer.size();
-    Tessara::Decoder *decoder = codec->createDecoder(Tessara::Codec::NewlineLF);
-    const char *input = textStart;
-    if (!decoder->decode(input, textEnd, dcursor, dend)) {
+    const Envolo::DecodedBytes decoded = Envolo::decodeWhole(codec, textStart, textEnd);
+    if (!decoded.complete) {
         qCDebug(ENVOLO_LOG) << "Tokenizer Warning:" << codec->name()
                             << "codec lies about its maxDecodedSizeFor()" << "\n"
                             << "result may be truncated";
     }
-    state.pendingBytes.append(buffer.constData(), int(dcursor - buffer.constData()));
+    state.pendingBytes.append(decoded.bytes);
     state.pendingEnds.append(state.pendingBytes.size());
-    delete decoder;
 }
 
 // Names are tokens, ASCII only: their first eight characters, most significant first, order

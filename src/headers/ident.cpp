@@ -18,34 +18,6 @@ namespace {
 // One memo serves a whole list read, so that a comment or quoted string that cannot end is
 // not read to the end again for every identifier.
 
-// Skips comments, white space and empty elements between identifiers; false at the end.
-bool skipSeparators(const char *&scursor, const char *const send, bool crlf,
-                    HeaderParsing::ReadMemo &memo)
-{
-    for (;;) {
-        HeaderParsing::skipCFWS(scursor, send, crlf, memo);
-        if (scursor == send)
-            return false;
-        if (*scursor != ',')
-            return true;
-        ++scursor;
-        if (scursor == send)
-            return false;
-    }
-}
-
-// Behind one identifier: comments and white space, then at most one comma; false at the end.
-bool skipAfterIdentifier(const char *&scursor, const char *const send, bool crlf,
-                         HeaderParsing::ReadMemo &memo)
-{
-    HeaderParsing::skipCFWS(scursor, send, crlf, memo);
-    if (scursor == send)
-        return false;
-    if (*scursor == ',')
-        ++scursor;
-    return true;
-}
-
 // "<" dot-atom ">": the relaxed Content-ID form without "@".
 bool parseDotAtomIdent(const char *&scursor, const char *const send, Types::AddrSpec &result,
                        bool crlf, HeaderParsing::ReadMemo &memo)
@@ -75,15 +47,11 @@ bool readIdentList(const char *&scursor, const char *const send, bool crlf,
                    QVector<Types::AddrSpec> &list, ReadIdent readIdent)
 {
     HeaderParsing::ReadMemo memo;
-    while (scursor != send) {
-        if (!skipSeparators(scursor, send, crlf, memo))
-            return true;
+    while (HeaderParsing::skipListSeparators(scursor, send, ",", crlf, memo)) {
         Types::AddrSpec addr;
         if (!readIdent(scursor, send, addr, crlf, memo))
             return false;
         list.append(addr);
-        if (!skipAfterIdentifier(scursor, send, crlf, memo))
-            return true;
     }
     return true;
 }
@@ -122,7 +90,7 @@ QByteArray Ident::as7BitString(bool withName) const
             continue;
         // One piece at a time: a built-up sum would reserve exactly and grow quadratically.
         result += '<';
-        result += Types::bareAddressBytes(id);
+        result += Types::addrSpecBytes(id);
         result += "> ";
     }
     if (!result.isEmpty())

@@ -19,6 +19,7 @@
 namespace {
 
 using namespace Envolo::Headers;
+using Envolo::holdsLineBreak;
 
 // Bytes that an extended value writes as "%XX": every byte that is no attribute character
 // (a token character other than "*", "'" and "%"), and the full stop, which file names have
@@ -104,11 +105,6 @@ QByteArray writtenName(const QString &key)
     if (name.isEmpty() || name.endsWith('*') || numbered)
         name += "*0";
     return name;
-}
-
-bool holdsLineBreak(const QString &value)
-{
-    return value.contains(QLatin1Char('\n')) || value.contains(QLatin1Char('\r'));
 }
 
 // Whether @p value reads back unchanged as the bytes of a token.

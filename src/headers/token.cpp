@@ -159,26 +159,12 @@ bool PhraseList::parse(const char *&scursor, const char *const send, bool crlf)
     Q_D(PhraseList);
     d->phrases.clear();
     HeaderParsing::ReadMemo memo; // one for all phrases: hostile words are read only once
-    while (scursor != send) {
-        // Empty elements (",,", a leading or trailing comma) are skipped.
-        HeaderParsing::skipCFWS(scursor, send, crlf, memo);
-        if (scursor == send)
-            return true;
-        if (*scursor == ',') {
-            ++scursor;
-            continue;
-        }
-
+    // Empty elements (",,", a leading or trailing comma) are skipped.
+    while (HeaderParsing::skipListSeparators(scursor, send, ",", crlf, memo)) {
         QString phrase;
         if (!HeaderParsing::readPhrase(scursor, send, phrase, crlf, memo))
             return false;
         d->phrases.append(phrase);
-
-        HeaderParsing::skipCFWS(scursor, send, crlf, memo);
-        if (scursor == send)
-            return true;
-        if (*scursor == ',')
-            ++scursor;
     }
     return true;
 }

@@ -23,7 +23,7 @@ int MultipartSplitter::findDelimiter(int from) const
 
 bool MultipartSplitter::parse()
 {
-    partList.clear();
+    ranges.clear();
     const int length = delimiter.size();
     int pos = findDelimiter(0);
     if (pos < 0 || source.mid(pos + length, 2) == "--")
@@ -39,11 +39,11 @@ bool MultipartSplitter::parse()
         const int start = lineEnd + 1;
         const int next = findDelimiter(start);
         if (next < 0) {
-            partList.append(source.mid(start));
+            ranges.append({ start, source.size() - start });
             break;
         }
         // The LF before the delimiter belongs to the delimiter line; a CR before it stays.
-        partList.append(source.mid(start, qMax(0, next - 1 - start)));
+        ranges.append({ start, qMax(0, next - 1 - start) });
         cur = next + length;
         if (source.mid(cur, 2) == "--") {
             const int closeEnd = indexOfByte(source, '\n', cur + 2);
@@ -52,12 +52,21 @@ bool MultipartSplitter::parse()
             break;
         }
     }
-    return !partList.isEmpty();
+    return !ranges.isEmpty();
 }
 
 QVector<QByteArray> MultipartSplitter::parts() const
 {
-    return partList;
+    QVector<QByteArray> result;
+    result.reserve(ranges.size());
+    for (const PartRange &range : ranges)
+        result.append(source.mid(range.start, range.length));
+    return result;
+}
+
+QVector<MultipartSplitter::PartRange> MultipartSplitter::partRanges() const
+{
+    return ranges;
 }
 
 QByteArray MultipartSplitter::preamble() const

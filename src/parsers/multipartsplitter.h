@@ -27,6 +27,13 @@ public:
 
     /// The raw bytes of each part, without the LF that precedes the next delimiter line.
     QVector<QByteArray> parts() const;
+    /// Where each of parts() stands in the source.
+    struct PartRange
+    {
+        int start;
+        int length;
+    };
+    QVector<PartRange> partRanges() const;
     /// The text before the first delimiter line, without the LF that ends it.
     QByteArray preamble() const;
     /// The text after the line of the closing delimiter.
@@ -39,7 +46,7 @@ private:
     QByteArray delimiter;
     QByteArray preambleBytes;
     QByteArray epilogueBytes;
-    QVector<QByteArray> partList;
+    QVector<PartRange> ranges;
 };
 
 } // namespace Parser

@@ -2,6 +2,7 @@
 #include "parsers/nonmimeparser.h"
 
 #include "bytescan_p.h"
+#include "charclasses_p.h"
 
 #include "tessara/codecs_p.h"
 
@@ -14,18 +15,8 @@
 
 namespace {
 
-bool isDigit(char c)
-{
-    return c >= '0' && c <= '9';
-}
-
-// Whether @p source holds @p literal at @p pos.
-bool hasAt(const QByteArray &source, int pos, const char *literal)
-{
-    const int length = int(std::strlen(literal));
-    return pos >= 0 && pos <= source.size() - length
-        && std::memcmp(source.constData() + pos, literal, size_t(length)) == 0;
-}
+using Envolo::hasAt;
+using Envolo::isDigit;
 
 // The first "begin", blank, three digits at or after @p from; -1 when there is none.
 // @p anyBegin tells whether "begin " stands anywhere from @p from on.

@@ -538,6 +538,12 @@ void TestTool::scan()
         runTool({ QStringLiteral("scan"), relativeMaildir }).out.startsWith("messages:    2\n"));
     QVERIFY(runTool({ QStringLiteral("scan"), QStringLiteral("-") }, "Subject: x\n\ny\n")
                 .out.startsWith("messages:    1\n"));
+    // A pipe named by its path, as a shell's <(...) gives it, is an mbox as well.
+    if (QFile::exists(QStringLiteral("/dev/stdin"))) {
+        QVERIFY(runTool({ QStringLiteral("scan"), QStringLiteral("/dev/stdin") },
+            "From a\nSubject: x\n\ny\n\nFrom b\nSubject: z\n\ny\n")
+                    .out.startsWith("messages:    2\n"));
+    }
 }
 
 namespace {

@@ -78,8 +78,9 @@ bool readStart(const QString &path, QByteArray *data, bool *whole, QString *erro
         *whole = true;
         return EnvoloTool::readFileOrStdin(path, data, error); // for its error text
     }
-    *data = file.read(64 * 1024);
-    *whole = file.atEnd();
+    // A pipe (a path like /dev/stdin or <(...)) cannot be read twice: read it whole now.
+    *data = file.isSequential() ? file.readAll() : file.read(64 * 1024);
+    *whole = file.isSequential() || file.atEnd();
     return true;
 }
 
@@ -230,7 +231,8 @@ void forEachMessage(const QStringList &files, const QStringList &fromDirectories
     for (const QString &path : files) {
         QByteArray data;
         QString error;
-        // An mbox file is mapped and read message by message, never loaded whole.
+        // An mbox file is mapped and read message by message, never loaded whole, unless its
+        // first read already took all of it.
         const bool fromStdin = path == QLatin1String("-");
         bool whole = fromStdin;
         if (!(fromStdin ? readFileOrStdin(path, &data, &error)
@@ -240,7 +242,7 @@ void forEachMessage(const QStringList &files, const QStringList &fromDirectories
         }
         const QString where = fromStdin ? QStringLiteral("standard input") : path;
         if (looksLikeMbox(data)) {
-            visitMbox(path, where, fromStdin ? data : QByteArray(), visit, report);
+            visitMbox(path, where, whole ? data : QByteArray(), visit, report);
             continue;
         }
         if (guarded.contains(path) && !looksLikeMessage(data)) {
