@@ -73,7 +73,14 @@ bool Base::isMimeHeader() const
 
 QByteArray Base::typeIntro() const
 {
-    return QByteArray(type()) + ": ";
+    const char *const name = type();
+    const int length = int(qstrlen(name));
+    QByteArray intro;
+    // Room for a value of the usual length as well: the writers append it at once.
+    intro.reserve(length + 2 + 96);
+    intro.append(name, length);
+    intro.append(": ", 2);
+    return intro;
 }
 
 namespace Generics {
