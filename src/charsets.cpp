@@ -203,6 +203,15 @@ bool isEightBitUtf8(const char *data, int size)
     const uchar *const end = p + size;
     bool eightBit = false;
     while (p != end) {
+        // US-ASCII eight bytes at a time: header text is mostly nothing else.
+        if (end - p >= 8) {
+            quint64 word;
+            std::memcpy(&word, p, sizeof word);
+            if ((word & 0x8080808080808080ULL) == 0) {
+                p += 8;
+                continue;
+            }
+        }
         if (*p < 0x80) {
             ++p;
             continue;

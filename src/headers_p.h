@@ -37,6 +37,12 @@ class BasePrivate
 public:
     virtual ~BasePrivate() = default;
     QByteArray rfc2047Charset;
+
+    /// The text a Structured header keeps as read; null for the record of any other header.
+    /// A virtual call here spares the head writer a dynamic_cast per header.
+    virtual const QByteArray *structuredTextAsRead() const { return nullptr; }
+    /// The record of @p header.
+    static const BasePrivate *recordOf(const Base *header) { return header->d_ptr; }
 };
 
 /// Each level frees the record as its own type; the levels above then see null.
@@ -56,6 +62,8 @@ public:
     /// not lose a field it could not read, so the text is written back while the header stays
     /// empty. clear() drops it.
     QByteArray textAsRead;
+
+    const QByteArray *structuredTextAsRead() const override { return &textAsRead; }
 
     /// The text @p header was read from and writes back as it is empty; null for a header that
     /// is not empty, keeps no such text, or is no Structured one.

@@ -138,23 +138,44 @@ QString addrSpecText(const AddrSpec &addr, bool pretty)
 
 } // namespace
 
+// Appends text as its bytes when every character of it can stand in a dot-atom; else leaves
+// out as it was and answers false.
+bool appendDotAtomText(QByteArray &out, const QString &text)
+{
+    const int at = out.size();
+    out.resize(at + text.size());
+    char *dest = out.data() + at;
+    for (const QChar c : text) {
+        if (!isDotAtomChar(c)) {
+            out.resize(at);
+            return false;
+        }
+        *dest++ = char(c.unicode());
+    }
+    return true;
+}
+
+void appendAddrSpec(QByteArray &out, const AddrSpec &addr)
+{
+    if (addr.isEmpty())
+        return;
+    // Atoms and dots only, and no numeric address: written as they are, and ASCII.
+    const int at = out.size();
+    if (!endsInNumericLabel(addr.domain) && appendDotAtomText(out, addr.localPart)) {
+        if (addr.domain.isEmpty())
+            return;
+        out += '@';
+        if (appendDotAtomText(out, addr.domain))
+            return;
+        out.resize(at);
+    }
+    out += addrSpecText(addr, /*pretty=*/false).toLatin1();
+}
+
 QByteArray addrSpecBytes(const AddrSpec &addr)
 {
-    // Atoms and dots only, and no numeric address: written as they are, and ASCII.
-    const auto plain = [](const QString &text) {
-        return std::all_of(text.cbegin(), text.cend(), isDotAtomChar);
-    };
-    if (addr.isEmpty())
-        return QByteArray();
-    if (!plain(addr.localPart) || !plain(addr.domain) || endsInNumericLabel(addr.domain))
-        return addrSpecText(addr, /*pretty=*/false).toLatin1();
     QByteArray bytes;
-    bytes.reserve(addr.localPart.size() + 1 + addr.domain.size());
-    bytes += addr.localPart.toLatin1();
-    if (!addr.domain.isEmpty()) {
-        bytes += '@';
-        bytes += addr.domain.toLatin1();
-    }
+    appendAddrSpec(bytes, addr);
     return bytes;
 }
 
@@ -242,11 +263,8 @@ QString Mailbox::prettyAddress(Quoting quoting) const
 
 QByteArray Mailbox::as7BitString(const QByteArray &encCharset) const
 {
-    if (!hasName())
-        return address();
-    QByteArray result = displayNameAs7Bit(displayName, encCharset);
-    if (hasAddress())
-        result += " <" + address() + '>';
+    QByteArray result;
+    appendMailboxAs7Bit(result, *this, encCharset);
     return result;
 }
 
@@ -285,6 +303,20 @@ QString Mailbox::listToUnicodeString(const QVector<Mailbox> &mailboxes)
     for (const Mailbox &mailbox : mailboxes)
         parts << mailbox.prettyAddress(QuotingNone);
     return parts.join(QLatin1String(", "));
+}
+
+void appendMailboxAs7Bit(QByteArray &out, const Mailbox &mailbox, const QByteArray &charset)
+{
+    if (!mailbox.hasName()) {
+        appendAddrSpec(out, mailbox.addrSpec());
+        return;
+    }
+    out += displayNameAs7Bit(mailbox.name(), charset);
+    if (mailbox.hasAddress()) {
+        out += " <";
+        appendAddrSpec(out, mailbox.addrSpec());
+        out += '>';
+    }
 }
 
 QByteArray displayNameAs7Bit(const QString &name, const QByteArray &charset)

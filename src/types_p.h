@@ -20,6 +20,10 @@ ENVOLO_EXPORT QByteArray encodeBetweenSpecials(const QString &text, const QByteA
 QByteArray displayNameAs7Bit(const QString &name, const QByteArray &charset);
 /// @p addr as asString().toLatin1() gives it, without the QString between for a plain one.
 QByteArray addrSpecBytes(const AddrSpec &addr);
+/// Appends @p addr as addrSpecBytes() gives it.
+void appendAddrSpec(QByteArray &out, const AddrSpec &addr);
+/// Appends Mailbox::as7BitString(@p charset) of @p mailbox.
+void appendMailboxAs7Bit(QByteArray &out, const Mailbox &mailbox, const QByteArray &charset);
 
 } // namespace Types
 

@@ -244,6 +244,25 @@ bool readAddrSpec(const char *&scursor, const char *const send, Types::AddrSpec 
     return true;
 }
 
+// Whether an angle bracket comes before any "@", comment or quoted string from scursor on:
+// before it stand words, dots and blanks at most, which no addr-spec reads past.
+bool angleBeforeAt(const char *scursor, const char *const send)
+{
+    for (; scursor != send; ++scursor) {
+        switch (*scursor) {
+        case '<':
+            return true;
+        case '@':
+        case '(':
+        case '"':
+            return false;
+        default:
+            break;
+        }
+    }
+    return false;
+}
+
 bool readMailbox(const char *&scursor, const char *const send, Types::Mailbox &result,
                  bool crlf, ReadMemo &memo)
 {
@@ -252,9 +271,10 @@ bool readMailbox(const char *&scursor, const char *const send, Types::Mailbox &r
         return false;
     const char *const start = scursor;
 
-    // A bare address, optionally followed by "(Name)".
+    // A bare address, optionally followed by "(Name)". The common "Name <address>" is known
+    // at a glance to be none.
     Types::AddrSpec addr;
-    if (readAddrSpec(scursor, send, addr, crlf, memo)) {
+    if (!angleBeforeAt(scursor, send) && readAddrSpec(scursor, send, addr, crlf, memo)) {
         result.setAddress(addr);
         QString name;
         if (!readTrailingComment(scursor, send, name, crlf, memo))

@@ -44,10 +44,12 @@ QVector<Types::Mailbox> flatten(const QVector<Types::Address> &addresses)
 QByteArray joinHeaderForms(const QVector<Types::Mailbox> &mailboxes, const QByteArray &charset)
 {
     QByteArray result;
+    if (!mailboxes.isEmpty())
+        result.reserve(64 * mailboxes.size());
     for (const Types::Mailbox &mailbox : mailboxes) {
         if (!result.isEmpty())
             result += ", ";
-        result += mailbox.as7BitString(charset);
+        Types::appendMailboxAs7Bit(result, mailbox, charset);
     }
     return result;
 }

@@ -73,17 +73,24 @@ bool Base::isMimeHeader() const
 
 QByteArray Base::typeIntro() const
 {
-    return QByteArray(type()) + ": ";
+    const char *const name = type();
+    const int length = int(qstrlen(name));
+    QByteArray intro;
+    // Room for a value of the usual length as well: the writers append it at once.
+    intro.reserve(length + 2 + 96);
+    intro.append(name, length);
+    intro.append(": ", 2);
+    return intro;
 }
 
 namespace Generics {
 
 QByteArray StructuredPrivate::textAsReadOf(const Base *header)
 {
-    const auto *structured = dynamic_cast<const Structured *>(header);
-    if (!structured || !structured->isEmpty())
+    const QByteArray *text = BasePrivate::recordOf(header)->structuredTextAsRead();
+    if (!text || !header->isEmpty())
         return QByteArray();
-    return structured->d_func()->textAsRead;
+    return *text;
 }
 
 Structured::Structured()

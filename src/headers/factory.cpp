@@ -4,7 +4,6 @@
 
 #include "headers_p.h"
 
-#include <algorithm>
 #include <iterator>
 #include <string>
 
@@ -84,6 +83,41 @@ constexpr bool rowsSorted()
 }
 static_assert(rowsSorted(), "header factory rows must be sorted without regard to case");
 
+constexpr size_t longestName()
+{
+    size_t longest = 0;
+    for (const Row &row : rows)
+        longest = row.len > longest ? row.len : longest;
+    return longest;
+}
+
+constexpr size_t maxNameLength = longestName();
+
+// The rows by name length: those of length n are order[start[n]] to order[start[n + 1] - 1].
+// A name is compared only with the few rows as long as it.
+struct LengthIndex
+{
+    unsigned char start[maxNameLength + 2] = {};
+    unsigned char order[std::size(rows)] = {};
+};
+
+constexpr LengthIndex makeLengthIndex()
+{
+    LengthIndex index;
+    for (const Row &row : rows)
+        ++index.start[row.len + 1];
+    for (size_t n = 1; n < std::size(index.start); ++n)
+        index.start[n] = static_cast<unsigned char>(index.start[n] + index.start[n - 1]);
+    unsigned char next[maxNameLength + 1] = {};
+    for (size_t i = 0; i < std::size(rows); ++i) {
+        const size_t n = rows[i].len;
+        index.order[index.start[n] + next[n]++] = static_cast<unsigned char>(i);
+    }
+    return index;
+}
+
+constexpr LengthIndex lengthIndex = makeLengthIndex();
+
 bool sameNameNoCase(const Row &row, const char *name, size_t len)
 {
     if (row.len != len)
@@ -102,15 +136,12 @@ namespace Headers {
 
 Base *headerForName(const char *name, size_t len)
 {
-    if (!name || len == 0)
+    if (!name || len == 0 || len > maxNameLength)
         return nullptr;
-    // Only the rows that share the first letter are compared.
-    const char first = asciiUpper(name[0]);
-    const Row *row = std::lower_bound(std::begin(rows), std::end(rows), first,
-                                      [](const Row &r, char c) { return asciiUpper(r.name[0]) < c; });
-    for (; row != std::end(rows) && asciiUpper(row->name[0]) == first; ++row) {
-        if (sameNameNoCase(*row, name, len))
-            return row->create();
+    for (int k = lengthIndex.start[len]; k < lengthIndex.start[len + 1]; ++k) {
+        const Row &row = rows[lengthIndex.order[k]];
+        if (sameNameNoCase(row, name, len))
+            return row.create();
     }
     return nullptr;
 }

@@ -7,6 +7,7 @@
 
 #include <QVarLengthArray>
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -120,14 +121,34 @@ void removeQuotesIn(Text &str)
     str = result;
 }
 
+// The US-ASCII characters that make a word quoted.
+struct QuoteSpecials
+{
+    bool special[0x80] = {};
+};
+
+constexpr QuoteSpecials makeQuoteSpecials()
+{
+    QuoteSpecials table;
+    for (const char c : "\"\\=][:;,.@<>)(")
+        table.special[uchar(c)] = c != 0;
+    return table;
+}
+
+constexpr QuoteSpecials quoteSpecials = makeQuoteSpecials();
+
 inline bool needsQuotes(ushort c)
 {
-    return c != 0 && c < 0x80 && std::strchr("\"\\=][:;,.@<>)(", int(c)) != nullptr;
+    return c < 0x80 && quoteSpecials.special[c];
 }
 
 template<typename Text>
 void addQuotesTo(Text &str, bool forceQuotes)
 {
+    // Nothing to quote nor escape: the text stays as it is, without a copy.
+    if (!forceQuotes && !str.isEmpty()
+        && std::none_of(str.cbegin(), str.cend(), [](auto c) { return needsQuotes(codeOf(c)); }))
+        return;
     bool quote = forceQuotes;
     Text result;
     result.reserve(str.size() + 2);

@@ -16,7 +16,7 @@ namespace {
 // Bytes that may not stand raw in a header line. Line breaks are among them so that text a
 // caller sets can never start a header line of its own; in a display name every control byte
 // but TAB, which would make the reader drop the mailbox.
-bool needsEncoding(uchar c, bool addressMode)
+constexpr bool needsEncoding(uchar c, bool addressMode)
 {
     if (c >= 0x80 || c == 0x1B || c == '\r' || c == '\n')
         return true;
@@ -42,9 +42,9 @@ QByteArray qEncode(const char *data, int len)
     return result;
 }
 
-// The text in the codec for charset (or the locale's), UTF-8 when that cannot hold it; label
-// gets the charset name to write into the encoded word.
-QByteArray convertText(const QString &text, const QByteArray &charset, QByteArray &label)
+// The codec for charset (or the locale's); label gets the charset name to write into the
+// encoded word.
+QTextCodec *codecAndLabel(const QByteArray &charset, QByteArray &label)
 {
     QTextCodec *codec = Envolo::codecForCharset(charset);
     if (codec) {
@@ -53,7 +53,46 @@ QByteArray convertText(const QString &text, const QByteArray &charset, QByteArra
         codec = QTextCodec::codecForLocale();
         label = codec->name();
     }
-    return Envolo::fromUnicodeOrUtf8(codec, text, QTextCodec::IgnoreHeader, label);
+    return codec;
+}
+
+// Whether codec writes every US-ASCII character as that character's byte: UTF-8, US-ASCII,
+// the ISO 8859 family, the Windows code pages 1250-1258 and KOI8-R/U.
+bool writesAsciiAsIs(const QTextCodec *codec)
+{
+    const int mib = codec->mibEnum();
+    return mib == 3 || mib == 106 || (mib >= 4 && mib <= 13) || (mib >= 109 && mib <= 112)
+        || (mib >= 2250 && mib <= 2258) || mib == 2084 || mib == 2088;
+}
+
+// The US-ASCII characters but NUL that need no encoding, in free text and in a display name.
+struct RawAscii
+{
+    bool raw[2][0x80] = {};
+};
+
+constexpr RawAscii makeRawAscii()
+{
+    RawAscii table;
+    for (int mode = 0; mode < 2; ++mode) {
+        for (int c = 1; c < 0x80; ++c)
+            table.raw[mode][c] = !needsEncoding(uchar(c), mode != 0);
+    }
+    return table;
+}
+
+constexpr RawAscii rawAscii = makeRawAscii();
+
+// Whether text is US-ASCII without a NUL and holds no character that needs encoding.
+bool holdsOnlyRawAscii(const QString &text, bool addressMode)
+{
+    const bool *const raw = rawAscii.raw[addressMode ? 1 : 0];
+    for (const QChar c : text) {
+        const ushort u = c.unicode();
+        if (u >= 0x80 || !raw[u])
+            return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -63,7 +102,12 @@ namespace Envolo {
 QByteArray encodeRFC2047Text(const QString &text, const QByteArray &charset, bool addressMode)
 {
     QByteArray label;
-    const QByteArray bytes = convertText(text, charset, label);
+    QTextCodec *const codec = codecAndLabel(charset, label);
+    // Plain US-ASCII in a charset that writes it as it is: no conversion, nothing to encode.
+    if (!text.isEmpty() && writesAsciiAsIs(codec) && holdsOnlyRawAscii(text, addressMode))
+        return text.toLatin1();
+    // The text in the codec, UTF-8 when that cannot hold it.
+    const QByteArray bytes = fromUnicodeOrUtf8(codec, text, QTextCodec::IgnoreHeader, label);
     const char *const s = bytes.constData();
     const int size = bytes.size();
 

@@ -384,6 +384,17 @@ void TestTool::notMessageWarning()
         const Run quiet = runTool({ QLatin1String(command), sample() });
         QCOMPARE(quiet.err, QByteArray());
     }
+
+    // scan warns of a file named as such; one found in a directory is skipped instead.
+    const QString found = dir.filePath(QStringLiteral("found"));
+    writeFile(found + QStringLiteral("/notes.txt"), "no header here\n");
+    const Run scan = runTool({ QStringLiteral("scan"), empty, sample(), found });
+    QCOMPARE(scan.status, 0);
+    QCOMPARE(QString::fromUtf8(scan.err),
+        QStringLiteral("envolo scan: warning: %1 does not look like a message (empty input)\n")
+            .arg(empty));
+    QVERIFY(scan.out.startsWith("messages:    2\n"));
+    QVERIFY(scan.out.contains("\nskipped:     1 files"));
 }
 
 void TestTool::text()

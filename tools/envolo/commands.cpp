@@ -100,16 +100,22 @@ bool parseArguments(QCommandLineParser &parser, const QStringList &arguments, co
     return true;
 }
 
-// One warning line on stderr when @p data, read from @p path, does not look like a message;
-// the command goes on with it, since the library reads anything.
+// The warning line on stderr for input @p name that does not look like a message; the command
+// goes on with it, since the library reads anything.
+void warnNotMessage(const QStringList &arguments, const QString &name, const QString &reason)
+{
+    writeStderr(arguments.constFirst()
+        + QStringLiteral(": warning: %1 does not look like a message (%2)\n").arg(name, reason));
+}
+
+// That warning when @p data, read from @p path, does not look like a message.
 void warnIfNotMessage(const QStringList &arguments, const QString &path, const QByteArray &data)
 {
     const QString reason = EnvoloTool::notMessageReason(data);
     if (reason.isEmpty())
         return;
-    const QString name = path == QLatin1String("-") ? QStringLiteral("standard input") : path;
-    writeStderr(arguments.constFirst()
-        + QStringLiteral(": warning: %1 does not look like a message (%2)\n").arg(name, reason));
+    warnNotMessage(
+        arguments, path == QLatin1String("-") ? QStringLiteral("standard input") : path, reason);
 }
 
 // Reads FILE, converts it to LF and parses it into @p message; false after the error line.
@@ -570,6 +576,8 @@ int runScan(const QStringList &arguments)
     workers.finish();
     if (progress)
         writeStderr(QStringLiteral("\r\x1b[K"));
+    for (const auto &notMessage : qAsConst(report.notMessages))
+        warnNotMessage(arguments, notMessage.first, notMessage.second);
     const double seconds = qMax<qint64>(timer.elapsed(), 1) / 1000.0;
     const QString summary = scanSummary(totals, report, seconds);
     if (writeJson) {

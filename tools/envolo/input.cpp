@@ -253,6 +253,11 @@ void forEachMessage(const QStringList &files, const QStringList &fromDirectories
             report->errors << error;
             continue;
         }
+        if (!guarded.contains(path)) {
+            const QString reason = notMessageReason(data);
+            if (!reason.isEmpty())
+                report->notMessages << qMakePair(where, reason);
+        }
         visit(FoundMessage { where, data, path, -1 });
     }
 }

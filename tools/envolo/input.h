@@ -4,6 +4,7 @@
 #define ENVOLO_TOOL_INPUT_H
 
 #include <QByteArray>
+#include <QPair>
 #include <QString>
 #include <QStringList>
 #include <QVector>
@@ -49,6 +50,9 @@ struct WalkReport
 {
     int skippedFiles = 0; ///< files in directories that did not look like messages
     QStringList errors; ///< unreadable files and directories
+    /// Files named as such that do not look like messages (read all the same), each with the
+    /// reason notMessageReason() gives.
+    QVector<QPair<QString, QString>> notMessages;
 };
 
 /// The files scan reads for @p paths, in order: a file as given, the cur/ and new/ folders of a
