@@ -264,6 +264,15 @@ void AddressesTest::mailbox_data()
                             << QByteArray("john@example.com") << QByteArray();
     QTest::newRow("quoted-phrase") << QByteArray("\"Smith, John\" <j@x>") << true << "Smith, John"
                                    << QByteArray("j@x") << QByteArray();
+    // Quotes left around a phrase once it is read are part of the name.
+    QTest::newRow("escaped-quotes-around-phrase-kept")
+        << QByteArray("\"\\\"Name\\\"\" <a@x>") << true << "\"Name\"" << QByteArray("a@x")
+        << QByteArray();
+    QTest::newRow("encoded-quotes-around-phrase-kept")
+        << QByteArray("=?utf-8?q?=22Name=22?= <a@x>") << true << "\"Name\"" << QByteArray("a@x")
+        << QByteArray();
+    QTest::newRow("angle-then-comment-quotes-stripped")
+        << QByteArray("<a@x> (\"John\")") << true << "John" << QByteArray("a@x") << QByteArray();
     QTest::newRow("angle-then-comment")
         << QByteArray("<john@example.com> (Johnny)") << true << "Johnny"
         << QByteArray("john@example.com") << QByteArray();
@@ -529,6 +538,8 @@ void AddressesTest::mailboxListRoundTrip_data()
         << QByteArray("z@[1.2.3]") << QByteArray("From: z@[1.2.3]");
     QTest::newRow("ipv6-literal-keeps-brackets")
         << QByteArray("Foo <x@[IPv6:::1]>") << QByteArray("From: Foo <x@[IPv6:::1]>");
+    QTest::newRow("quotes-around-name-kept")
+        << QByteArray("=?utf-8?q?=22Name=22?= <a@x>") << QByteArray("From: \"\\\"Name\\\"\" <a@x>");
     QTest::newRow("literal-stays-one-address")
         << QByteArray("a@[x, b@y]") << QByteArray("From: a@[x, b@y]");
     QTest::newRow("literal-nested-bracket")

@@ -26,7 +26,9 @@ bool isAt(const char *scursor, const char *const send, char c)
     return scursor != send && *scursor == c;
 }
 
-// A name written as "\"John\"" inside a comment loses its one pair of enclosing quotes.
+// A name written as "\"John\"" inside a comment loses its one pair of enclosing quotes. A phrase
+// has lost its quoting already: quotes still around it are text ("=?utf-8?q?=22Name=22?="), or
+// a rewrite would drop them.
 void stripEnclosingQuotes(QString &name)
 {
     if (name.startsWith(QLatin1Char('"')) && name.endsWith(QLatin1Char('"'))) {
@@ -298,9 +300,11 @@ bool readMailbox(const char *&scursor, const char *const send, Types::Mailbox &r
     }
     if (!readAngleAddr(scursor, send, addr, crlf, memo))
         return false;
-    if (!hasPhrase && !readTrailingComment(scursor, send, name, crlf, memo))
-        return false;
-    stripEnclosingQuotes(name);
+    if (!hasPhrase) {
+        if (!readTrailingComment(scursor, send, name, crlf, memo))
+            return false;
+        stripEnclosingQuotes(name);
+    }
     result.setName(name);
     result.setAddress(addr);
     return true;
