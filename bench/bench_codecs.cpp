@@ -20,8 +20,9 @@ namespace {
 QByteArray quotedPrintableText(int size, double eightBitShare)
 {
     static const char *const ascii[] = { "the", "message", "report", "meeting", "budget" };
-    static const char *const eightBit[] = { "Gr\xc3\xbc\xc3\x9f" "e", "caf\xc3\xa9", "\xe2\x82\xac",
-                                            "M\xc3\xbcnchen" };
+    static const char *const eightBit[] = { "Gr\xc3\xbc\xc3\x9f"
+                                            "e",
+        "caf\xc3\xa9", "\xe2\x82\xac", "M\xc3\xbcnchen" };
     QRandomGenerator generator(7);
     QByteArray text;
     while (text.size() < size) {
@@ -39,8 +40,8 @@ QByteArray quotedPrintableText(int size, double eightBitShare)
             continue;
         }
         QByteArray piece = (u >= 33 && u <= 126 && c != '=') || c == ' '
-                ? QByteArray(1, c)
-                : '=' + QByteArray::number(u, 16).toUpper().rightJustified(2, '0');
+            ? QByteArray(1, c)
+            : '=' + QByteArray::number(u, 16).toUpper().rightJustified(2, '0');
         if (column + piece.size() > 75) {
             out += "=\n";
             column = 0;
@@ -88,7 +89,8 @@ void BenchCodecs::base64Decode()
     QFETCH(QByteArray, encoded);
     QFETCH(int, decodedSize);
     QByteArray decoded;
-    QBENCHMARK {
+    QBENCHMARK
+    {
         decoded = Tessara::base64Decode(encoded);
     }
     QCOMPARE(decoded.size(), decodedSize);
@@ -107,13 +109,14 @@ void BenchCodecs::base64Decoder()
     const Tessara::Codec *codec = Tessara::Codec::codecForName("base64");
     QVERIFY(codec);
     QByteArray decoded;
-    QBENCHMARK {
+    QBENCHMARK
+    {
         decoded = QByteArray(codec->maxDecodedSizeFor(encoded.size()), Qt::Uninitialized);
         const std::unique_ptr<Tessara::Decoder> decoder(codec->createDecoder());
         const char *scursor = encoded.constData();
         char *dcursor = decoded.data();
-        decoder->decode(scursor, scursor + encoded.size(), dcursor,
-                        decoded.constData() + decoded.size());
+        decoder->decode(
+            scursor, scursor + encoded.size(), dcursor, decoded.constData() + decoded.size());
         decoded.truncate(int(dcursor - decoded.constData()));
     }
     QCOMPARE(decoded.size(), decodedSize);
@@ -133,7 +136,8 @@ void BenchCodecs::base64Encode()
     QFETCH(QByteArray, data);
     QFETCH(bool, lines);
     QByteArray encoded;
-    QBENCHMARK {
+    QBENCHMARK
+    {
         encoded = Tessara::base64Encode(data, lines);
     }
     QCOMPARE(encoded.size(), BenchData::base64Lines(data, lines ? 76 : 0).size() - int(lines));
@@ -151,7 +155,8 @@ void BenchCodecs::quotedPrintableDecode()
 {
     QFETCH(QByteArray, encoded);
     QByteArray decoded;
-    QBENCHMARK {
+    QBENCHMARK
+    {
         decoded = Tessara::quotedPrintableDecode(encoded);
     }
     QVERIFY(!decoded.isEmpty());
@@ -171,7 +176,8 @@ void BenchCodecs::uudecode()
     QFETCH(QByteArray, encoded);
     QFETCH(int, decodedSize);
     QByteArray decoded;
-    QBENCHMARK {
+    QBENCHMARK
+    {
         decoded = Tessara::uudecode(encoded);
     }
     QCOMPARE(decoded.size(), decodedSize);
@@ -182,17 +188,19 @@ void BenchCodecs::decodeRFC2047String_data()
     QTest::addColumn<QByteArray>("source");
     QTest::addColumn<QString>("expected");
     QTest::newRow("plain-ascii") << QByteArray("Re: Budget review for the next quarter meeting")
-                                 << QStringLiteral("Re: Budget review for the next quarter meeting");
-    QTest::newRow("q-utf8-word")
-            << QByteArray("Re: =?UTF-8?Q?Gr=C3=BC=C3=9Fe_aus_M=C3=BCnchen?= und Z\xfcrich")
-            << QStringLiteral("Re: Gr\u00fc\u00dfe aus M\u00fcnchen und Z\u00fcrich");
+                                 << QStringLiteral(
+                                        "Re: Budget review for the next quarter meeting");
+    QTest::newRow("q-utf8-word") << QByteArray(
+        "Re: =?UTF-8?Q?Gr=C3=BC=C3=9Fe_aus_M=C3=BCnchen?= und Z\xfcrich")
+                                 << QStringLiteral(
+                                        "Re: Gr\u00fc\u00dfe aus M\u00fcnchen und Z\u00fcrich");
     QTest::newRow("b-utf8-two-words")
-            << QByteArray("=?utf-8?B?0JjQstCw0L0g0J/QtdGC0YDQvtCy?= =?utf-8?B?INCc0L7RgdC60LLQsA==?=")
-            << QStringLiteral("\u0418\u0432\u0430\u043d \u041f\u0435\u0442\u0440\u043e\u0432 "
-                              "\u041c\u043e\u0441\u043a\u0432\u0430");
+        << QByteArray("=?utf-8?B?0JjQstCw0L0g0J/QtdGC0YDQvtCy?= =?utf-8?B?INCc0L7RgdC60LLQsA==?=")
+        << QStringLiteral("\u0418\u0432\u0430\u043d \u041f\u0435\u0442\u0440\u043e\u0432 "
+                          "\u041c\u043e\u0441\u043a\u0432\u0430");
     QTest::newRow("q-latin1-words")
-            << QByteArray("=?ISO-8859-1?Q?Fran=E7ois_Lef=E8vre?= <f@example.fr>")
-            << QStringLiteral("Fran\u00e7ois Lef\u00e8vre <f@example.fr>");
+        << QByteArray("=?ISO-8859-1?Q?Fran=E7ois_Lef=E8vre?= <f@example.fr>")
+        << QStringLiteral("Fran\u00e7ois Lef\u00e8vre <f@example.fr>");
 }
 
 void BenchCodecs::decodeRFC2047String()
@@ -201,9 +209,10 @@ void BenchCodecs::decodeRFC2047String()
     QFETCH(QString, expected);
     QString decoded;
     QByteArray charset;
-    QBENCHMARK {
-        decoded = Tessara::decodeRFC2047String(source, &charset, QByteArray("ISO-8859-1"),
-                                               Tessara::NoOption);
+    QBENCHMARK
+    {
+        decoded = Tessara::decodeRFC2047String(
+            source, &charset, QByteArray("ISO-8859-1"), Tessara::NoOption);
     }
     QCOMPARE(decoded, expected);
 }

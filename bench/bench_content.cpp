@@ -27,11 +27,11 @@ QByteArray multipartMessage(int attachments, int attachmentSize)
     QByteArray head = BenchData::typicalHead();
     head.replace("Content-Type: text/plain; charset=\"UTF-8\"; format=flowed\n"
                  "Content-Transfer-Encoding: quoted-printable\n",
-                 "Content-Type: multipart/mixed; boundary=\"nextPart1234\"\n");
+        "Content-Type: multipart/mixed; boundary=\"nextPart1234\"\n");
     QByteArray body = BenchData::multipartBody("nextPart1234", attachments, attachmentSize);
     const QByteArray textPart = "--nextPart1234\nContent-Type: text/plain; charset=UTF-8\n"
                                 "Content-Transfer-Encoding: quoted-printable\n\n"
-            + textBody();
+        + textBody();
     body.insert(body.indexOf("--nextPart1234"), textPart);
     return head + '\n' + body;
 }
@@ -56,7 +56,8 @@ void BenchContent::parseHead()
 {
     const QByteArray head = BenchData::typicalHead();
     Envolo::Content node;
-    QBENCHMARK {
+    QBENCHMARK
+    {
         node.setHead(head);
         node.parse();
     }
@@ -67,8 +68,8 @@ void BenchContent::parseMessage_data()
 {
     QTest::addColumn<QByteArray>("message");
     QTest::addColumn<int>("parts");
-    QTest::newRow("text-plain-5KB") << QByteArray(BenchData::typicalHead() + '\n' + textBody())
-                                    << 0;
+    QTest::newRow("text-plain-5KB")
+        << QByteArray(BenchData::typicalHead() + '\n' + textBody()) << 0;
     QTest::newRow("mixed-text-and-2x128KB") << multipartMessage(2, 128 * 1024) << 3;
     QTest::newRow("mixed-text-and-40x2KB") << multipartMessage(40, 2048) << 41;
 }
@@ -78,7 +79,8 @@ void BenchContent::parseMessage()
     QFETCH(QByteArray, message);
     QFETCH(int, parts);
     Envolo::Content node;
-    QBENCHMARK {
+    QBENCHMARK
+    {
         node.setContent(message);
         node.parse();
     }
@@ -88,14 +90,13 @@ void BenchContent::parseMessage()
 void BenchContent::decodedContent_data()
 {
     QTest::addColumn<QByteArray>("part");
-    QTest::newRow("base64-1MiB")
-            << QByteArray("Content-Type: application/octet-stream\n"
-                          "Content-Transfer-Encoding: base64\n\n"
-                          + BenchData::base64Lines(BenchData::pseudoRandomBytes(1 << 20), 76));
+    QTest::newRow("base64-1MiB") << QByteArray("Content-Type: application/octet-stream\n"
+                                               "Content-Transfer-Encoding: base64\n\n"
+        + BenchData::base64Lines(BenchData::pseudoRandomBytes(1 << 20), 76));
     QTest::newRow("quoted-printable-5KB")
-            << QByteArray("Content-Type: text/plain; charset=UTF-8\n"
-                          "Content-Transfer-Encoding: quoted-printable\n\n"
-                          + textBody());
+        << QByteArray("Content-Type: text/plain; charset=UTF-8\n"
+                      "Content-Transfer-Encoding: quoted-printable\n\n"
+               + textBody());
 }
 
 void BenchContent::decodedContent()
@@ -105,7 +106,8 @@ void BenchContent::decodedContent()
     node.setContent(part);
     node.parse();
     QByteArray decoded;
-    QBENCHMARK {
+    QBENCHMARK
+    {
         decoded = node.decodedContent();
     }
     QVERIFY(!decoded.isEmpty());
@@ -118,7 +120,8 @@ void BenchContent::assembleAndEncode()
     node.setContent(multipartMessage(2, 128 * 1024));
     node.parse();
     QByteArray encoded;
-    QBENCHMARK {
+    QBENCHMARK
+    {
         node.assemble();
         encoded = node.encodedContent(false);
     }

@@ -25,7 +25,8 @@ void BenchHeadBlock::extractFirstHeader()
 {
     const QByteArray head = BenchData::typicalHead();
     int count = 0;
-    QBENCHMARK {
+    QBENCHMARK
+    {
         QByteArray rest = head;
         count = 0;
         while (Envolo::Headers::Base *header = Envolo::HeaderParsing::extractFirstHeader(rest)) {
@@ -41,8 +42,8 @@ void BenchHeadBlock::extractHeaderAndBody_data()
     QTest::addColumn<QByteArray>("message");
     const QByteArray head = BenchData::typicalHead();
     QTest::newRow("small-body") << QByteArray(head + "\nHello,\nsee you tomorrow.\n");
-    QTest::newRow("1MiB-body")
-            << QByteArray(head + '\n' + BenchData::multipartBody("nextPart1234", 4, 256 * 1024));
+    QTest::newRow("1MiB-body") << QByteArray(
+        head + '\n' + BenchData::multipartBody("nextPart1234", 4, 256 * 1024));
 }
 
 void BenchHeadBlock::extractHeaderAndBody()
@@ -50,7 +51,8 @@ void BenchHeadBlock::extractHeaderAndBody()
     QFETCH(QByteArray, message);
     QByteArray head;
     QByteArray body;
-    QBENCHMARK {
+    QBENCHMARK
+    {
         Envolo::HeaderParsing::extractHeaderAndBody(message, head, body);
     }
     QCOMPARE(head, BenchData::typicalHead());

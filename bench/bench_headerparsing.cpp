@@ -27,11 +27,12 @@ void BenchHeaderParsing::parseAddressList_data()
     QTest::addColumn<int>("count");
     QTest::newRow("one-angle-addr") << QByteArray("John Smith <john.smith@example.org>") << 1;
     QTest::newRow("one-encoded-name")
-            << QByteArray("=?UTF-8?Q?Jane_M=C3=BCller?= <jane.miller@example.com>") << 1;
+        << QByteArray("=?UTF-8?Q?Jane_M=C3=BCller?= <jane.miller@example.com>") << 1;
     QTest::newRow("mixed-6") << BenchData::addressList(6) << 6;
     QTest::newRow("mixed-100") << BenchData::addressList(100) << 100;
-    QTest::newRow("group-3")
-            << QByteArray("Team: a@example.com, \"B, b\" <b@example.com>, c@example.com;") << 1;
+    QTest::newRow("group-3") << QByteArray(
+        "Team: a@example.com, \"B, b\" <b@example.com>, c@example.com;")
+                             << 1;
 }
 
 void BenchHeaderParsing::parseAddressList()
@@ -39,11 +40,12 @@ void BenchHeaderParsing::parseAddressList()
     QFETCH(QByteArray, input);
     QFETCH(int, count);
     QVector<Envolo::Types::Address> addresses;
-    QBENCHMARK {
+    QBENCHMARK
+    {
         addresses.clear();
         const char *scursor = input.constData();
-        Envolo::HeaderParsing::parseAddressList(scursor, input.constData() + input.size(),
-                                                addresses, false);
+        Envolo::HeaderParsing::parseAddressList(
+            scursor, input.constData() + input.size(), addresses, false);
     }
     QCOMPARE(addresses.size(), count);
 }
@@ -60,10 +62,11 @@ void BenchHeaderParsing::parseDateTime()
 {
     QFETCH(QByteArray, input);
     QDateTime result;
-    QBENCHMARK {
+    QBENCHMARK
+    {
         const char *scursor = input.constData();
-        Envolo::HeaderParsing::parseDateTime(scursor, input.constData() + input.size(), result,
-                                             false);
+        Envolo::HeaderParsing::parseDateTime(
+            scursor, input.constData() + input.size(), result, false);
     }
     QVERIFY(result.isValid());
 }

@@ -30,7 +30,8 @@ void BenchMultipart::multipartSplitter()
     QFETCH(QByteArray, body);
     QFETCH(int, parts);
     int found = 0;
-    QBENCHMARK {
+    QBENCHMARK
+    {
         Envolo::Parser::MultipartSplitter splitter(body, "nextPart1234");
         splitter.parse();
         found = splitter.parts().size();

@@ -37,9 +37,9 @@ void BenchNonMime::uuencoded_data()
     QTest::addColumn<QByteArray>("body");
     QTest::addColumn<int>("files");
     QTest::newRow("text-5KB-no-file") << plainText(5000) << 0;
-    QTest::newRow("text-and-100KB-file")
-            << QByteArray(plainText(400) + BenchData::uuencodeFile(BenchData::pseudoRandomBytes(100000), "scan.jpg"))
-            << 1;
+    QTest::newRow("text-and-100KB-file") << QByteArray(
+        plainText(400) + BenchData::uuencodeFile(BenchData::pseudoRandomBytes(100000), "scan.jpg"))
+                                         << 1;
 }
 
 void BenchNonMime::uuencoded()
@@ -47,7 +47,8 @@ void BenchNonMime::uuencoded()
     QFETCH(QByteArray, body);
     QFETCH(int, files);
     int found = 0;
-    QBENCHMARK {
+    QBENCHMARK
+    {
         Envolo::Parser::UUEncoded parser(body, QByteArray("holiday pictures"));
         found = parser.parse() ? parser.fileContents().size() : 0;
     }
@@ -59,11 +60,11 @@ void BenchNonMime::yencoded_data()
     QTest::addColumn<QByteArray>("body");
     QTest::addColumn<int>("files");
     QTest::newRow("text-5KB-no-file") << plainText(5000) << 0;
-    QTest::newRow("text-and-100KB-file")
-            << QByteArray(plainText(400) + BenchData::yencodeFile(BenchData::pseudoRandomBytes(100000), "scan.jpg"))
-            << 1;
-    QTest::newRow("1MiB-file")
-            << BenchData::yencodeFile(BenchData::pseudoRandomBytes(1 << 20), "scan.jpg") << 1;
+    QTest::newRow("text-and-100KB-file") << QByteArray(
+        plainText(400) + BenchData::yencodeFile(BenchData::pseudoRandomBytes(100000), "scan.jpg"))
+                                         << 1;
+    QTest::newRow("1MiB-file") << BenchData::yencodeFile(BenchData::pseudoRandomBytes(1 << 20),
+        "scan.jpg") << 1;
 }
 
 void BenchNonMime::yencoded()
@@ -71,7 +72,8 @@ void BenchNonMime::yencoded()
     QFETCH(QByteArray, body);
     QFETCH(int, files);
     int found = 0;
-    QBENCHMARK {
+    QBENCHMARK
+    {
         Envolo::Parser::YENCEncoded parser(body);
         found = parser.parse() ? parser.fileContents().size() : 0;
     }

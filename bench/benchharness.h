@@ -24,7 +24,8 @@ enum class Task { Parse, Full, Roundtrip };
 
 /// What one pass saw. Printed with the result, so the two libraries can be checked to have
 /// done comparable work (same number of leaves, similar decoded sizes, ...).
-struct Counts {
+struct Counts
+{
     std::uint64_t leaves = 0;
     std::uint64_t decodedBytes = 0;
     std::uint64_t subjects = 0; // messages with a non-empty subject
@@ -47,7 +48,8 @@ public:
 
 namespace Detail {
 
-struct Memory {
+struct Memory
+{
     double rssMB = 0; // VmRSS
     double peakMB = 0; // VmHWM
 };
@@ -79,7 +81,7 @@ inline bool resetPeakRss()
 // Minor and major page faults of the process so far.
 inline std::uint64_t pageFaults()
 {
-    rusage usage{};
+    rusage usage {};
     getrusage(RUSAGE_SELF, &usage);
     return std::uint64_t(usage.ru_minflt) + std::uint64_t(usage.ru_majflt);
 }
@@ -100,11 +102,11 @@ inline bool parseTask(const std::string &s, Task &task)
 inline int usage(const char *program)
 {
     std::fprintf(stderr,
-                 "Usage: %s [--min-time SECONDS] [--warmup PASSES] parse|full|roundtrip "
-                 "WORKLOAD-DIR\n"
-                 "Loads every *.eml file of WORKLOAD-DIR, then repeats the task over all of them\n"
-                 "until at least --min-time seconds (default 1) have passed.\n",
-                 program);
+        "Usage: %s [--min-time SECONDS] [--warmup PASSES] parse|full|roundtrip "
+        "WORKLOAD-DIR\n"
+        "Loads every *.eml file of WORKLOAD-DIR, then repeats the task over all of them\n"
+        "until at least --min-time seconds (default 1) have passed.\n",
+        program);
     return 2;
 }
 
@@ -208,30 +210,28 @@ inline int run(int argc, char **argv, Library &library)
     const double messagesPerSecond = double(files.size()) * passes / seconds;
     const double bestMBPerSecond = double(totalBytes) / fastestPass / 1e6;
     std::printf("%s %s %s: %zu messages, %.1f MB, %d passes in %.3f s\n", library.name(),
-                positional[0].c_str(), workload.c_str(), files.size(), totalBytes / 1e6, passes,
-                seconds);
+        positional[0].c_str(), workload.c_str(), files.size(), totalBytes / 1e6, passes, seconds);
     std::printf("  %.1f MB/s  %.0f messages/s  (fastest pass %.1f MB/s)\n", mbPerSecond,
-                messagesPerSecond, bestMBPerSecond);
+        messagesPerSecond, bestMBPerSecond);
     std::printf("  peak RSS %.1f MB (%.1f MB after loading%s; largest message %.1f MB)\n",
-                after.peakMB, loaded.rssMB, peakReset ? "" : "; peak includes loading",
-                largestBytes / 1e6);
+        after.peakMB, loaded.rssMB, peakReset ? "" : "; peak includes loading", largestBytes / 1e6);
     std::printf("  %.0f page faults per pass, %llu in the whole run\n", faultsPerPass,
-                (unsigned long long)Detail::pageFaults());
+        (unsigned long long)Detail::pageFaults());
     std::printf("  per pass: leaves=%llu decoded_bytes=%llu subjects=%llu mailboxes=%llu "
                 "dates=%llu output_bytes=%llu\n",
-                (unsigned long long)counts.leaves, (unsigned long long)counts.decodedBytes,
-                (unsigned long long)counts.subjects, (unsigned long long)counts.mailboxes,
-                (unsigned long long)counts.dates, (unsigned long long)counts.outputBytes);
-    std::printf("RESULT library=%s task=%s workload=%s messages=%zu bytes=%llu passes=%d "
-                "seconds=%.4f mb_per_s=%.2f msgs_per_s=%.1f best_mb_per_s=%.2f peak_rss_mb=%.1f "
-                "loaded_rss_mb=%.1f largest_mb=%.2f faults_per_pass=%.0f run_faults=%llu leaves=%llu "
-                "decoded_bytes=%llu output_bytes=%llu\n",
-                library.name(), positional[0].c_str(), workload.c_str(), files.size(),
-                (unsigned long long)totalBytes, passes, seconds, mbPerSecond, messagesPerSecond,
-                bestMBPerSecond, after.peakMB, loaded.rssMB, largestBytes / 1e6, faultsPerPass,
-                (unsigned long long)Detail::pageFaults(),
-                (unsigned long long)counts.leaves,
-                (unsigned long long)counts.decodedBytes, (unsigned long long)counts.outputBytes);
+        (unsigned long long)counts.leaves, (unsigned long long)counts.decodedBytes,
+        (unsigned long long)counts.subjects, (unsigned long long)counts.mailboxes,
+        (unsigned long long)counts.dates, (unsigned long long)counts.outputBytes);
+    std::printf(
+        "RESULT library=%s task=%s workload=%s messages=%zu bytes=%llu passes=%d "
+        "seconds=%.4f mb_per_s=%.2f msgs_per_s=%.1f best_mb_per_s=%.2f peak_rss_mb=%.1f "
+        "loaded_rss_mb=%.1f largest_mb=%.2f faults_per_pass=%.0f run_faults=%llu leaves=%llu "
+        "decoded_bytes=%llu output_bytes=%llu\n",
+        library.name(), positional[0].c_str(), workload.c_str(), files.size(),
+        (unsigned long long)totalBytes, passes, seconds, mbPerSecond, messagesPerSecond,
+        bestMBPerSecond, after.peakMB, loaded.rssMB, largestBytes / 1e6, faultsPerPass,
+        (unsigned long long)Detail::pageFaults(), (unsigned long long)counts.leaves,
+        (unsigned long long)counts.decodedBytes, (unsigned long long)counts.outputBytes);
     return 0;
 }
 

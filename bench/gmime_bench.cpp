@@ -108,7 +108,8 @@ private:
         for (int i = 0; i < count; ++i) {
             InternetAddress *address = internet_address_list_get_address(list, i);
             if (INTERNET_ADDRESS_IS_GROUP(address))
-                n += countMailboxes(internet_address_group_get_members(INTERNET_ADDRESS_GROUP(address)));
+                n += countMailboxes(
+                    internet_address_group_get_members(INTERNET_ADDRESS_GROUP(address)));
             else
                 ++n;
         }

@@ -14,7 +14,8 @@
 namespace Envolo {
 namespace CharClasses {
 
-struct Table {
+struct Table
+{
     unsigned char bits[16];
 };
 
@@ -26,7 +27,7 @@ constexpr void addMember(Table &table, unsigned char c)
 // Letters and digits, plus the given marks.
 constexpr Table alnumAnd(const char *marks)
 {
-    Table table{};
+    Table table {};
     for (unsigned char c = 'A'; c <= 'Z'; ++c) {
         addMember(table, c);
         addMember(table, static_cast<unsigned char>(c - 'A' + 'a'));
@@ -41,7 +42,7 @@ constexpr Table alnumAnd(const char *marks)
 // The encoding specials also hold NUL, which cannot sit in a C string of marks.
 constexpr Table encodingSpecials()
 {
-    Table table{};
+    Table table {};
     addMember(table, 0);
     for (const char *c = "\"()<>@,.;:\\[]="; *c; ++c)
         addMember(table, static_cast<unsigned char>(*c));

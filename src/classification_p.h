@@ -16,8 +16,9 @@ inline void pushInVisitOrder(QVector<Content *> &stack, const QVector<Content *>
         stack.append(*it);
 }
 
-/// The text part of a tree's root, looked up on first use and without changing the tree. Every node of one tree asks for the
-/// same part, so a walk over many nodes looks it up once instead of once per node.
+/// The text part of a tree's root, looked up on first use and without changing the tree. Every node
+/// of one tree asks for the same part, so a walk over many nodes looks it up once instead of once
+/// per node.
 class TopLevelTextPart
 {
 public:

@@ -51,8 +51,8 @@ QByteArray encodeForNode(Content *node, const QString &text)
     QTextCodec *codec = codecForNode(node);
     // Qt writes a byte order mark for UTF-8 only when handed a state; UTF-16 and UTF-32 write
     // theirs either way, and keep doing so.
-    const auto flags = codec->mibEnum() == 106 ? QTextCodec::IgnoreHeader
-                                               : QTextCodec::DefaultConversion;
+    const auto flags
+        = codec->mibEnum() == 106 ? QTextCodec::IgnoreHeader : QTextCodec::DefaultConversion;
     QByteArray label;
     const QByteArray bytes = fromUnicodeOrUtf8(codec, text, flags, label);
     Headers::ContentType *type = node->contentType(/*create=*/true);

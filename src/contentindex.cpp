@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
-#include <envolo/contentindex.h>
 #include <envolo/content.h>
+#include <envolo/contentindex.h>
 
 #include <QHash>
 #include <QSharedData>
@@ -17,13 +17,9 @@ public:
     QVector<unsigned int> index;
 };
 
-ContentIndex::ContentIndex()
-    : d(new ContentIndexPrivate)
-{
-}
+ContentIndex::ContentIndex() : d(new ContentIndexPrivate) { }
 
-ContentIndex::ContentIndex(const QString &index)
-    : d(new ContentIndexPrivate)
+ContentIndex::ContentIndex(const QString &index) : d(new ContentIndexPrivate)
 {
     const QStringList pieces = index.split(QLatin1Char('.'), Qt::KeepEmptyParts, Qt::CaseSensitive);
     for (const QString &piece : pieces) {
@@ -112,7 +108,8 @@ ContentIndex Content::indexForContent(Content *content) const
 {
     // Depth first in contents-list order, each node's own list looked at before its children
     // are entered; an explicit stack, so a deep tree cannot exhaust the call stack.
-    struct Level {
+    struct Level
+    {
         QVector<Content *> list;
         int next; // the position in list to descend into next
     };
@@ -129,7 +126,7 @@ ContentIndex Content::indexForContent(Content *content) const
             path.append(unsigned(direct) + 1);
             return found;
         }
-        stack.append({list, 0});
+        stack.append({ list, 0 });
         while (!stack.isEmpty() && stack.constLast().next >= stack.constLast().list.size())
             stack.removeLast();
         if (stack.isEmpty())

@@ -33,8 +33,8 @@ namespace HeaderParsing {
 /// Splits @p input (LF line ends) at its first empty line: @p head gets everything up to and
 /// including the LF before it, @p body everything after it (a body that starts with an LF
 /// gets one more in front). Without an empty line all of @p input is the head.
-ENVOLO_EXPORT void extractHeaderAndBody(const QByteArray &input, QByteArray &head,
-                                        QByteArray &body);
+ENVOLO_EXPORT void extractHeaderAndBody(
+    const QByteArray &input, QByteArray &head, QByteArray &body);
 /// The first header of @p head, owned by the caller, with its bytes and closing LF removed
 /// from @p head; null, and @p head cleared, when @p head holds no further header.
 ENVOLO_EXPORT Headers::Base *extractFirstHeader(QByteArray &head);
@@ -51,43 +51,41 @@ enum ParseTokenFlag {
 Q_DECLARE_FLAGS(ParseTokenFlags, ParseTokenFlag)
 
 /// Reads an atom; false (result untouched, cursor unmoved) when none starts at the cursor.
-ENVOLO_EXPORT bool parseAtom(const char *&scursor, const char *const send, QByteArray &result,
-                             bool allow8Bit = false);
+ENVOLO_EXPORT bool parseAtom(
+    const char *&scursor, const char *const send, QByteArray &result, bool allow8Bit = false);
 /// Reads an atom as a view into the input; the view is set in every case (length 0 on false).
 ENVOLO_EXPORT bool parseAtom(const char *&scursor, const char *const send,
-                             QPair<const char *, int> &result, bool allow8Bit = false);
+    QPair<const char *, int> &result, bool allow8Bit = false);
 /// Reads a token; false (result untouched, cursor unmoved) when none starts at the cursor.
 ENVOLO_EXPORT bool parseToken(const char *&scursor, const char *const send, QByteArray &result,
-                              ParseTokenFlags flags = ParseTokenNoFlag);
+    ParseTokenFlags flags = ParseTokenNoFlag);
 /// Reads a token as a view into the input; the view is set in every case (length 0 on false).
 ENVOLO_EXPORT bool parseToken(const char *&scursor, const char *const send,
-                              QPair<const char *, int> &result,
-                              ParseTokenFlags flags = ParseTokenNoFlag);
+    QPair<const char *, int> &result, ParseTokenFlags flags = ParseTokenNoFlag);
 
 /// Reads from behind an opening character up to and including the next @p openChar or
 /// @p closeChar, resolving quoted pairs, folds and encoded words; the text is appended to
 /// @p result. False when the input ends first: the cursor then stands at the end, and what was
 /// read has been appended.
 ENVOLO_EXPORT bool parseGenericQuotedString(const char *&scursor, const char *const send,
-                                            QString &result, bool crlf = false,
-                                            char openChar = '"', char closeChar = '"');
+    QString &result, bool crlf = false, char openChar = '"', char closeChar = '"');
 /// Reads a comment from behind its "(", nested comments included; with @p save its inner
 /// text is appended to @p result. False when it is not closed: the cursor then stands behind
 /// the last ")" read, or where it started.
 ENVOLO_EXPORT bool parseComment(const char *&scursor, const char *const send, QString &result,
-                                bool crlf = false, bool save = true);
+    bool crlf = false, bool save = true);
 /// Skips white space (CR and LF included) and comments; stops on the "(" of an unclosed one.
 ENVOLO_EXPORT void eatCFWS(const char *&scursor, const char *const send, bool crlf = false);
 /// Reads a phrase (words, quoted strings, encoded words, dots) and appends it, the words
 /// joined by single spaces. False when no word was found: the cursor then stands on the byte
 /// that begins none (a leading dot too), behind the comments read before it; at the end when
 /// an opening quote is not closed; inside an unclosed comment as parseComment() leaves it.
-ENVOLO_EXPORT bool parsePhrase(const char *&scursor, const char *const send, QString &result,
-                               bool crlf = false);
+ENVOLO_EXPORT bool parsePhrase(
+    const char *&scursor, const char *const send, QString &result, bool crlf = false);
 /// Skips CFWS, then reads a dot-atom and appends it; a trailing or doubled dot is left in front
 /// of the cursor. False when no atom was found: the cursor then stands behind the CFWS.
-ENVOLO_EXPORT bool parseDotAtom(const char *&scursor, const char *const send, QByteArray &result,
-                                bool crlf = false);
+ENVOLO_EXPORT bool parseDotAtom(
+    const char *&scursor, const char *const send, QByteArray &result, bool crlf = false);
 
 // ---- Encoded words -----------------------------------------------------------------------
 
@@ -96,48 +94,47 @@ ENVOLO_EXPORT bool parseDotAtom(const char *&scursor, const char *const send, QB
 /// the word names no charset, or always with @p forceCS. False on a malformed word or an
 /// unknown encoding; the cursor then stands inside the word and @p result is unchanged.
 ENVOLO_EXPORT bool parseEncodedWord(const char *&scursor, const char *const send, QString &result,
-                                    QByteArray &language, QByteArray &usedCS,
-                                    const QByteArray &defaultCS = QByteArray(),
-                                    bool forceCS = false);
+    QByteArray &language, QByteArray &usedCS, const QByteArray &defaultCS = QByteArray(),
+    bool forceCS = false);
 
 // ---- Address grammar ---------------------------------------------------------------------
 
 /// Skips CFWS, then reads a dot-atom or a domain literal (held without its brackets). False
 /// when neither starts there: the cursor then stands behind the CFWS, or at the end when the
 /// literal is not closed.
-ENVOLO_EXPORT bool parseDomain(const char *&scursor, const char *const send, QString &result,
-                               bool crlf = false);
+ENVOLO_EXPORT bool parseDomain(
+    const char *&scursor, const char *const send, QString &result, bool crlf = false);
 /// The obsolete source route "@a,@b:" behind a "<"; with @p save the route elements are
 /// appended to @p result.
-ENVOLO_EXPORT bool parseObsRoute(const char *&scursor, const char *const send,
-                                 QStringList &result, bool crlf = false, bool save = false);
+ENVOLO_EXPORT bool parseObsRoute(const char *&scursor, const char *const send, QStringList &result,
+    bool crlf = false, bool save = false);
 /// local-part "@" domain, obsolete local parts included. False when there is none: the cursor
 /// then stands on the byte that ended the local part (at the end when no "@" came), or where
 /// reading the domain stopped.
-ENVOLO_EXPORT bool parseAddrSpec(const char *&scursor, const char *const send,
-                                 Types::AddrSpec &result, bool crlf = false);
+ENVOLO_EXPORT bool parseAddrSpec(
+    const char *&scursor, const char *const send, Types::AddrSpec &result, bool crlf = false);
 /// "<" address ">", an obsolete source route skipped; "<>" is not an address. False when no "<"
 /// follows the leading CFWS: the cursor then stands behind that CFWS, so a bare address can
 /// be read from there; otherwise inside the brackets, where reading stopped.
-ENVOLO_EXPORT bool parseAngleAddr(const char *&scursor, const char *const send,
-                                  Types::AddrSpec &result, bool crlf = false);
+ENVOLO_EXPORT bool parseAngleAddr(
+    const char *&scursor, const char *const send, Types::AddrSpec &result, bool crlf = false);
 /// A bare address with an optional comment as name, or an optional phrase and an angle address.
 /// The address may be set even when false is returned.
-ENVOLO_EXPORT bool parseMailbox(const char *&scursor, const char *const send,
-                                Types::Mailbox &result, bool crlf = false);
+ENVOLO_EXPORT bool parseMailbox(
+    const char *&scursor, const char *const send, Types::Mailbox &result, bool crlf = false);
 /// phrase ":" mailboxes ";". The name (and members read before a failure) may be set even
 /// when false is returned.
-ENVOLO_EXPORT bool parseGroup(const char *&scursor, const char *const send,
-                              Types::Address &result, bool crlf = false);
+ENVOLO_EXPORT bool parseGroup(
+    const char *&scursor, const char *const send, Types::Address &result, bool crlf = false);
 /// A mailbox (appended, group name cleared) or a whole group.
-ENVOLO_EXPORT bool parseAddress(const char *&scursor, const char *const send,
-                                Types::Address &result, bool crlf = false);
+ENVOLO_EXPORT bool parseAddress(
+    const char *&scursor, const char *const send, Types::Address &result, bool crlf = false);
 /// Addresses separated by "," (empty elements and ";" tolerated), each appended to @p result;
 /// an element that cannot be read is skipped up to the next "," outside quotes, comments and
 /// angle brackets. The cursor always ends at the end of the input; false when elements were
 /// skipped and none read.
 ENVOLO_EXPORT bool parseAddressList(const char *&scursor, const char *const send,
-                                    QVector<Types::Address> &result, bool crlf = false);
+    QVector<Types::Address> &result, bool crlf = false);
 
 // ---- Parameter lists ---------------------------------------------------------------------
 
@@ -148,11 +145,10 @@ ENVOLO_EXPORT bool parseAddressList(const char *&scursor, const char *const send
 /// end of the input. False when there were only such: then neither @p result nor @p charset is
 /// touched.
 ENVOLO_EXPORT bool parseParameterListWithCharset(const char *&scursor, const char *const send,
-                                                 QMap<QString, QString> &result,
-                                                 QByteArray &charset, bool crlf = false);
+    QMap<QString, QString> &result, QByteArray &charset, bool crlf = false);
 /// parseParameterListWithCharset() without the charset.
 ENVOLO_EXPORT bool parseParameterList(const char *&scursor, const char *const send,
-                                      QMap<QString, QString> &result, bool crlf = false);
+    QMap<QString, QString> &result, bool crlf = false);
 
 // ---- Date and time grammar ---------------------------------------------------------------
 
@@ -166,18 +162,18 @@ ENVOLO_EXPORT int parseDigits(const char *&scursor, const char *const send, int 
 /// for an unknown zone name and when no zone follows (then @p secsEastOfGMT is 0 and the cursor
 /// stays on what follows, e.g. the year). False on a syntax error.
 ENVOLO_EXPORT bool parseTime(const char *&scursor, const char *const send, int &hour, int &min,
-                             int &sec, long &secsEastOfGMT, bool &timeZoneKnown, bool crlf = false);
+    int &sec, long &secsEastOfGMT, bool &timeZoneKnown, bool crlf = false);
 
 /// Reads a date and time in the mail form ("Fri, 21 Nov 1997 09:55:06 -0600") or one of its
 /// obsolete variants (two-digit years, month before the day, time before the year, no time).
 /// @p result is reset first; returns whether it holds a valid date and time.
-ENVOLO_EXPORT bool parseDateTime(const char *&scursor, const char *const send, QDateTime &result,
-                                 bool crlf = false);
+ENVOLO_EXPORT bool parseDateTime(
+    const char *&scursor, const char *const send, QDateTime &result, bool crlf = false);
 
 /// Reads the numeric form "dd/MM/yy HH:mm:ss" as local time in the years 2000-2099. The date
 /// itself is not consumed. Returns whether @p result holds a valid date and time.
-ENVOLO_EXPORT bool parseQDateTime(const char *&scursor, const char *const send, QDateTime &result,
-                                  bool crlf = false);
+ENVOLO_EXPORT bool parseQDateTime(
+    const char *&scursor, const char *const send, QDateTime &result, bool crlf = false);
 
 } // namespace HeaderParsing
 } // namespace Envolo

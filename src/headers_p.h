@@ -46,8 +46,7 @@ public:
 };
 
 /// Each level frees the record as its own type; the levels above then see null.
-template<typename Record>
-void dropRecord(BasePrivate *&d)
+template<typename Record> void dropRecord(BasePrivate *&d)
 {
     delete static_cast<Record *>(d);
     d = nullptr;

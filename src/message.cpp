@@ -24,10 +24,7 @@ QByteArray subtypeOf(const QByteArray &mimeType)
 
 namespace Envolo {
 
-Message::Message()
-    : Content(nullptr)
-{
-}
+Message::Message() : Content(nullptr) { }
 
 Message::~Message() = default;
 
@@ -76,21 +73,42 @@ QString Message::mimeType()
     return QStringLiteral("message/rfc822");
 }
 
-Headers::Date *Message::date(bool create) { return typedHeader<Headers::Date>(this, create); }
-Headers::From *Message::from(bool create) { return typedHeader<Headers::From>(this, create); }
+Headers::Date *Message::date(bool create)
+{
+    return typedHeader<Headers::Date>(this, create);
+}
+Headers::From *Message::from(bool create)
+{
+    return typedHeader<Headers::From>(this, create);
+}
 Headers::MessageID *Message::messageID(bool create)
 {
     return typedHeader<Headers::MessageID>(this, create);
 }
-Headers::Subject *Message::subject(bool create) { return typedHeader<Headers::Subject>(this, create); }
+Headers::Subject *Message::subject(bool create)
+{
+    return typedHeader<Headers::Subject>(this, create);
+}
 Headers::Organization *Message::organization(bool create)
 {
     return typedHeader<Headers::Organization>(this, create);
 }
-Headers::ReplyTo *Message::replyTo(bool create) { return typedHeader<Headers::ReplyTo>(this, create); }
-Headers::To *Message::to(bool create) { return typedHeader<Headers::To>(this, create); }
-Headers::Cc *Message::cc(bool create) { return typedHeader<Headers::Cc>(this, create); }
-Headers::Bcc *Message::bcc(bool create) { return typedHeader<Headers::Bcc>(this, create); }
+Headers::ReplyTo *Message::replyTo(bool create)
+{
+    return typedHeader<Headers::ReplyTo>(this, create);
+}
+Headers::To *Message::to(bool create)
+{
+    return typedHeader<Headers::To>(this, create);
+}
+Headers::Cc *Message::cc(bool create)
+{
+    return typedHeader<Headers::Cc>(this, create);
+}
+Headers::Bcc *Message::bcc(bool create)
+{
+    return typedHeader<Headers::Bcc>(this, create);
+}
 Headers::References *Message::references(bool create)
 {
     return typedHeader<Headers::References>(this, create);
@@ -103,7 +121,10 @@ Headers::InReplyTo *Message::inReplyTo(bool create)
 {
     return typedHeader<Headers::InReplyTo>(this, create);
 }
-Headers::Sender *Message::sender(bool create) { return typedHeader<Headers::Sender>(this, create); }
+Headers::Sender *Message::sender(bool create)
+{
+    return typedHeader<Headers::Sender>(this, create);
+}
 
 NewsArticle::NewsArticle() = default;
 NewsArticle::~NewsArticle() = default;
@@ -115,7 +136,10 @@ QByteArray NewsArticle::assembleHeaders()
     return Message::assembleHeaders();
 }
 
-Headers::Lines *NewsArticle::lines(bool create) { return typedHeader<Headers::Lines>(this, create); }
+Headers::Lines *NewsArticle::lines(bool create)
+{
+    return typedHeader<Headers::Lines>(this, create);
+}
 Headers::Control *NewsArticle::control(bool create)
 {
     return typedHeader<Headers::Control>(this, create);

@@ -256,8 +256,8 @@ QString Mailbox::prettyAddress(Quoting quoting) const
     if (quoting != QuotingNone)
         addQuotes(result, /*forceQuotes=*/quoting == QuotingAlways);
     if (hasAddress())
-        result += QLatin1String(" <") + QString::fromLatin1(address().constData())
-            + QLatin1Char('>');
+        result
+            += QLatin1String(" <") + QString::fromLatin1(address().constData()) + QLatin1Char('>');
     return result;
 }
 
@@ -338,7 +338,7 @@ QByteArray encodeBetweenSpecials(const QString &text, const QByteArray &charset)
             continue;
         if (i > runStart)
             result += encodeRFC2047Text(text.mid(runStart, i - runStart), charset,
-                                        /*addressMode=*/false);
+                /*addressMode=*/false);
         result += char(c.unicode());
         runStart = i + 1;
     }

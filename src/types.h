@@ -15,7 +15,8 @@ namespace Envolo {
 namespace Types {
 
 /// An address: local part "@" domain.
-struct ENVOLO_EXPORT AddrSpec {
+struct ENVOLO_EXPORT AddrSpec
+{
     /// The address as text, the local part quoted where it needs it; null when both fields
     /// are empty.
     QString asString() const;
@@ -25,7 +26,7 @@ struct ENVOLO_EXPORT AddrSpec {
     bool isEmpty() const;
 
     QString localPart; ///< unquoted and unescaped
-    QString domain;    ///< a domain literal without its brackets
+    QString domain; ///< a domain literal without its brackets
 };
 
 /// A mailbox: an optional display name and an address.
@@ -34,9 +35,9 @@ class ENVOLO_EXPORT Mailbox
 public:
     /// How prettyAddress() quotes the display name.
     enum Quoting {
-        QuotingNone = 0,     ///< the name unchanged
+        QuotingNone = 0, ///< the name unchanged
         QuotingIfNeeded = 1, ///< quoted when it holds specials
-        QuotingAlways = 2,   ///< always quoted
+        QuotingAlways = 2, ///< always quoted
     };
 
     /// A copy of the address.
@@ -86,7 +87,8 @@ private:
 };
 
 /// A single mailbox (empty group name) or a named group of mailboxes.
-struct ENVOLO_EXPORT Address {
+struct ENVOLO_EXPORT Address
+{
     QString groupName; ///< the name of the group; empty for a single mailbox
     QVector<Mailbox> mailboxes; ///< the mailbox, or the members of the group
 };

@@ -64,8 +64,8 @@ ENVOLO_EXPORT void addQuotes(QString &str, bool forceQuotes);
 /// when it cannot hold the text): plain 7-bit text as it is, otherwise the span of words that
 /// need encoding as one encoded word, Q form for ISO-8859 charsets and B form for the rest.
 /// Line breaks are always encoded; with @p addressMode so are the address specials.
-ENVOLO_EXPORT QByteArray encodeRFC2047Text(const QString &text, const QByteArray &charset,
-                                           bool addressMode);
+ENVOLO_EXPORT QByteArray encodeRFC2047Text(
+    const QString &text, const QByteArray &charset, bool addressMode);
 
 // ---- Encodings, charsets and boundaries ----
 

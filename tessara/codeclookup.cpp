@@ -11,8 +11,8 @@ namespace {
 Codec *findCodec(const char *name, int length)
 {
     using namespace Internal;
-    static Codec *const codecs[] = { base64Codec(),  quotedPrintableCodec(), bCodec(),
-                                     qCodec(),       uuCodec(),              percentCodec() };
+    static Codec *const codecs[]
+        = { base64Codec(), quotedPrintableCodec(), bCodec(), qCodec(), uuCodec(), percentCodec() };
     for (Codec *codec : codecs) {
         const char *const codecName = codec->name();
         if (int(qstrlen(codecName)) == length && qstrnicmp(codecName, name, uint(length)) == 0)

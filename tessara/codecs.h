@@ -70,8 +70,9 @@ class TESSARA_EXPORT Decoder
 public:
     virtual ~Decoder();
     /// Decodes [scursor, send) into [dcursor, dend); false when the output space ran short.
-    virtual bool decode(const char *&scursor, const char *const send, char *&dcursor,
-                        const char *const dend) = 0;
+    virtual bool decode(
+        const char *&scursor, const char *const send, char *&dcursor, const char *const dend)
+        = 0;
     /// Writes out what is still held back; false when the output space ran short.
     virtual bool finish(char *&dcursor, const char *const dend) = 0;
 
@@ -90,8 +91,9 @@ class TESSARA_EXPORT Encoder
 public:
     virtual ~Encoder();
     /// Encodes [scursor, send) into [dcursor, dend); false when the output space ran short.
-    virtual bool encode(const char *&scursor, const char *const send, char *&dcursor,
-                        const char *const dend) = 0;
+    virtual bool encode(
+        const char *&scursor, const char *const send, char *&dcursor, const char *const dend)
+        = 0;
     /// Writes what the end of the data decides; false when the output space ran short.
     virtual bool finish(char *&dcursor, const char *const dend) = 0;
 
@@ -110,8 +112,7 @@ protected:
 /// fallback was used for it), or
 /// @p fallbackCharset when no word was decoded.
 TESSARA_EXPORT QString decodeRFC2047String(const QByteArray &src, QByteArray *usedCharset,
-                                           const QByteArray &fallbackCharset,
-                                           CharsetOption option);
+    const QByteArray &fallbackCharset, CharsetOption option);
 
 /// Base64 of @p in; with @p insertLFs in lines of 76 characters joined by LF (none at the end).
 TESSARA_EXPORT QByteArray base64Encode(const QByteArray &in, bool insertLFs = false);

@@ -11,7 +11,6 @@ namespace Tessara {
 using namespace Internal;
 namespace {
 
-
 struct EncodedWord
 {
     QByteArray charset; // language tag removed

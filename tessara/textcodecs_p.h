@@ -24,7 +24,8 @@ TESSARA_EXPORT QTextCodec *lockedCodecForName(const QByteArray &name);
 /// resolves every name through ICU on each call, and a codec it found stays for good.
 inline QTextCodec *cachedTextCodec(const QByteArray &name)
 {
-    struct Entry {
+    struct Entry
+    {
         QByteArray name;
         QTextCodec *codec = nullptr;
     };
@@ -40,7 +41,7 @@ inline QTextCodec *cachedTextCodec(const QByteArray &name)
     QTextCodec *const codec = lockedCodecForName(key);
     // Names not found are not remembered: a codec made later may answer to them.
     if (codec) {
-        entries[next] = Entry{key, codec};
+        entries[next] = Entry { key, codec };
         next = (next + 1) % size;
     }
     return codec;
@@ -56,8 +57,8 @@ inline int replacementCount(const QString &text)
 /// ISO-2022-JP shift back to ASCII at every piece end, and a converter can choke on that shift
 /// meeting the next piece's opening one: when converting piece by piece gives fewer
 /// replacement characters, that conversion is taken instead.
-inline QString toUnicodeTogetherOrByPiece(QTextCodec *codec, const QByteArray &bytes,
-                                          const QVector<int> &pieceEnds)
+inline QString toUnicodeTogetherOrByPiece(
+    QTextCodec *codec, const QByteArray &bytes, const QVector<int> &pieceEnds)
 {
     QString joined = codec->toUnicode(bytes);
     if (pieceEnds.size() < 2 || replacementCount(joined) == 0)

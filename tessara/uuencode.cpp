@@ -8,7 +8,6 @@ namespace {
 
 constexpr int uuLineBytes = 45;
 
-
 inline int uuValue(uchar c)
 {
     return (c - 0x20) & 0x3F;

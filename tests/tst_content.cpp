@@ -670,15 +670,14 @@ void tst_Content::fromUnicodeStringKeepsEveryCharacter_data()
     QTest::addColumn<QByteArray>("charset"); // the charset parameter afterwards
 
     const QString cyrillic = QStringLiteral("\u043f\u0440\u0438");
-    QTest::newRow("no-charset-yet-cyrillic") << QByteArray() << cyrillic
-                                             << QByteArray("\xd0\xbf\xd1\x80\xd0\xb8")
-                                             << QByteArray("utf-8");
-    QTest::newRow("no-charset-yet-latin1-fits")
-        << QByteArray() << QStringLiteral("\u00e9") << QByteArray("\xe9")
-        << QByteArray("ISO-8859-1");
+    QTest::newRow("no-charset-yet-cyrillic")
+        << QByteArray() << cyrillic << QByteArray("\xd0\xbf\xd1\x80\xd0\xb8")
+        << QByteArray("utf-8");
+    QTest::newRow("no-charset-yet-latin1-fits") << QByteArray() << QStringLiteral("\u00e9")
+                                                << QByteArray("\xe9") << QByteArray("ISO-8859-1");
     QTest::newRow("us-ascii-cannot-hold-euro")
-        << QByteArray("Content-Type: text/plain; charset=us-ascii\n\n") << QStringLiteral("5 \u20ac")
-        << QByteArray("5 \xe2\x82\xac") << QByteArray("utf-8");
+        << QByteArray("Content-Type: text/plain; charset=us-ascii\n\n")
+        << QStringLiteral("5 \u20ac") << QByteArray("5 \xe2\x82\xac") << QByteArray("utf-8");
     QTest::newRow("latin1-cannot-hold-cyrillic")
         << QByteArray("Content-Type: text/plain; charset=iso-8859-1\n\n") << cyrillic
         << QByteArray("\xd0\xbf\xd1\x80\xd0\xb8") << QByteArray("utf-8");
@@ -779,9 +778,9 @@ void tst_Content::changeEncoding_data()
     const QByteArray octets = "application/octet-stream";
     const QByteArray uu = "begin 644 a\n$83UB\"@``\n`\nend\n"; // "a=b\n"
     // A text node is decoded and relabelled; quoted-printable, base64 and uuencode get encoded.
-    QTest::newRow("text-uuencode-to-7bit") << text << QByteArray("x-uuencode") << uu
-                                           << int(Headers::Enc7Bit) << QByteArray("a=b\n")
-                                           << int(Headers::Enc7Bit) << true << QByteArray("a=b\n");
+    QTest::newRow("text-uuencode-to-7bit")
+        << text << QByteArray("x-uuencode") << uu << int(Headers::Enc7Bit) << QByteArray("a=b\n")
+        << int(Headers::Enc7Bit) << true << QByteArray("a=b\n");
     QTest::newRow("text-base64-to-qp")
         << text << QByteArray("base64") << QByteArray("YT1iCg==\n")
         << int(Headers::EncQuotedPrintable) << QByteArray("a=b\n")
@@ -796,8 +795,7 @@ void tst_Content::changeEncoding_data()
         << QByteArray("begin 644 data\n$83UB\"@``\n`\nend\n");
     QTest::newRow("text-same-encoding")
         << text << QByteArray("base64") << QByteArray("YT1iCg==\n") << int(Headers::EncBase64)
-        << QByteArray("YT1iCg==\n") << int(Headers::EncBase64) << false
-        << QByteArray("YT1iCg==\n");
+        << QByteArray("YT1iCg==\n") << int(Headers::EncBase64) << false << QByteArray("YT1iCg==\n");
     // Any other node only moves to base64, from its decoded content.
     QTest::newRow("octets-qp-to-base64")
         << octets << QByteArray("quoted-printable") << QByteArray("a=3Db\n")
@@ -824,8 +822,8 @@ void tst_Content::changeEncoding()
     QFETCH(int, encodingAfter);
     QFETCH(bool, decodedAfter);
     QFETCH(QByteArray, written);
-    auto node = parsed("Content-Type: " + type + "\nContent-Transfer-Encoding: " + encoding
-        + "\n\n" + body);
+    auto node = parsed(
+        "Content-Type: " + type + "\nContent-Transfer-Encoding: " + encoding + "\n\n" + body);
     node->changeEncoding(Headers::contentEncoding(target));
     QCOMPARE(node->body(), stored);
     QCOMPARE(int(node->contentTransferEncoding(false)->encoding()), encodingAfter);

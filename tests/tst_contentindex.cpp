@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
 #include <envolo/content.h>
-#include <envolo/headers.h>
 #include <envolo/contentindex.h>
+#include <envolo/headers.h>
 #include <envolo/message.h>
 
 #include <QHash>

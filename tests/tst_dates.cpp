@@ -131,13 +131,13 @@ void tst_Dates::parseTime_data()
     good("military-y", "12:34:56 Y", 12, 34, 56, 43200, true, none);
     good("zulu", "12:34:56 Z", 12, 34, 56, 0, true, none);
     good("no-military-j", "12:34:56 J", 12, 34, 56, 0, false, none,
-         "Tokenizer Warning: unknown time zone: \"J\"");
+        "Tokenizer Warning: unknown time zone: \"J\"");
     good("partial-name", "12:34:56 ES", 12, 34, 56, 0, false, none,
-         "Tokenizer Warning: unknown time zone: \"ES\"");
+        "Tokenizer Warning: unknown time zone: \"ES\"");
     good("posix-zone", "12:34:56 EST5EDT", 12, 34, 56, 0, false, none,
-         "Tokenizer Warning: unknown time zone: \"EST5EDT\"");
+        "Tokenizer Warning: unknown time zone: \"EST5EDT\"");
     good("unknown-quoted-keeps-quote", "12:34:56 \"XYZ\"", 12, 34, 56, 0, false, "\"",
-         "Tokenizer Warning: unknown time zone: \"XYZ\"");
+        "Tokenizer Warning: unknown time zone: \"XYZ\"");
     good("year-follows", "12:34:56 1997", 12, 34, 56, 0, false, "1997");
 
     bad("empty", "");
@@ -187,7 +187,7 @@ void tst_Dates::parseDateTime_data()
     QTest::addColumn<QByteArray>("rest");
 
     auto row = [](const char *name, const QByteArray &input, const char *expected,
-                  const QByteArray &rest = QByteArray()) {
+                   const QByteArray &rest = QByteArray()) {
         QTest::newRow(name) << input << QString::fromLatin1(expected) << rest;
     };
     row("rfc2822", "Mon, 21 Nov 1997 09:55:06 -0600", "1997-11-21T09:55:06-06:00");
@@ -404,8 +404,7 @@ void tst_Dates::corpusDatesRoundTrip()
         QSKIP("message corpus not found");
     // The Date field of the head, unfolded.
     const QRegularExpression field(QStringLiteral("^date:[ ]?(.*(?:\n[ \t].*)*)"),
-                                   QRegularExpression::CaseInsensitiveOption
-                                       | QRegularExpression::MultilineOption);
+        QRegularExpression::CaseInsensitiveOption | QRegularExpression::MultilineOption);
     QLoggingCategory::setFilterRules(QStringLiteral("envolo.debug=false")); // odd zones abound
     int read = 0;
     for (const QString &file : files) {
@@ -423,8 +422,8 @@ void tst_Dates::corpusDatesRoundTrip()
         Headers::Date again;
         again.from7BitString(date.as7BitString(false));
         QVERIFY2(again.dateTime() == date.dateTime()
-                     && again.dateTime().offsetFromUtc() == date.dateTime().offsetFromUtc(),
-                 qPrintable(file));
+                && again.dateTime().offsetFromUtc() == date.dateTime().offsetFromUtc(),
+            qPrintable(file));
     }
     QLoggingCategory::setFilterRules(QStringLiteral("envolo.debug=true"));
     QVERIFY(read > 100);

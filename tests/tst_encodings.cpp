@@ -111,35 +111,39 @@ void tst_Encodings::encodingsForData_data()
     const QByteArray line988(988, 'x');
     const QByteArray line989(989, 'x');
 
-    QTest::newRow("empty") << QByteArray() << Encodings{e7, e8, b64, qp};
-    QTest::newRow("text") << QByteArray("hello world\n") << Encodings{e7, e8, qp, b64};
+    QTest::newRow("empty") << QByteArray() << Encodings { e7, e8, b64, qp };
+    QTest::newRow("text") << QByteArray("hello world\n") << Encodings { e7, e8, qp, b64 };
     // 5 of 6 bytes printable: the float share lies just below 5/6.
-    QTest::newRow("printable-share-five-sixths") << QByteArray("hello\n")
-                                                 << Encodings{e7, e8, b64, qp};
-    QTest::newRow("line-988") << line988 + '\n' << Encodings{e7, e8, qp, b64};
+    QTest::newRow("printable-share-five-sixths")
+        << QByteArray("hello\n") << Encodings { e7, e8, b64, qp };
+    QTest::newRow("line-988") << line988 + '\n' << Encodings { e7, e8, qp, b64 };
     QTest::newRow("line-988-crlf") << line988 + "\r\n" + line988 + "\r\n"
-                                   << Encodings{e7, e8, qp, b64};
-    QTest::newRow("line-988-unterminated") << line988 << Encodings{e7, e8, qp, b64};
-    QTest::newRow("line-989") << line989 + '\n' << Encodings{qp, b64};
-    QTest::newRow("line-989-unterminated") << QByteArray("a\n") + line989 << Encodings{qp, b64};
-    QTest::newRow("line-989-then-988") << line989 + '\n' + line988 + '\n' << Encodings{qp, b64};
+                                   << Encodings { e7, e8, qp, b64 };
+    QTest::newRow("line-988-unterminated") << line988 << Encodings { e7, e8, qp, b64 };
+    QTest::newRow("line-989") << line989 + '\n' << Encodings { qp, b64 };
+    QTest::newRow("line-989-unterminated") << QByteArray("a\n") + line989 << Encodings { qp, b64 };
+    QTest::newRow("line-989-then-988") << line989 + '\n' + line988 + '\n' << Encodings { qp, b64 };
     QTest::newRow("latin1-text") << QByteArray("Un caf\xe9 au lait,\ns'il vous pla\xeet.\n")
-                                 << Encodings{e8, qp, b64};
-    QTest::newRow("latin1-dense") << QByteArray("Gr\xfc\xdf" "e\n") << Encodings{e8, b64, qp};
-    QTest::newRow("latin1-long-line") << QByteArray("\xe4") + line989 << Encodings{b64};
-    QTest::newRow("nul") << QByteArray("hello\0world\n", 12) << Encodings{b64};
-    QTest::newRow("nul-and-8bit") << QByteArray("\xff\0", 2) << Encodings{b64};
-    QTest::newRow("mixed-line-ends") << QByteArray("hello world\r\nhello world\n")
-                                     << Encodings{qp, b64};
+                                 << Encodings { e8, qp, b64 };
+    QTest::newRow("latin1-dense") << QByteArray("Gr\xfc\xdf"
+                                                "e\n")
+                                  << Encodings { e8, b64, qp };
+    QTest::newRow("latin1-long-line") << QByteArray("\xe4") + line989 << Encodings { b64 };
+    QTest::newRow("nul") << QByteArray("hello\0world\n", 12) << Encodings { b64 };
+    QTest::newRow("nul-and-8bit") << QByteArray("\xff\0", 2) << Encodings { b64 };
+    QTest::newRow("mixed-line-ends")
+        << QByteArray("hello world\r\nhello world\n") << Encodings { qp, b64 };
     QTest::newRow("crlf-only") << QByteArray("hello world\r\nhello world\r\n")
-                               << Encodings{e7, e8, qp, b64};
-    QTest::newRow("lone-cr") << QByteArray("hello world\rhello world\n") << Encodings{qp, b64};
+                               << Encodings { e7, e8, qp, b64 };
+    QTest::newRow("lone-cr") << QByteArray("hello world\rhello world\n") << Encodings { qp, b64 };
     // One control character in five bytes is exactly 20 %: the float share lies above 0.2.
-    QTest::newRow("controls-one-fifth") << QByteArray("ab\x01" "cd") << Encodings{b64, qp};
-    QTest::newRow("controls-one-sixth") << QByteArray("abcde\x01") << Encodings{e7, e8, b64, qp};
-    QTest::newRow("controls-8bit") << QByteArray("\x01\x02\xe4") << Encodings{b64};
-    QTest::newRow("tab-is-printable") << QByteArray("a\tb\tc\td\te\n")
-                                      << Encodings{e7, e8, qp, b64};
+    QTest::newRow("controls-one-fifth") << QByteArray("ab\x01"
+                                                      "cd")
+                                        << Encodings { b64, qp };
+    QTest::newRow("controls-one-sixth") << QByteArray("abcde\x01") << Encodings { e7, e8, b64, qp };
+    QTest::newRow("controls-8bit") << QByteArray("\x01\x02\xe4") << Encodings { b64 };
+    QTest::newRow("tab-is-printable")
+        << QByteArray("a\tb\tc\td\te\n") << Encodings { e7, e8, qp, b64 };
 }
 
 void tst_Encodings::encodingsForData()
@@ -160,8 +164,8 @@ void tst_Encodings::outlookSwitch()
 
 void tst_Encodings::boundaryShape()
 {
-    const QRegularExpression shape(QStringLiteral(
-        "^nextPart(0|[1-9][0-9]*)\\.[0-9a-vx-zA-Z]{10}$"));
+    const QRegularExpression shape(
+        QStringLiteral("^nextPart(0|[1-9][0-9]*)\\.[0-9a-vx-zA-Z]{10}$"));
     QSet<QByteArray> randomParts;
     for (int i = 0; i < 200; ++i) {
         const QByteArray boundary = Envolo::multiPartBoundary();
@@ -208,20 +212,20 @@ void tst_Encodings::balanceBidiState_data()
         << (QLatin1Char('"') + RLO + abc + QLatin1Char('"'))
         << (QLatin1Char('"') + RLO + abc + PDF + QLatin1Char('"')) << 0 << true;
     const QString quote = QStringLiteral("\"");
-    QTest::newRow("two-open-quoted") << (quote + LRE + RLE + quote)
-                                     << (quote + LRE + RLE + PDF + PDF + quote) << 0 << true;
+    QTest::newRow("two-open-quoted")
+        << (quote + LRE + RLE + quote) << (quote + LRE + RLE + PDF + PDF + quote) << 0 << true;
     QTest::newRow("two-openers") << (QString(LRE) + RLO + QLatin1Char('x'))
                                  << (QString(LRE) + RLO + QLatin1Char('x') + PDF + PDF) << 0
                                  << true;
     QTest::newRow("lro-open") << (LRO + abc) << (LRO + abc + PDF) << 0 << true;
     QTest::newRow("leading-pdf") << (PDF + abc) << abc << 1 << false;
-    QTest::newRow("two-leading-pdfs") << (QString(PDF) + PDF + QLatin1Char('a'))
-                                      << QStringLiteral("a") << 2 << false;
+    QTest::newRow("two-leading-pdfs")
+        << (QString(PDF) + PDF + QLatin1Char('a')) << QStringLiteral("a") << 2 << false;
     QTest::newRow("extra-pdf") << (LRE + QLatin1Char('a') + PDF + PDF + QLatin1Char('b'))
                                << (LRE + QLatin1Char('a') + PDF + QLatin1Char('b')) << 1 << false;
-    QTest::newRow("stray-pdf-then-open") << (PDF + QLatin1Char('a') + PDF + RLE + QLatin1Char('b'))
-                                         << (QLatin1Char('a') + RLE + QLatin1Char('b') + PDF) << 2
-                                         << true;
+    QTest::newRow("stray-pdf-then-open")
+        << (PDF + QLatin1Char('a') + PDF + RLE + QLatin1Char('b'))
+        << (QLatin1Char('a') + RLE + QLatin1Char('b') + PDF) << 2 << true;
     // Marks and isolates are left alone.
     const QString marks = QString(QChar(0x200F)) + QChar(0x2067) + abc + QChar(0x2069);
     QTest::newRow("isolates-ignored") << marks << marks << 0 << false;
@@ -234,8 +238,8 @@ void tst_Encodings::balanceBidiState()
     QFETCH(int, unexpectedPdfs);
     QFETCH(bool, unclosed);
 
-    const QByteArray pdfWarning =
-        "Possible Unicode spoofing (unexpected PDF) detected in " + input.toUtf8();
+    const QByteArray pdfWarning
+        = "Possible Unicode spoofing (unexpected PDF) detected in " + input.toUtf8();
     for (int i = 0; i < unexpectedPdfs; ++i)
         QTest::ignoreMessage(QtWarningMsg, pdfWarning.constData());
     const QByteArray openWarning = "Possible Unicode spoofing detected in " + input.toUtf8();
@@ -269,8 +273,7 @@ void tst_Encodings::removeBidiControlChars_data()
     QTest::newRow("plain") << abc << abc;
     QTest::newRow("pdf-stays") << (RLO + abc + PDF) << (abc + PDF);
     QTest::newRow("all-openers") << (LRE + QLatin1Char('a') + RLE + QLatin1Char('b') + LRO
-                                     + QLatin1Char('c') + RLO)
-                                 << abc;
+        + QLatin1Char('c') + RLO) << abc;
     QTest::newRow("only-openers") << (QString(RLO) + RLO) << QString();
 }
 

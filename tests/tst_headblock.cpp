@@ -22,7 +22,8 @@ QStringList parseAll(QByteArray head, QByteArray *rest = nullptr)
     QStringList result;
     while (Base *header = HeaderParsing::extractFirstHeader(head)) {
         std::unique_ptr<Base> owned(header);
-        result << QString::fromLatin1(header->type()) + QLatin1Char('=') + header->asUnicodeString();
+        result << QString::fromLatin1(header->type()) + QLatin1Char('=')
+                + header->asUnicodeString();
     }
     if (rest)
         *rest = head;
@@ -57,15 +58,15 @@ void tst_HeadBlock::split_data()
     // The body's leading empty line is stored as behind a head, with one LF more.
     QTest::newRow("starts-with-two-lfs")
         << QByteArray("\n\nbody") << QByteArray() << QByteArray("\n\nbody");
-    QTest::newRow("no-empty-line") << QByteArray("A: b\nC: d") << QByteArray("A: b\nC: d")
-                                   << QByteArray();
+    QTest::newRow("no-empty-line")
+        << QByteArray("A: b\nC: d") << QByteArray("A: b\nC: d") << QByteArray();
     QTest::newRow("plain") << QByteArray("A: b\n\nbody\n\nmore") << QByteArray("A: b\n")
                            << QByteArray("body\n\nmore");
-    QTest::newRow("body-starting-with-lf") << QByteArray("A: b\n\n\nbody") << QByteArray("A: b\n")
-                                           << QByteArray("\n\nbody");
+    QTest::newRow("body-starting-with-lf")
+        << QByteArray("A: b\n\n\nbody") << QByteArray("A: b\n") << QByteArray("\n\nbody");
     QTest::newRow("empty-body") << QByteArray("A: b\n\n") << QByteArray("A: b\n") << QByteArray();
-    QTest::newRow("crlf-not-recognised") << QByteArray("A: b\r\n\r\nbody")
-                                         << QByteArray("A: b\r\n\r\nbody") << QByteArray();
+    QTest::newRow("crlf-not-recognised")
+        << QByteArray("A: b\r\n\r\nbody") << QByteArray("A: b\r\n\r\nbody") << QByteArray();
 }
 
 void tst_HeadBlock::split()
@@ -91,30 +92,30 @@ void tst_HeadBlock::parse_data()
     QTest::addColumn<QByteArray>("head");
     QTest::addColumn<QStringList>("headers");
     QTest::newRow("two") << QByteArray("Subject: x\nX-Foo: bar\n")
-                         << QStringList{"Subject=x", "X-Foo=bar"};
+                         << QStringList { "Subject=x", "X-Foo=bar" };
     QTest::newRow("no-final-lf") << QByteArray("Subject: x\nX-Foo: bar")
-                                 << QStringList{"Subject=x", "X-Foo=bar"};
-    QTest::newRow("repeated-names") << QByteArray("X: 1\nx: 2\nX: 1\n")
-                                    << QStringList{"X=1", "x=2", "X=1"};
-    QTest::newRow("empty-value") << QByteArray("X-Foo:\nY: z\n") << QStringList{"X-Foo=", "Y=z"};
-    QTest::newRow("empty-value-with-space") << QByteArray("X-Foo: \nY: z\n")
-                                            << QStringList{"X-Foo=", "Y=z"};
-    QTest::newRow("lone-space-at-end-kept") << QByteArray("X: ") << QStringList{"X= "};
-    QTest::newRow("one-space-skipped") << QByteArray("Subject:  two spaces")
-                                       << QStringList{"Subject= two spaces"};
-    QTest::newRow("tab-kept") << QByteArray("Subject:\tx") << QStringList{"Subject=\tx"};
-    QTest::newRow("name-not-trimmed") << QByteArray("X-Foo : y") << QStringList{"X-Foo =y"};
+                                 << QStringList { "Subject=x", "X-Foo=bar" };
+    QTest::newRow("repeated-names")
+        << QByteArray("X: 1\nx: 2\nX: 1\n") << QStringList { "X=1", "x=2", "X=1" };
+    QTest::newRow("empty-value") << QByteArray("X-Foo:\nY: z\n") << QStringList { "X-Foo=", "Y=z" };
+    QTest::newRow("empty-value-with-space")
+        << QByteArray("X-Foo: \nY: z\n") << QStringList { "X-Foo=", "Y=z" };
+    QTest::newRow("lone-space-at-end-kept") << QByteArray("X: ") << QStringList { "X= " };
+    QTest::newRow("one-space-skipped")
+        << QByteArray("Subject:  two spaces") << QStringList { "Subject= two spaces" };
+    QTest::newRow("tab-kept") << QByteArray("Subject:\tx") << QStringList { "Subject=\tx" };
+    QTest::newRow("name-not-trimmed") << QByteArray("X-Foo : y") << QStringList { "X-Foo =y" };
     QTest::newRow("unfolded") << QByteArray("Subject: a\n b\n\tc\nX: y\n")
-                              << QStringList{"Subject=a b c", "X=y"};
-    QTest::newRow("value-on-next-line") << QByteArray("Subject:\n hello\nX-To: y")
-                                        << QStringList{"Subject=hello", "X-To=y"};
-    QTest::newRow("qp-blank-continuation") << QByteArray("X: a\n=20b\nY: c")
-                                           << QStringList{"X=a b", "Y=c"};
+                              << QStringList { "Subject=a b c", "X=y" };
+    QTest::newRow("value-on-next-line")
+        << QByteArray("Subject:\n hello\nX-To: y") << QStringList { "Subject=hello", "X-To=y" };
+    QTest::newRow("qp-blank-continuation")
+        << QByteArray("X: a\n=20b\nY: c") << QStringList { "X=a b", "Y=c" };
     // A line of blanks only continues the field; the next header is not swallowed into it.
     QTest::newRow("blank-only-line-then-continuation")
         << QByteArray("Subject:\n \n x\nContent-Type: text/html\n")
-        << QStringList{"Subject=x", "Content-Type=text/html"};
-    QTest::newRow("empty-name") << QByteArray(":value\n") << QStringList{"=value"};
+        << QStringList { "Subject=x", "Content-Type=text/html" };
+    QTest::newRow("empty-name") << QByteArray(":value\n") << QStringList { "=value" };
     QTest::newRow("line-without-colon-ends-head")
         << QByteArray("no colon here\nSubject: x\n") << QStringList {};
     QTest::newRow("non-field-line-ends-head")
@@ -127,15 +128,15 @@ void tst_HeadBlock::parse_data()
         << QByteArray("From a@b Sat Jan  3 01:05:34 1996\nSubject: x\n")
         << QStringList { "From a@b Sat Jan  3 01=05:34 1996", "Subject=x" };
 
-    QTest::newRow("no-colon-at-all") << QByteArray("nothing\nhere\n") << QStringList{};
-    QTest::newRow("stops-where-no-colon-follows") << QByteArray("A: 1\ntrailing junk\n")
-                                                  << QStringList{"A=1"};
-    QTest::newRow("cr-stays-in-value") << QByteArray("X: a\r\nY: b\r\n")
-                                       << QStringList{"X=a\r", "Y=b\r"};
+    QTest::newRow("no-colon-at-all") << QByteArray("nothing\nhere\n") << QStringList {};
+    QTest::newRow("stops-where-no-colon-follows")
+        << QByteArray("A: 1\ntrailing junk\n") << QStringList { "A=1" };
+    QTest::newRow("cr-stays-in-value")
+        << QByteArray("X: a\r\nY: b\r\n") << QStringList { "X=a\r", "Y=b\r" };
     QTest::newRow("encoded-word-in-unknown") << QByteArray("X-Foo: =?utf-8?q?Gr=C3=BC=C3=9Fe?=\n")
-                                             << QStringList{"X-Foo=Gr\u00fc\u00dfe"};
-    QTest::newRow("known-name-any-case") << QByteArray("subject: s\nuser-agent: u\n")
-                                         << QStringList{"Subject=s", "User-Agent=u"};
+                                             << QStringList { "X-Foo=Gr\u00fc\u00dfe" };
+    QTest::newRow("known-name-any-case")
+        << QByteArray("subject: s\nuser-agent: u\n") << QStringList { "Subject=s", "User-Agent=u" };
 }
 
 void tst_HeadBlock::parse()
@@ -230,9 +231,8 @@ void tst_HeadBlock::corpus()
             if (!dynamic_cast<Generics::Unstructured *>(header.get()) || !header->type())
                 continue;
             const QByteArray raw = extractHeader(before, header->type());
-            const bool plain = std::all_of(raw.cbegin(), raw.cend(), [](char c) {
-                return uchar(c) >= 0x20 && uchar(c) < 0x7f;
-            });
+            const bool plain = std::all_of(raw.cbegin(), raw.cend(),
+                [](char c) { return uchar(c) >= 0x20 && uchar(c) < 0x7f; });
             if (!plain || raw.contains("=?"))
                 continue;
             QCOMPARE(header->as7BitString(/*withName=*/false), raw);

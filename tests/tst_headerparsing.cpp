@@ -98,11 +98,18 @@ void HeaderParsingTest::parseAtom_data()
                                    << QByteArray("\"") << QStringList();
     QTest::newRow("nul-stops") << QByteArray("ab\0c", 4) << true << true << QByteArray("ab")
                                << QByteArray("\0c", 2) << QStringList();
-    QTest::newRow("8bit-refused") << QByteArray("\xE4" "b") << false << false << QByteArray()
-                                  << QByteArray("\xE4" "b") << QStringList();
-    QTest::newRow("8bit-allowed") << QByteArray("\xE4" "b") << true << true
-                                  << QByteArray("\xE4" "b") << QByteArray()
-                                  << QStringList{eightBitE4};
+    QTest::newRow("8bit-refused") << QByteArray("\xE4"
+                                                "b")
+                                  << false << false << QByteArray()
+                                  << QByteArray("\xE4"
+                                                "b")
+                                  << QStringList();
+    QTest::newRow("8bit-allowed") << QByteArray("\xE4"
+                                                "b")
+                                  << true << true
+                                  << QByteArray("\xE4"
+                                                "b")
+                                  << QByteArray() << QStringList { eightBitE4 };
 }
 
 void HeaderParsingTest::parseAtom()
@@ -142,25 +149,24 @@ void HeaderParsingTest::parseToken_data()
     QTest::addColumn<QStringList>("messages");
 
     const int none = ParseTokenNoFlag;
-    QTest::newRow("slash-ends-token") << QByteArray("text/plain") << none << true
-                                      << QByteArray("text") << QByteArray("/plain")
-                                      << QStringList();
-    QTest::newRow("slash-allowed") << QByteArray("text/plain;") << int(ParseTokenAllowSlash)
-                                   << true << QByteArray("text/plain") << QByteArray(";")
-                                   << QStringList();
+    QTest::newRow("slash-ends-token")
+        << QByteArray("text/plain") << none << true << QByteArray("text") << QByteArray("/plain")
+        << QStringList();
+    QTest::newRow("slash-allowed") << QByteArray("text/plain;") << int(ParseTokenAllowSlash) << true
+                                   << QByteArray("text/plain") << QByteArray(";") << QStringList();
     QTest::newRow("dot-is-token-char") << QByteArray("1.0 x") << none << true << QByteArray("1.0")
                                        << QByteArray(" x") << QStringList();
     QTest::newRow("tspecials-stop") << QByteArray("a=b") << none << true << QByteArray("a")
                                     << QByteArray("=b") << QStringList();
-    QTest::newRow("question-mark-stops") << QByteArray("a?") << none << true << QByteArray("a")
-                                         << QByteArray("?") << QStringList();
+    QTest::newRow("question-mark-stops")
+        << QByteArray("a?") << none << true << QByteArray("a") << QByteArray("?") << QStringList();
     QTest::newRow("no-token") << QByteArray("(x)") << none << false << QByteArray()
                               << QByteArray("(x)") << QStringList();
     QTest::newRow("8bit-refused") << QByteArray("a\xE4") << int(ParseTokenAllowSlash) << true
                                   << QByteArray("a") << QByteArray("\xE4") << QStringList();
     QTest::newRow("8bit-allowed") << QByteArray("a\xE4/") << int(ParseTokenAllowEightBit) << true
                                   << QByteArray("a\xE4") << QByteArray("/")
-                                  << QStringList{eightBitE4};
+                                  << QStringList { eightBitE4 };
 }
 
 void HeaderParsingTest::parseToken()
@@ -205,56 +211,55 @@ void HeaderParsingTest::parseGenericQuotedString_data()
                                        << QStringLiteral("a\"b") << QByteArray() << QStringList();
     QTest::newRow("quoted-pair-other") << QByteArray("\\a\\\\\"") << false << true
                                        << QStringLiteral("a\\") << QByteArray() << QStringList();
-    QTest::newRow("quoted-pair-8bit") << QByteArray("\\\xE4\"") << false << true
-                                      << QStringLiteral("\u00e4") << QByteArray()
-                                      << QStringList{eightBitE4};
+    QTest::newRow("quoted-pair-8bit")
+        << QByteArray("\\\xE4\"") << false << true << QStringLiteral("\u00e4") << QByteArray()
+        << QStringList { eightBitE4 };
     QTest::newRow("raw-8bit") << QByteArray("\xE4\"") << false << true << QStringLiteral("\u00e4")
-                              << QByteArray() << QStringList{eightBitE4};
+                              << QByteArray() << QStringList { eightBitE4 };
     QTest::newRow("crlf-fold") << QByteArray("a\r\n b\"") << false << true << QStringLiteral("a b")
                                << QByteArray() << QStringList();
     QTest::newRow("crlf-tab-fold") << QByteArray("a\r\n\tb\"") << true << true
                                    << QStringLiteral("a\tb") << QByteArray() << QStringList();
-    QTest::newRow("non-folding-crlf") << QByteArray("a\r\nx\"") << false << true
-                                      << QStringLiteral("a\r\nx") << QByteArray()
-                                      << QStringList{warning("Non-folding CRLF")};
-    QTest::newRow("lonely-cr-kept") << QByteArray("a\rb\"") << false << true
-                                    << QStringLiteral("a\rb") << QByteArray()
-                                    << QStringList{warning("Lonely CR character")};
-    QTest::newRow("lonely-cr-then-close") << QByteArray("a\r\"x") << false << true
-                                          << QStringLiteral("a\r") << QByteArray("x")
-                                          << QStringList{warning("Lonely CR character")};
+    QTest::newRow("non-folding-crlf")
+        << QByteArray("a\r\nx\"") << false << true << QStringLiteral("a\r\nx") << QByteArray()
+        << QStringList { warning("Non-folding CRLF") };
+    QTest::newRow("lonely-cr-kept")
+        << QByteArray("a\rb\"") << false << true << QStringLiteral("a\rb") << QByteArray()
+        << QStringList { warning("Lonely CR character") };
+    QTest::newRow("lonely-cr-then-close")
+        << QByteArray("a\r\"x") << false << true << QStringLiteral("a\r") << QByteArray("x")
+        << QStringList { warning("Lonely CR character") };
     QTest::newRow("lf-fold") << QByteArray("a\n b\"") << false << true << QStringLiteral("a b")
                              << QByteArray() << QStringList();
-    QTest::newRow("lf-kept-with-crlf") << QByteArray("a\n b\"") << true << true
-                                       << QStringLiteral("a\n b") << QByteArray()
-                                       << QStringList{warning("Lonely LF character")};
+    QTest::newRow("lf-kept-with-crlf")
+        << QByteArray("a\n b\"") << true << true << QStringLiteral("a\n b") << QByteArray()
+        << QStringList { warning("Lonely LF character") };
     QTest::newRow("lonely-lf") << QByteArray("a\nb\"") << false << true << QStringLiteral("a\nb")
-                               << QByteArray() << QStringList{warning("Lonely LF character")};
+                               << QByteArray() << QStringList { warning("Lonely LF character") };
     QTest::newRow("ends-after-cr") << QByteArray("a\r") << false << false << QStringLiteral("a")
-                                   << QByteArray() << QStringList{prematureQuoted};
-    QTest::newRow("ends-after-crlf") << QByteArray("a\r\n") << false << false
-                                     << QStringLiteral("a") << QByteArray()
-                                     << QStringList{prematureQuoted};
+                                   << QByteArray() << QStringList { prematureQuoted };
+    QTest::newRow("ends-after-crlf") << QByteArray("a\r\n") << false << false << QStringLiteral("a")
+                                     << QByteArray() << QStringList { prematureQuoted };
     QTest::newRow("ends-after-lf") << QByteArray("a\n") << false << false << QStringLiteral("a")
-                                   << QByteArray() << QStringList{prematureQuoted};
-    QTest::newRow("ends-after-backslash") << QByteArray("a\\") << false << false
-                                          << QStringLiteral("a") << QByteArray()
-                                          << QStringList{prematureQuoted};
+                                   << QByteArray() << QStringList { prematureQuoted };
+    QTest::newRow("ends-after-backslash")
+        << QByteArray("a\\") << false << false << QStringLiteral("a") << QByteArray()
+        << QStringList { prematureQuoted };
     QTest::newRow("unterminated") << QByteArray("abc") << false << false << QStringLiteral("abc")
                                   << QByteArray() << QStringList();
-    QTest::newRow("ends-after-equals") << QByteArray("a=") << false << false
-                                       << QStringLiteral("a") << QByteArray() << QStringList();
+    QTest::newRow("ends-after-equals") << QByteArray("a=") << false << false << QStringLiteral("a")
+                                       << QByteArray() << QStringList();
     QTest::newRow("equals-ordinary") << QByteArray("=x\"") << false << true << QStringLiteral("=x")
                                      << QByteArray() << QStringList();
-    QTest::newRow("adjacent-encoded-words") << QByteArray("=?utf-8?q?a?= =?utf-8?q?b?=\"") << false
-                                            << true << QStringLiteral("ab") << QByteArray()
-                                            << QStringList();
-    QTest::newRow("encoded-word-then-text") << QByteArray("=?utf-8?q?a?= x\"") << false << true
-                                            << QStringLiteral("a x") << QByteArray()
-                                            << QStringList();
-    QTest::newRow("broken-encoded-word-kept") << QByteArray("=?utf-8?q?a \"") << false << true
-                                              << QStringLiteral("=?utf-8?q?a ")
-                                              << QByteArray() << QStringList{prematureWord};
+    QTest::newRow("adjacent-encoded-words")
+        << QByteArray("=?utf-8?q?a?= =?utf-8?q?b?=\"") << false << true << QStringLiteral("ab")
+        << QByteArray() << QStringList();
+    QTest::newRow("encoded-word-then-text")
+        << QByteArray("=?utf-8?q?a?= x\"") << false << true << QStringLiteral("a x") << QByteArray()
+        << QStringList();
+    QTest::newRow("broken-encoded-word-kept")
+        << QByteArray("=?utf-8?q?a \"") << false << true << QStringLiteral("=?utf-8?q?a ")
+        << QByteArray() << QStringList { prematureWord };
 }
 
 void HeaderParsingTest::parseGenericQuotedString()
@@ -270,8 +275,8 @@ void HeaderParsingTest::parseGenericQuotedString()
     const char *scursor = input.constData();
     const char *const send = scursor + input.size();
     QString result = QStringLiteral(">");
-    QCOMPARE(Envolo::HeaderParsing::parseGenericQuotedString(scursor, send, result, crlf, '"', '"'),
-             ok);
+    QCOMPARE(
+        Envolo::HeaderParsing::parseGenericQuotedString(scursor, send, result, crlf, '"', '"'), ok);
     QCOMPARE(result, QStringLiteral(">") + text); // appended, not replaced
     QCOMPARE(::rest(scursor, send), rest);
 }
@@ -287,13 +292,12 @@ void HeaderParsingTest::parseComment_data()
                                  << QByteArray(" d");
     QTest::newRow("deeper") << QByteArray("(x(y))z)") << true << QStringLiteral("(x(y))z")
                             << QByteArray();
-    QTest::newRow("escaped-paren") << QByteArray("a\\) b)") << true << QStringLiteral("a) b")
-                                   << QByteArray();
-    QTest::newRow("unclosed-back-to-start") << QByteArray("a (b") << false << QString()
-                                            << QByteArray("a (b");
-    QTest::newRow("unclosed-after-last-close") << QByteArray("a (b) c") << false
-                                               << QStringLiteral("a (b)")
-                                               << QByteArray(" c");
+    QTest::newRow("escaped-paren")
+        << QByteArray("a\\) b)") << true << QStringLiteral("a) b") << QByteArray();
+    QTest::newRow("unclosed-back-to-start")
+        << QByteArray("a (b") << false << QString() << QByteArray("a (b");
+    QTest::newRow("unclosed-after-last-close")
+        << QByteArray("a (b) c") << false << QStringLiteral("a (b)") << QByteArray(" c");
     QTest::newRow("empty") << QByteArray(")") << true << QString() << QByteArray();
 }
 
@@ -351,32 +355,31 @@ void HeaderParsingTest::parsePhrase_data()
                                    << QStringLiteral("John Q.  Public") << QByteArray(" <");
     QTest::newRow("dot-inside") << QByteArray("A.B") << true << QStringLiteral("A. B")
                                 << QByteArray();
-    QTest::newRow("quoted-and-atoms") << QByteArray("\"a b\" c,") << true
-                                      << QStringLiteral("a b c") << QByteArray(",");
-    QTest::newRow("comment-skipped") << QByteArray("a (note) b") << true << QStringLiteral("a b")
-                                     << QByteArray();
-    QTest::newRow("8bit-atom-as-latin1") << QByteArray("K\xF6ln") << true
-                                         << QStringLiteral("K\u00f6ln") << QByteArray();
+    QTest::newRow("quoted-and-atoms")
+        << QByteArray("\"a b\" c,") << true << QStringLiteral("a b c") << QByteArray(",");
+    QTest::newRow("comment-skipped")
+        << QByteArray("a (note) b") << true << QStringLiteral("a b") << QByteArray();
+    QTest::newRow("8bit-atom-as-latin1")
+        << QByteArray("K\xF6ln") << true << QStringLiteral("K\u00f6ln") << QByteArray();
     QTest::newRow("equals-atom") << QByteArray("=x y") << true << QStringLiteral("=x y")
                                  << QByteArray();
     QTest::newRow("adjacent-encoded-words") << QByteArray("=?utf-8?q?a?= =?utf-8?q?b?=") << true
                                             << QStringLiteral("ab") << QByteArray();
-    QTest::newRow("encoded-word-then-atom") << QByteArray("=?utf-8?q?a?= x") << true
-                                            << QStringLiteral("a x") << QByteArray();
-    QTest::newRow("comment-between-encoded-words")
-        << QByteArray("=?utf-8?q?a?= (c) =?utf-8?q?b?=") << true << QStringLiteral("a b")
-        << QByteArray();
-    QTest::newRow("atom-then-encoded-word") << QByteArray("x =?utf-8?q?=C3=A4?=") << true
-                                            << QStringLiteral("x \u00e4") << QByteArray();
+    QTest::newRow("encoded-word-then-atom")
+        << QByteArray("=?utf-8?q?a?= x") << true << QStringLiteral("a x") << QByteArray();
+    QTest::newRow("comment-between-encoded-words") << QByteArray("=?utf-8?q?a?= (c) =?utf-8?q?b?=")
+                                                   << true << QStringLiteral("a b") << QByteArray();
+    QTest::newRow("atom-then-encoded-word")
+        << QByteArray("x =?utf-8?q?=C3=A4?=") << true << QStringLiteral("x \u00e4") << QByteArray();
     QTest::newRow("leading-dot") << QByteArray(".x") << false << QString() << QByteArray(".x");
     QTest::newRow("empty") << QByteArray() << false << QString() << QByteArray();
     QTest::newRow("no-word") << QByteArray("<a@b>") << false << QString() << QByteArray("<a@b>");
-    QTest::newRow("unclosed-quote-after-word") << QByteArray("a \"b c") << true
-                                               << QStringLiteral("a b c") << QByteArray();
-    QTest::newRow("unclosed-quote-only") << QByteArray("\"b c") << false << QString()
-                                         << QByteArray();
-    QTest::newRow("unclosed-comment-stops") << QByteArray("a (b") << true << QStringLiteral("a")
-                                            << QByteArray(" (b");
+    QTest::newRow("unclosed-quote-after-word")
+        << QByteArray("a \"b c") << true << QStringLiteral("a b c") << QByteArray();
+    QTest::newRow("unclosed-quote-only")
+        << QByteArray("\"b c") << false << QString() << QByteArray();
+    QTest::newRow("unclosed-comment-stops")
+        << QByteArray("a (b") << true << QStringLiteral("a") << QByteArray(" (b");
     // Each unclosed word tells so, the second one too although it is known not to close.
     QTest::newRow("unclosed-encoded-words") << QByteArray("=?a?q?b =?c?q?d") << true
                                             << QStringLiteral("=?a?q?b =?c?q?d") << QByteArray();
@@ -392,7 +395,7 @@ void HeaderParsingTest::parsePhrase()
     if (QByteArray(QTest::currentDataTag()) == "8bit-atom-as-latin1")
         QTest::ignoreMessage(QtDebugMsg, "Tokenizer Warning: 8Bit character ' \u00f6 '");
     if (QByteArray(QTest::currentDataTag()) == "unclosed-encoded-words")
-        expectMessages({prematureWord, prematureWord});
+        expectMessages({ prematureWord, prematureWord });
     const char *scursor = input.constData();
     const char *const send = scursor + input.size();
     QString result;
@@ -413,14 +416,14 @@ void HeaderParsingTest::parseDotAtom_data()
     QTest::newRow("double-dot") << QByteArray("a..b") << true << QByteArray("a")
                                 << QByteArray("..b");
     QTest::newRow("trailing-dot") << QByteArray("a.") << true << QByteArray("a") << QByteArray(".");
-    QTest::newRow("comment-first") << QByteArray(" (c) a.b") << true << QByteArray("a.b")
-                                   << QByteArray();
-    QTest::newRow("no-space-around-dot") << QByteArray("1. 0") << true << QByteArray("1")
-                                         << QByteArray(". 0");
-    QTest::newRow("8bit-after-dot") << QByteArray("a.\xE4") << true << QByteArray("a")
-                                    << QByteArray(".\xE4");
-    QTest::newRow("none-cfws-consumed") << QByteArray("  @x") << false << QByteArray()
-                                        << QByteArray("@x");
+    QTest::newRow("comment-first")
+        << QByteArray(" (c) a.b") << true << QByteArray("a.b") << QByteArray();
+    QTest::newRow("no-space-around-dot")
+        << QByteArray("1. 0") << true << QByteArray("1") << QByteArray(". 0");
+    QTest::newRow("8bit-after-dot")
+        << QByteArray("a.\xE4") << true << QByteArray("a") << QByteArray(".\xE4");
+    QTest::newRow("none-cfws-consumed")
+        << QByteArray("  @x") << false << QByteArray() << QByteArray("@x");
 }
 
 void HeaderParsingTest::parseDotAtom()
@@ -473,36 +476,37 @@ void HeaderParsingTest::parseEncodedWord_data()
     QTest::newRow("q-utf8") << QByteArray("?utf-8?q?caf=C3=A9?=") << true
                             << QStringLiteral("caf\u00e9") << QByteArray() << QByteArray()
                             << QStringList();
-    QTest::newRow("b-with-language") << QByteArray("?UTF-8*de?B?w6Q=?= x") << true
-                                     << QStringLiteral("\u00e4") << QByteArray("de")
-                                     << QByteArray(" x") << QStringList();
+    QTest::newRow("b-with-language")
+        << QByteArray("?UTF-8*de?B?w6Q=?= x") << true << QStringLiteral("\u00e4")
+        << QByteArray("de") << QByteArray(" x") << QStringList();
     QTest::newRow("stray-question-mark")
         << QByteArray("?iso-8859-1?q?a?b?=") << true << QStringLiteral("a?b") << QByteArray()
-        << QByteArray() << QStringList{warning("Stray '?' in q-encoded word, ignoring this.")};
-    QTest::newRow("empty-text") << QByteArray("?utf-8?q?" "?=") << true << QString() << QByteArray()
-                                << QByteArray() << QStringList();
-    QTest::newRow("unknown-charset-latin1") << QByteArray("?no-such-charset?q?=E4?=") << true
-                                            << QStringLiteral("\u00e4") << QByteArray()
-                                            << QByteArray() << QStringList();
-    QTest::newRow("empty-charset-latin1") << QByteArray("??q?=E4?=") << true
-                                          << QStringLiteral("\u00e4") << QByteArray()
-                                          << QByteArray() << QStringList();
-    QTest::newRow("unterminated-text") << QByteArray("?utf-8?q?abc") << false << QString()
-                                       << QByteArray() << QByteArray()
-                                       << QStringList{prematureWord};
-    QTest::newRow("ends-on-question-mark") << QByteArray("?utf-8?q?abc?") << false << QString()
-                                           << QByteArray() << QByteArray()
-                                           << QStringList{prematureWord};
-    QTest::newRow("no-encoding-field") << QByteArray("?utf-8") << false << QString()
-                                       << QByteArray() << QByteArray()
-                                       << QStringList{prematureWord};
+        << QByteArray() << QStringList { warning("Stray '?' in q-encoded word, ignoring this.") };
+    QTest::newRow("empty-text") << QByteArray("?utf-8?q?"
+                                              "?=")
+                                << true << QString() << QByteArray() << QByteArray()
+                                << QStringList();
+    QTest::newRow("unknown-charset-latin1")
+        << QByteArray("?no-such-charset?q?=E4?=") << true << QStringLiteral("\u00e4")
+        << QByteArray() << QByteArray() << QStringList();
+    QTest::newRow("empty-charset-latin1")
+        << QByteArray("??q?=E4?=") << true << QStringLiteral("\u00e4") << QByteArray()
+        << QByteArray() << QStringList();
+    QTest::newRow("unterminated-text")
+        << QByteArray("?utf-8?q?abc") << false << QString() << QByteArray() << QByteArray()
+        << QStringList { prematureWord };
+    QTest::newRow("ends-on-question-mark")
+        << QByteArray("?utf-8?q?abc?") << false << QString() << QByteArray() << QByteArray()
+        << QStringList { prematureWord };
+    QTest::newRow("no-encoding-field") << QByteArray("?utf-8") << false << QString() << QByteArray()
+                                       << QByteArray() << QStringList { prematureWord };
     QTest::newRow("only-question-mark") << QByteArray("?") << false << QString() << QByteArray()
-                                        << QByteArray() << QStringList{prematureWord};
+                                        << QByteArray() << QStringList { prematureWord };
     QTest::newRow("unknown-encoding")
         << QByteArray("?utf-8?x?abc?=") << false << QString() << QByteArray() << QByteArray()
-        << QStringList{warning("unknown Encoding: \" \"x\" \"")};
-    QTest::newRow("not-a-word") << QByteArray("x?utf-8?q?a?=") << false << QString()
-                                << QByteArray() << QByteArray("x?utf-8?q?a?=") << QStringList();
+        << QStringList { warning("unknown Encoding: \" \"x\" \"") };
+    QTest::newRow("not-a-word") << QByteArray("x?utf-8?q?a?=") << false << QString() << QByteArray()
+                                << QByteArray("x?utf-8?q?a?=") << QStringList();
 }
 
 void HeaderParsingTest::parseEncodedWord()
@@ -520,9 +524,9 @@ void HeaderParsingTest::parseEncodedWord()
     QString result = QStringLiteral("old");
     QByteArray lang("old");
     QByteArray charset;
-    QCOMPARE(Envolo::HeaderParsing::parseEncodedWord(scursor, send, result, lang, charset,
-                                                     QByteArray(), false),
-             ok);
+    QCOMPARE(Envolo::HeaderParsing::parseEncodedWord(
+                 scursor, send, result, lang, charset, QByteArray(), false),
+        ok);
     QCOMPARE(result, ok ? text : QStringLiteral("old"));
     QCOMPARE(lang, ok ? language : QByteArray("old"));
     if (!ok && rest.isEmpty())
@@ -539,10 +543,10 @@ void HeaderParsingTest::encodedWordDefaultCharset_data()
 
     QTest::newRow("own-charset") << QByteArray("?iso-8859-1?q?=C3=A4?=") << QByteArray("utf-8")
                                  << false << QStringLiteral("\u00c3\u00a4");
-    QTest::newRow("forced-default") << QByteArray("?iso-8859-1?q?=C3=A4?=")
-                                    << QByteArray("utf-8") << true << QStringLiteral("\u00e4");
-    QTest::newRow("default-for-empty") << QByteArray("??q?=C3=A4?=") << QByteArray("utf-8")
-                                       << false << QStringLiteral("\u00e4");
+    QTest::newRow("forced-default") << QByteArray("?iso-8859-1?q?=C3=A4?=") << QByteArray("utf-8")
+                                    << true << QStringLiteral("\u00e4");
+    QTest::newRow("default-for-empty")
+        << QByteArray("??q?=C3=A4?=") << QByteArray("utf-8") << false << QStringLiteral("\u00e4");
     QTest::newRow("unknown-default-latin1") << QByteArray("??q?=C3=A4?=") << QByteArray("x-none")
                                             << false << QStringLiteral("\u00c3\u00a4");
 }
@@ -558,8 +562,8 @@ void HeaderParsingTest::encodedWordDefaultCharset()
     QString result;
     QByteArray language;
     QByteArray charset;
-    QVERIFY(Envolo::HeaderParsing::parseEncodedWord(scursor, scursor + input.size(), result,
-                                                    language, charset, defaultCharset, force));
+    QVERIFY(Envolo::HeaderParsing::parseEncodedWord(
+        scursor, scursor + input.size(), result, language, charset, defaultCharset, force));
     QCOMPARE(result, text);
     QCOMPARE(charset, charset.toUpper()); // interned
 }
@@ -575,21 +579,22 @@ void HeaderParsingTest::parseParameterList_data()
     QTest::addColumn<QStringList>("messages");
 
     const QByteArray keep("keep");
-    const QString emptyStar = warning(
-        "attribute ends with \"*\", but value is empty!Chopping away \"*\".");
-    const QString quotedStar = warning(
-        "attribute ends with \"*\", but value is a quoted-string!Chopping away \"*\".");
+    const QString emptyStar
+        = warning("attribute ends with \"*\", but value is empty!Chopping away \"*\".");
+    const QString quotedStar
+        = warning("attribute ends with \"*\", but value is a quoted-string!Chopping away \"*\".");
     const QString noCharset
         = warning("No charset in extended-initial-value.Assuming \"iso-8859-1\".");
     const QString noLanguage = warning("No language in extended-initial-value.Trying to recover.");
 
-    QTest::newRow("leading-semicolon") << QByteArray("; charset=UTF-8; format=flowed") << true
-                                       << ParameterMap{{"charset", "UTF-8"}, {"format", "flowed"}}
-                                       << keep << QStringList();
-    QTest::newRow("later-name-wins") << QByteArray("Name=value; NAME=other") << true
-                                     << ParameterMap{{"name", "other"}} << keep << QStringList();
+    QTest::newRow("leading-semicolon")
+        << QByteArray("; charset=UTF-8; format=flowed") << true
+        << ParameterMap { { "charset", "UTF-8" }, { "format", "flowed" } } << keep << QStringList();
+    QTest::newRow("later-name-wins")
+        << QByteArray("Name=value; NAME=other") << true << ParameterMap { { "name", "other" } }
+        << keep << QStringList();
     QTest::newRow("slash-in-token") << QByteArray("name=a/b") << true
-                                    << ParameterMap{{"name", "a/b"}} << keep << QStringList();
+                                    << ParameterMap { { "name", "a/b" } } << keep << QStringList();
     // Raw 8-bit bytes are part of an unquoted value, read as in any header: UTF-8 when they
     // read so, else the default charset.
     QTest::newRow("8bit-value-kept")
@@ -624,18 +629,19 @@ void HeaderParsingTest::parseParameterList_data()
     QTest::newRow("unquoted-value-ends-at-comment")
         << QByteArray("a=x@y(c); b=2") << true << ParameterMap { { "a", "x@y" }, { "b", "2" } }
         << keep << QStringList();
-    QTest::newRow("missing-semicolon") << QByteArray("a=1 c=3") << true
-                                       << ParameterMap{{"a", "1"}, {"c", "3"}} << keep
-                                       << QStringList();
+    QTest::newRow("missing-semicolon")
+        << QByteArray("a=1 c=3") << true << ParameterMap { { "a", "1" }, { "c", "3" } } << keep
+        << QStringList();
     QTest::newRow("comments-around") << QByteArray(" (x) a (y) = (z) \"1\" (w) ; ") << true
-                                     << ParameterMap{{"a", "1"}} << keep << QStringList();
-    QTest::newRow("empty-value") << QByteArray("a=") << true << ParameterMap{{"a", ""}} << keep
+                                     << ParameterMap { { "a", "1" } } << keep << QStringList();
+    QTest::newRow("empty-value") << QByteArray("a=") << true << ParameterMap { { "a", "" } } << keep
                                  << QStringList();
-    QTest::newRow("empty-extended-value") << QByteArray("a*=") << true << ParameterMap{{"a", ""}}
-                                          << keep << QStringList{emptyStar};
-    QTest::newRow("quoted-extended-value") << QByteArray("a*=\"x\"") << true
-                                           << ParameterMap{{"a", "x"}} << keep
-                                           << QStringList{quotedStar};
+    QTest::newRow("empty-extended-value")
+        << QByteArray("a*=") << true << ParameterMap { { "a", "" } } << keep
+        << QStringList { emptyStar };
+    QTest::newRow("quoted-extended-value")
+        << QByteArray("a*=\"x\"") << true << ParameterMap { { "a", "x" } } << keep
+        << QStringList { quotedStar };
     // Senders quote extended values; read as mature readers do when the value has the form.
     QTest::newRow("quoted-extended-value-decoded")
         << QByteArray("boundary*=\"ansi-x3.4-1968''EeQf%41\"") << true
@@ -652,24 +658,25 @@ void HeaderParsingTest::parseParameterList_data()
     QTest::newRow("quoted-section-after-plain-initial")
         << QByteArray("a*0=\"x\"; a*1*=\"%41\"") << true << ParameterMap { { "a", "x%41" } } << keep
         << QStringList { quotedStar };
-    QTest::newRow("unterminated-quote-dropped") << QByteArray("a=\"xyz; b=2") << true
-                                                << ParameterMap{{"b", "2"}} << keep
-                                                << QStringList();
-    QTest::newRow("extended")
-        << QByteArray("title*=us-ascii'en-us'This%20is%20%2A%2A%2Afun%2A%2A%2A") << true
-        << ParameterMap{{"title", "This is ***fun***"}} << QByteArray("us-ascii") << QStringList();
+    QTest::newRow("unterminated-quote-dropped")
+        << QByteArray("a=\"xyz; b=2") << true << ParameterMap { { "b", "2" } } << keep
+        << QStringList();
+    QTest::newRow("extended") << QByteArray(
+        "title*=us-ascii'en-us'This%20is%20%2A%2A%2Afun%2A%2A%2A")
+                              << true << ParameterMap { { "title", "This is ***fun***" } }
+                              << QByteArray("us-ascii") << QStringList();
     QTest::newRow("continued-mixed")
         << QByteArray("title*0*=us-ascii'en'This%20is%20even%20more%20;\n"
                       " title*1*=%2A%2A%2Afun%2A%2A%2A%20;\n title*2=\"isn't it!\"")
-        << true << ParameterMap{{"title", "This is even more ***fun*** isn't it!"}}
+        << true << ParameterMap { { "title", "This is even more ***fun*** isn't it!" } }
         << QByteArray("us-ascii") << QStringList();
     QTest::newRow("twelve-sections-numeric-order")
         << QByteArray("x*10=k; x*0=a; x*11=l; x*1=b; x*2=c; x*3=d; x*4=e; x*5=f; x*6=g; "
                       "x*7=h; x*8=i; x*9=j")
-        << true << ParameterMap{{"x", "abcdefghijkl"}} << keep << QStringList();
+        << true << ParameterMap { { "x", "abcdefghijkl" } } << keep << QStringList();
     QTest::newRow("huge-and-zero-padded-numbers")
         << QByteArray("a*0=x; a*99999999999999999999=w; a*00000000000000000002=z; a*1=y") << true
-        << ParameterMap{{"a", "xyzw"}} << keep << QStringList();
+        << ParameterMap { { "a", "xyzw" } } << keep << QStringList();
     QTest::newRow("huge-numbers-ordered-by-all-digits")
         << QByteArray("a*0=x; a*100000000000000000002=z; a*100000000000000000001=y") << true
         << ParameterMap { { "a", "xyz" } } << keep << QStringList();
@@ -681,19 +688,19 @@ void HeaderParsingTest::parseParameterList_data()
         << keep << QStringList();
     QTest::newRow("continuation-keeps-charset")
         << QByteArray("a*0*=utf-8''%C3%A4; a*1*=%C3%B6; a*2=%41") << true
-        << ParameterMap{{"a", "\u00e4\u00f6%41"}} << QByteArray("utf-8") << QStringList();
+        << ParameterMap { { "a", "\u00e4\u00f6%41" } } << QByteArray("utf-8") << QStringList();
     QTest::newRow("multibyte-split-across-sections")
         << QByteArray("a*0*=utf-8''x%C3; a*1*=%A4%E2%82; a*2*=%AC") << true
-        << ParameterMap{{"a", "x\u00e4\u20ac"}} << QByteArray("utf-8") << QStringList();
+        << ParameterMap { { "a", "x\u00e4\u20ac" } } << QByteArray("utf-8") << QStringList();
     QTest::newRow("split-sequence-ends-at-plain-section")
         << QByteArray("a*0*=utf-8''%C3%A4; a*1=%41; a*2*=%C3%B6") << true
-        << ParameterMap{{"a", "\u00e4%41\u00f6"}} << QByteArray("utf-8") << QStringList();
+        << ParameterMap { { "a", "\u00e4%41\u00f6" } } << QByteArray("utf-8") << QStringList();
     QTest::newRow("stateful-charset-sections") // each section shifts back to ASCII at its end
         << QByteArray("a*0*=iso-2022-jp''%1B$B%25F%1B%28B; a*1*=%1B$B%259%1B%28B") << true
-        << ParameterMap{{"a", "\u30c6\u30b9"}} << QByteArray("iso-2022-jp") << QStringList();
-    QTest::newRow("section-without-initial") << QByteArray("title*1*=%41") << true
-                                             << ParameterMap{{"title*1", "%41"}} << keep
-                                             << QStringList{noCharset};
+        << ParameterMap { { "a", "\u30c6\u30b9" } } << QByteArray("iso-2022-jp") << QStringList();
+    QTest::newRow("section-without-initial")
+        << QByteArray("title*1*=%41") << true << ParameterMap { { "title*1", "%41" } } << keep
+        << QStringList { noCharset };
     QTest::newRow("empty-charset")
         << QByteArray("a*=''abc%41") << true << ParameterMap { { "a", "abcA" } } << QByteArray("")
         << QStringList();
@@ -703,16 +710,16 @@ void HeaderParsingTest::parseParameterList_data()
     QTest::newRow("empty-charset-8bit-default")
         << QByteArray("a*=''%E4%20b") << true << ParameterMap { { "a", "\u00e4 b" } }
         << QByteArray("") << QStringList();
-    QTest::newRow("no-charset") << QByteArray("a*=abc") << true << ParameterMap{{"a", "abc"}}
-                                << keep << QStringList{noCharset};
+    QTest::newRow("no-charset") << QByteArray("a*=abc") << true << ParameterMap { { "a", "abc" } }
+                                << keep << QStringList { noCharset };
     QTest::newRow("no-language") << QByteArray("a*=utf-8'%C3%A4") << true
-                                 << ParameterMap{{"a", "\u00e4"}} << QByteArray("utf-8")
-                                 << QStringList{noLanguage};
-    QTest::newRow("encoded-word-in-quotes") << QByteArray("name=\"=?utf-8?q?=C3=A4.txt?=\"")
-                                            << true << ParameterMap{{"name", "\u00e4.txt"}}
-                                            << keep << QStringList();
-    QTest::newRow("only-star-name") << QByteArray("*=x") << true << ParameterMap{{"", "x"}}
-                                    << keep << QStringList{noCharset};
+                                 << ParameterMap { { "a", "\u00e4" } } << QByteArray("utf-8")
+                                 << QStringList { noLanguage };
+    QTest::newRow("encoded-word-in-quotes")
+        << QByteArray("name=\"=?utf-8?q?=C3=A4.txt?=\"") << true
+        << ParameterMap { { "name", "\u00e4.txt" } } << keep << QStringList();
+    QTest::newRow("only-star-name") << QByteArray("*=x") << true << ParameterMap { { "", "x" } }
+                                    << keep << QStringList { noCharset };
 }
 
 void HeaderParsingTest::parseParameterList()
@@ -726,11 +733,11 @@ void HeaderParsingTest::parseParameterList()
     expectMessages(messages);
     const char *scursor = input.constData();
     const char *const send = scursor + input.size();
-    ParameterMap result{{"pre", "kept"}}; // the map is added to, not cleared
+    ParameterMap result { { "pre", "kept" } }; // the map is added to, not cleared
     QByteArray usedCharset("keep");
-    QCOMPARE(Envolo::HeaderParsing::parseParameterListWithCharset(scursor, send, result,
-                                                                  usedCharset, false),
-             ok);
+    QCOMPARE(Envolo::HeaderParsing::parseParameterListWithCharset(
+                 scursor, send, result, usedCharset, false),
+        ok);
     parameters.insert(QStringLiteral("pre"), QStringLiteral("kept"));
     QCOMPARE(result, parameters);
     QCOMPARE(usedCharset, charset);
@@ -741,9 +748,9 @@ void HeaderParsingTest::parseParameterListWithoutCharset()
     const QByteArray input("a*=utf-8''%C3%A4; b=\"c\"");
     const char *scursor = input.constData();
     ParameterMap result;
-    QVERIFY(Envolo::HeaderParsing::parseParameterList(scursor, scursor + input.size(), result,
-                                                      false));
-    QCOMPARE(result, (ParameterMap{{"a", "\u00e4"}, {"b", "c"}}));
+    QVERIFY(
+        Envolo::HeaderParsing::parseParameterList(scursor, scursor + input.size(), result, false));
+    QCOMPARE(result, (ParameterMap { { "a", "\u00e4" }, { "b", "c" } }));
 }
 
 void HeaderParsingTest::hostileInput_data()
@@ -758,19 +765,18 @@ void HeaderParsingTest::hostileInput_data()
     for (int i = 0; i < n; ++i)
         sections += "x*" + QByteArray::number(i) + "=a;";
     QTest::newRow("many-sections") << sections << "parameters" << true << 1;
-    QTest::newRow("unterminated-quote") << "a=\"x" + QByteArray(";b=1").repeated(n)
-                                        << "parameters" << true << 1;
+    QTest::newRow("unterminated-quote")
+        << "a=\"x" + QByteArray(";b=1").repeated(n) << "parameters" << true << 1;
     // Every quote opens a read whose encoded word runs over all later quotes.
     QTest::newRow("words-spanning-quotes") << QByteArray("a=\"=?x?q?;").repeated(n) + "b=1 (?=)"
                                            << "parameters" << true << 1;
     // The first quote closes at the second; what cannot be read behind it is skipped.
     QTest::newRow("unclosed-words-in-quotes")
         << QByteArray("a=\"=?a?b?c;").repeated(n) << "parameters" << true << 1;
-    QTest::newRow("star-names") << QByteArray("*=\"x\";").repeated(n) << "parameters" << true
-                                << 1;
+    QTest::newRow("star-names") << QByteArray("*=\"x\";").repeated(n) << "parameters" << true << 1;
     QTest::newRow("8bit-values") << QByteArray("a=\xE4;").repeated(n) << "parameters" << true << 1;
-    QTest::newRow("unclosed-words-in-phrase") << QByteArray("=?a?b?c ").repeated(n) << "phrase"
-                                              << true << n * 8 - 1;
+    QTest::newRow("unclosed-words-in-phrase")
+        << QByteArray("=?a?b?c ").repeated(n) << "phrase" << true << n * 8 - 1;
 }
 
 void HeaderParsingTest::hostileInput()

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
 // Header base classes, free-text headers and their encoder, unknown headers and the factory.
-#include <envolo/headers.h>
 #include <envolo/headerparsing.h>
+#include <envolo/headers.h>
 #include <envolo/util.h>
 
 #include <QTest>
@@ -142,8 +142,8 @@ void tst_Headers::encode_data()
     QTest::newRow("plain-word-between-joins")
         << QStringLiteral("Gr\u00fc\u00dfe aus K\u00f6ln") << latin1 << false
         << QByteArray("=?ISO-8859-1?Q?Gr=FC=DFe_aus_K=F6ln?=");
-    QTest::newRow("outer-words-stay") << QStringLiteral("Re: Gr\u00fc\u00dfe ok") << latin1
-                                      << false << QByteArray("Re: =?ISO-8859-1?Q?Gr=FC=DFe?= ok");
+    QTest::newRow("outer-words-stay") << QStringLiteral("Re: Gr\u00fc\u00dfe ok") << latin1 << false
+                                      << QByteArray("Re: =?ISO-8859-1?Q?Gr=FC=DFe?= ok");
     QTest::newRow("q-form-escapes-punctuation") << QStringLiteral("\u00e4-._") << latin1 << false
                                                 << QByteArray("=?ISO-8859-1?Q?=E4=2D=2E=5F?=");
     QTest::newRow("tab-does-not-separate") << QStringLiteral("a\t\u00fc b") << latin1 << false
@@ -158,14 +158,14 @@ void tst_Headers::encode_data()
                                    << QByteArray("=?ISO-8859-1?Q?Smith=2C?= John");
     QTest::newRow("address-at") << QStringLiteral("a@b c") << latin1 << true
                                 << QByteArray("=?ISO-8859-1?Q?a=40b?= c");
-    QTest::newRow("address-plain") << QStringLiteral("John Smith") << latin1 << true
-                                   << QByteArray("John Smith");
+    QTest::newRow("address-plain")
+        << QStringLiteral("John Smith") << latin1 << true << QByteArray("John Smith");
     QTest::newRow("no-length-limit")
         << QString(40, QChar(0xfc)) << QByteArray("UTF-8") << false
         << "=?UTF-8?B?" + QString(40, QChar(0xfc)).toUtf8().toBase64() + "?=";
-    QTest::newRow("unknown-charset-uses-locale") << QStringLiteral("\u00fc")
-                                                 << QByteArray("x-no-such") << false
-                                                 << QByteArray("=?UTF-8?B?w7w=?=");
+    QTest::newRow("unknown-charset-uses-locale")
+        << QStringLiteral("\u00fc") << QByteArray("x-no-such") << false
+        << QByteArray("=?UTF-8?B?w7w=?=");
     QTest::newRow("lf-encoded-q") << QStringLiteral("a\nBcc: x@y") << latin1 << false
                                   << QByteArray("=?ISO-8859-1?Q?a=0ABcc=3A?= x@y");
     QTest::newRow("lf-encoded-b") << QStringLiteral("a\nBcc: x@y") << QByteArray("UTF-8") << false
@@ -348,10 +348,10 @@ void tst_Headers::factory_data()
     QTest::newRow("nul-inside") << QByteArray("Sub\0ect", 7) << QByteArray();
     QTest::newRow("organization") << QByteArray("ORGANIZATION") << QByteArray("Organization");
     QTest::newRow("user-agent") << QByteArray("user-agent") << QByteArray("User-Agent");
-    QTest::newRow("content-description") << QByteArray("content-description")
-                                         << QByteArray("Content-Description");
-    QTest::newRow("content-location") << QByteArray("Content-Location")
-                                      << QByteArray("Content-Location");
+    QTest::newRow("content-description")
+        << QByteArray("content-description") << QByteArray("Content-Description");
+    QTest::newRow("content-location")
+        << QByteArray("Content-Location") << QByteArray("Content-Location");
     QTest::newRow("unknown-letter") << QByteArray("Zzz") << QByteArray();
 }
 

@@ -45,8 +45,8 @@ void tst_HeaderText::unfold_data()
     QTest::newRow("qp-blank-skipped") << QByteArray("abc\n=20def") << QByteArray("abc def");
     QTest::newRow("qp-tab-then-fold") << QByteArray("abc\n=09\n x") << QByteArray("abc x");
     QTest::newRow("qp-blank-at-end-kept") << QByteArray("abc\n=20") << QByteArray("abc =20");
-    QTest::newRow("qp-blank-after-space-kept") << QByteArray("abc\n =20def")
-                                               << QByteArray("abc =20def");
+    QTest::newRow("qp-blank-after-space-kept")
+        << QByteArray("abc\n =20def") << QByteArray("abc =20def");
     QTest::newRow("nul-stops-unfolding") << QByteArray("a\0\n b", 5) << QByteArray("a\0\n b", 5);
     QTest::newRow("many-folds") << QByteArray("a\n b\n c\n d") << QByteArray("a b c d");
 }
@@ -65,11 +65,10 @@ void tst_HeaderText::fold_data()
     QTest::addColumn<QByteArray>("expected");
 
     const QByteArray w("0123456789");
-    QTest::newRow("subject-breaks-after-colon-then-at-spaces")
-        << "Subject: " + w + ' ' + w + ' ' + w + ' ' + w + ' ' + w + ' ' + w + ' ' + w + ' ' + w
-            + ' ' + w + ' ' + w
-        << "Subject:\n " + w + ' ' + w + ' ' + w + ' ' + w + ' ' + w + ' ' + w + ' ' + w + "\n "
-            + w + ' ' + w + ' ' + w;
+    QTest::newRow("subject-breaks-after-colon-then-at-spaces") << "Subject: " + w + ' ' + w + ' '
+            + w + ' ' + w + ' ' + w + ' ' + w + ' ' + w + ' ' + w + ' ' + w + ' ' + w
+                                                               << "Subject:\n " + w + ' ' + w + ' '
+            + w + ' ' + w + ' ' + w + ' ' + w + ' ' + w + "\n " + w + ' ' + w + ' ' + w;
 
     const QByteArray a("aaaaaaaaaa@example.com"), b("bbbbbbbbbb@example.com");
     QTest::newRow("comma-break-preferred")
@@ -86,15 +85,14 @@ void tst_HeaderText::fold_data()
         << "Subject: " + QByteArray(200, 'x') << "Subject:\n " + QByteArray(200, 'x');
 
     // Escaped blanks never break; the only usable break is then the colon.
-    QTest::newRow("escaped-space-never-breaks")
-        << "X: " + QByteArray(40, 'a') + "\\ " + QByteArray(40, 'b')
-        << "X:\n " + QByteArray(40, 'a') + "\\ " + QByteArray(40, 'b');
+    QTest::newRow("escaped-space-never-breaks") << "X: " + QByteArray(40, 'a') + "\\ "
+            + QByteArray(40, 'b') << "X:\n " + QByteArray(40, 'a') + "\\ " + QByteArray(40, 'b');
 
     // Without a blank after the colon the first break waits for a space.
-    QTest::newRow("no-blank-after-colon")
-        << "X:" + QByteArray(40, 'a') + ' ' + QByteArray(40, 'b')
-        << "X:" + QByteArray(40, 'a') + "\n " + QByteArray(40, 'b');
-    QTest::newRow("no-blank-at-all-stays") << "X:" + QByteArray(90, 'a') << "X:" + QByteArray(90, 'a');
+    QTest::newRow("no-blank-after-colon") << "X:" + QByteArray(40, 'a') + ' '
+            + QByteArray(40, 'b') << "X:" + QByteArray(40, 'a') + "\n " + QByteArray(40, 'b');
+    QTest::newRow("no-blank-at-all-stays")
+        << "X:" + QByteArray(90, 'a') << "X:" + QByteArray(90, 'a');
 }
 
 void tst_HeaderText::fold()
@@ -119,10 +117,9 @@ void tst_HeaderText::foldKeepsValue_data()
         << "Content-Type: multipart/mixed;\n boundary=\"" + letters + "  b\"";
     QTest::newRow("two-spaces-in-file-name")
         << "Content-Disposition: attachment; filename=\"" + QByteArray(60, 'x') + "  y.pdf\""
-        << "Content-Disposition: attachment;\n filename=\"" + QByteArray(60, 'x')
-            + "  y.pdf\"";
-    QTest::newRow("space-before-tab-no-break")
-        << "X:" + QByteArray(80, 'a') + " \tb" << "X:" + QByteArray(80, 'a') + " \tb";
+        << "Content-Disposition: attachment;\n filename=\"" + QByteArray(60, 'x') + "  y.pdf\"";
+    QTest::newRow("space-before-tab-no-break") << "X:" + QByteArray(80, 'a') + " \tb"
+                                               << "X:" + QByteArray(80, 'a') + " \tb";
     // A break in front of a last blank would leave a continuation line of blanks only.
     QTest::newRow("trailing-blank-no-break")
         << "X:" + QByteArray(80, 'a') + ' ' << "X:" + QByteArray(80, 'a') + ' ';
@@ -211,33 +208,33 @@ void tst_HeaderText::extract_data()
     QTest::addColumn<QByteArray>("name");
     QTest::addColumn<QByteArray>("value");
     QTest::addColumn<bool>("null");
-    QTest::newRow("case-insensitive") << QByteArray("Subject: x") << QByteArray("subject")
-                                      << QByteArray("x") << false;
-    QTest::newRow("prefix-not-found") << QByteArray("Subject: x") << QByteArray("Subj")
-                                      << QByteArray() << true;
-    QTest::newRow("colon-must-follow") << QByteArray("Subject : x") << QByteArray("Subject")
-                                       << QByteArray() << true;
-    QTest::newRow("only-at-line-start") << QByteArray("X-Subject: x") << QByteArray("Subject")
-                                        << QByteArray() << true;
+    QTest::newRow("case-insensitive")
+        << QByteArray("Subject: x") << QByteArray("subject") << QByteArray("x") << false;
+    QTest::newRow("prefix-not-found")
+        << QByteArray("Subject: x") << QByteArray("Subj") << QByteArray() << true;
+    QTest::newRow("colon-must-follow")
+        << QByteArray("Subject : x") << QByteArray("Subject") << QByteArray() << true;
+    QTest::newRow("only-at-line-start")
+        << QByteArray("X-Subject: x") << QByteArray("Subject") << QByteArray() << true;
     QTest::newRow("empty-block") << QByteArray() << QByteArray("X") << QByteArray() << true;
     QTest::newRow("value-on-next-line") << QByteArray("Subject:\n hello\nTo: y")
                                         << QByteArray("Subject") << QByteArray("hello") << false;
-    QTest::newRow("folded") << QByteArray("X: a\n b\nY: c") << QByteArray("X")
-                            << QByteArray("a b") << false;
+    QTest::newRow("folded") << QByteArray("X: a\n b\nY: c") << QByteArray("X") << QByteArray("a b")
+                            << false;
     QTest::newRow("later-line") << QByteArray("A: 1\nsubject: x\nSubject: y")
                                 << QByteArray("Subject") << QByteArray("x") << false;
-    QTest::newRow("one-space-skipped") << QByteArray("Subject:  two") << QByteArray("Subject")
-                                       << QByteArray(" two") << false;
+    QTest::newRow("one-space-skipped")
+        << QByteArray("Subject:  two") << QByteArray("Subject") << QByteArray(" two") << false;
     QTest::newRow("tab-kept") << QByteArray("Subject:\tx") << QByteArray("Subject")
                               << QByteArray("\tx") << false;
-    QTest::newRow("empty-value-at-end") << QByteArray("A: 1\nX:") << QByteArray("X")
-                                        << QByteArray("") << false;
+    QTest::newRow("empty-value-at-end")
+        << QByteArray("A: 1\nX:") << QByteArray("X") << QByteArray("") << false;
     QTest::newRow("empty-value") << QByteArray("X:\nY: z") << QByteArray("X") << QByteArray("")
                                  << false;
-    QTest::newRow("crlf-keeps-cr") << QByteArray("X: a\r\nY: b") << QByteArray("X")
-                                   << QByteArray("a\r") << false;
-    QTest::newRow("crlf-folded-keeps-cr") << QByteArray("X: a\r\n b\r\nY: c") << QByteArray("X")
-                                          << QByteArray("a b\r") << false;
+    QTest::newRow("crlf-keeps-cr")
+        << QByteArray("X: a\r\nY: b") << QByteArray("X") << QByteArray("a\r") << false;
+    QTest::newRow("crlf-folded-keeps-cr")
+        << QByteArray("X: a\r\n b\r\nY: c") << QByteArray("X") << QByteArray("a b\r") << false;
 }
 
 void tst_HeaderText::extract()
@@ -257,19 +254,19 @@ void tst_HeaderText::lineEnds_data()
     QTest::addColumn<QByteArray>("expected");
     QTest::newRow("crlf-to-lf") << "CRLFtoLF" << QByteArray("a\r\nb\rc\n")
                                 << QByteArray("a\nb\rc\n");
-    QTest::newRow("crlf-to-lf-nothing") << "CRLFtoLF" << QByteArray("a\rb\n")
-                                        << QByteArray("a\rb\n");
+    QTest::newRow("crlf-to-lf-nothing")
+        << "CRLFtoLF" << QByteArray("a\rb\n") << QByteArray("a\rb\n");
     QTest::newRow("lf-to-crlf") << "LFtoCRLF" << QByteArray("\nx\ny") << QByteArray("\r\nx\r\ny");
-    QTest::newRow("lf-to-crlf-first-decides") << "LFtoCRLF" << QByteArray("a\nb\r\nc")
-                                              << QByteArray("a\r\nb\r\r\nc");
-    QTest::newRow("lf-to-crlf-already") << "LFtoCRLF" << QByteArray("a\r\nb\nc")
-                                        << QByteArray("a\r\nb\nc");
+    QTest::newRow("lf-to-crlf-first-decides")
+        << "LFtoCRLF" << QByteArray("a\nb\r\nc") << QByteArray("a\r\nb\r\r\nc");
+    QTest::newRow("lf-to-crlf-already")
+        << "LFtoCRLF" << QByteArray("a\r\nb\nc") << QByteArray("a\r\nb\nc");
     QTest::newRow("lf-to-crlf-no-lf") << "LFtoCRLF" << QByteArray("abc") << QByteArray("abc");
     QTest::newRow("cr-to-lf") << "CRtoLF" << QByteArray("a\rb\r\n") << QByteArray("a\nb\n\n");
     QTest::newRow("cr-to-lf-trailing-cr") << "CRtoLF" << QByteArray("a\r") << QByteArray("a\n");
     QTest::newRow("cr-to-lf-crlf-first") << "CRtoLF" << QByteArray("\r\nx") << QByteArray("\r\nx");
-    QTest::newRow("cr-to-lf-crlf-inside") << "CRtoLF" << QByteArray("a\r\nb\rc")
-                                          << QByteArray("a\r\nb\rc");
+    QTest::newRow("cr-to-lf-crlf-inside")
+        << "CRtoLF" << QByteArray("a\r\nb\rc") << QByteArray("a\r\nb\rc");
 }
 
 void tst_HeaderText::lineEnds()
@@ -301,8 +298,7 @@ void tst_HeaderText::removeQuotes_data()
     QTest::newRow("escaped-quotes") << QByteArray(R"("a \"b\" c")") << QByteArray(R"(a "b" c)");
     QTest::newRow("backslash-outside-kept") << QByteArray(R"(a\b "c")") << QByteArray(R"(a\b c)");
     QTest::newRow("doubled-backslash") << QByteArray(R"("a\\b")") << QByteArray(R"(a\b)");
-    QTest::newRow("several-quoted-pieces") << QByteArray(R"(x "y" z "w")")
-                                           << QByteArray("x y z w");
+    QTest::newRow("several-quoted-pieces") << QByteArray(R"(x "y" z "w")") << QByteArray("x y z w");
     QTest::newRow("unbalanced") << QByteArray(R"("abc)") << QByteArray("abc");
     QTest::newRow("trailing-backslash") << QByteArray(R"("ab\)") << QByteArray("ab");
 }
@@ -324,13 +320,12 @@ void tst_HeaderText::addQuotes_data()
     QTest::addColumn<QByteArray>("input");
     QTest::addColumn<bool>("force");
     QTest::addColumn<QByteArray>("expected");
-    QTest::newRow("space-no-quotes") << QByteArray("John Smith") << false
-                                     << QByteArray("John Smith");
+    QTest::newRow("space-no-quotes")
+        << QByteArray("John Smith") << false << QByteArray("John Smith");
     QTest::newRow("tab-no-quotes") << QByteArray("a\tb") << false << QByteArray("a\tb");
     QTest::newRow("comma") << QByteArray("Smith, John") << false << QByteArray("\"Smith, John\"");
     QTest::newRow("quote-escaped") << QByteArray("a\"b") << false << QByteArray(R"("a\"b")");
-    QTest::newRow("backslash-escaped") << QByteArray(R"(a\b)") << false
-                                       << QByteArray(R"("a\\b")");
+    QTest::newRow("backslash-escaped") << QByteArray(R"(a\b)") << false << QByteArray(R"("a\\b")");
     QTest::newRow("full-stop") << QByteArray("J. Doe") << false << QByteArray("\"J. Doe\"");
     QTest::newRow("equals") << QByteArray("a=b") << false << QByteArray("\"a=b\"");
     QTest::newRow("forced") << QByteArray("plain") << true << QByteArray("\"plain\"");

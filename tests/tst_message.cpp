@@ -37,7 +37,8 @@ void tst_Message::assembleCompletesHead_data()
     QTest::newRow("empty-message") << QByteArray() << QByteArray("MIME-Version: 1.0\n");
     QTest::newRow("version-replaced")
         << QByteArray("MIME-Version: 2.0\nSubject: x\n\nbody\n")
-        << QByteArray("MIME-Version: 1.0\nSubject: x\nContent-Type: text/plain; charset=\"us-ascii\"\n");
+        << QByteArray(
+               "MIME-Version: 1.0\nSubject: x\nContent-Type: text/plain; charset=\"us-ascii\"\n");
     QTest::newRow("date-and-from-kept")
         << QByteArray("From: a@b.c\nDate: Tue, 22 Dec 2026 10:00:00 +0000\n\nx\n")
         << QByteArray("From: a@b.c\nDate: Tue, 22 Dec 2026 10:00:00 +0000\n"
@@ -117,10 +118,13 @@ void tst_Message::mainBodyPart_data()
                                 "--j\nContent-Type: text/html\n\nh\n--j--\n"
                                 "--i\nContent-Type: text/plain\n\np\n--i--\n");
     QTest::newRow("plain-any") << plain << QByteArray() << QStringLiteral("root") << QByteArray();
-    QTest::newRow("plain-wrong-type") << plain << QByteArray("text/html") << QStringLiteral("none") << QByteArray();
+    QTest::newRow("plain-wrong-type")
+        << plain << QByteArray("text/html") << QStringLiteral("none") << QByteArray();
     QTest::newRow("mixed-any") << mixed << QByteArray() << QStringLiteral("1.1") << QByteArray();
-    QTest::newRow("mixed-html") << mixed << QByteArray("text/html") << QStringLiteral("1.2") << QByteArray();
-    QTest::newRow("mixed-png") << mixed << QByteArray("image/png") << QStringLiteral("none") << QByteArray();
+    QTest::newRow("mixed-html") << mixed << QByteArray("text/html") << QStringLiteral("1.2")
+                                << QByteArray();
+    QTest::newRow("mixed-png") << mixed << QByteArray("image/png") << QStringLiteral("none")
+                               << QByteArray();
     // Parsing lower-cases the type, a caller may not: the alternative subtype is compared with
     // its case, so this one is searched as mixed.
     QTest::newRow("subtype-case") << caseFolded << QByteArray("text/html") << QStringLiteral("1.1")
@@ -195,7 +199,8 @@ void tst_Message::nestedMessageOutlivesCarrier()
     Message again;
     again.setContent(forwarded);
     again.parse();
-    QSharedPointer<Message> held = again.content(ContentIndex(QStringLiteral("2")))->bodyAsMessage();
+    QSharedPointer<Message> held
+        = again.content(ContentIndex(QStringLiteral("2")))->bodyAsMessage();
     again.parse(); // drops the old nested message
     QCOMPARE(held->parent(), nullptr);
     QCOMPARE(held->topLevel(), held.data());
@@ -279,7 +284,7 @@ void tst_Message::forwardedCorpusMessage()
     message.setContent(input);
     message.parse();
     // Walk down to the first carried message and check that its own parts are reachable.
-    QVector<Content *> pending = {&message};
+    QVector<Content *> pending = { &message };
     Message *nested = nullptr;
     while (!pending.isEmpty() && !nested) {
         Content *node = pending.takeFirst();

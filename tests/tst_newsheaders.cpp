@@ -40,20 +40,20 @@ void tst_NewsHeaders::control_data()
     QTest::newRow("cancel") << QByteArray("cancel <abc@example.com>") << QByteArray("cancel")
                             << QByteArray("<abc@example.com>") << true
                             << QByteArray("Control: cancel <abc@example.com>");
-    QTest::newRow("cancel-capitalised") << QByteArray("Cancel <a@b>") << QByteArray("Cancel")
-                                        << QByteArray("<a@b>") << true
-                                        << QByteArray("Control: Cancel <a@b>");
+    QTest::newRow("cancel-capitalised")
+        << QByteArray("Cancel <a@b>") << QByteArray("Cancel") << QByteArray("<a@b>") << true
+        << QByteArray("Control: Cancel <a@b>");
     QTest::newRow("no-parameter") << QByteArray("newgroup") << QByteArray("newgroup")
                                   << QByteArray() << false << QByteArray("Control: newgroup");
-    QTest::newRow("cfws-around-name") << QByteArray(" (c) rmgroup\t (x) alt.test  ")
-                                      << QByteArray("rmgroup") << QByteArray("alt.test  ") << false
-                                      << QByteArray("Control: rmgroup alt.test  ");
+    QTest::newRow("cfws-around-name")
+        << QByteArray(" (c) rmgroup\t (x) alt.test  ") << QByteArray("rmgroup")
+        << QByteArray("alt.test  ") << false << QByteArray("Control: rmgroup alt.test  ");
     QTest::newRow("vt-ends-name") << QByteArray("checkgroups\vx") << QByteArray("checkgroups")
                                   << QByteArray("\vx") << false
                                   << QByteArray("Control: checkgroups \vx");
-    QTest::newRow("cancelled-is-not-cancel") << QByteArray("cancelled") << QByteArray("cancelled")
-                                             << QByteArray() << false
-                                             << QByteArray("Control: cancelled");
+    QTest::newRow("cancelled-is-not-cancel")
+        << QByteArray("cancelled") << QByteArray("cancelled") << QByteArray() << false
+        << QByteArray("Control: cancelled");
     QTest::newRow("empty") << QByteArray("  ") << QByteArray() << QByteArray() << false
                            << QByteArray();
 }
@@ -99,27 +99,27 @@ void tst_NewsHeaders::newsgroups_data()
     QTest::addColumn<Groups>("groups");
     QTest::addColumn<QByteArray>("written"); // null: empty header
 
-    QTest::newRow("comma-and-blank") << QByteArray("comp.lang.misc, alt.test")
-                                     << Groups{"comp.lang.misc", "alt.test"}
-                                     << QByteArray("Newsgroups: comp.lang.misc,alt.test");
-    QTest::newRow("single") << QByteArray("alt.test") << Groups{"alt.test"}
+    QTest::newRow("comma-and-blank")
+        << QByteArray("comp.lang.misc, alt.test") << Groups { "comp.lang.misc", "alt.test" }
+        << QByteArray("Newsgroups: comp.lang.misc,alt.test");
+    QTest::newRow("single") << QByteArray("alt.test") << Groups { "alt.test" }
                             << QByteArray("Newsgroups: alt.test");
-    QTest::newRow("blank-only") << QByteArray("a b") << Groups{"a", "b"}
+    QTest::newRow("blank-only") << QByteArray("a b") << Groups { "a", "b" }
                                 << QByteArray("Newsgroups: a,b");
-    QTest::newRow("double-comma") << QByteArray("a,,b") << Groups{"a", "", "b"}
+    QTest::newRow("double-comma") << QByteArray("a,,b") << Groups { "a", "", "b" }
                                   << QByteArray("Newsgroups: a,,b");
-    QTest::newRow("leading-comma") << QByteArray(",a") << Groups{"a"}
-                                   << QByteArray("Newsgroups: a");
-    QTest::newRow("trailing-comma-and-cfws") << QByteArray(" a (x) ,\r\n b , ")
-                                             << Groups{"a", "b"} << QByteArray("Newsgroups: a,b");
-    QTest::newRow("vt-separates") << QByteArray("a\vb") << Groups{"a", "b"}
+    QTest::newRow("leading-comma")
+        << QByteArray(",a") << Groups { "a" } << QByteArray("Newsgroups: a");
+    QTest::newRow("trailing-comma-and-cfws")
+        << QByteArray(" a (x) ,\r\n b , ") << Groups { "a", "b" } << QByteArray("Newsgroups: a,b");
+    QTest::newRow("vt-separates") << QByteArray("a\vb") << Groups { "a", "b" }
                                   << QByteArray("Newsgroups: a,b");
-    QTest::newRow("ff-and-vt-runs") << QByteArray("\f\va \v\f, \vb\f") << Groups{"a", "b"}
-                                    << QByteArray("Newsgroups: a,b");
-    QTest::newRow("vt-between-commas") << QByteArray("a,\v,b") << Groups{"a", "", "b"}
-                                       << QByteArray("Newsgroups: a,,b");
-    QTest::newRow("only-vt") << QByteArray("\v\v\f") << Groups{} << QByteArray();
-    QTest::newRow("empty") << QByteArray() << Groups{} << QByteArray();
+    QTest::newRow("ff-and-vt-runs")
+        << QByteArray("\f\va \v\f, \vb\f") << Groups { "a", "b" } << QByteArray("Newsgroups: a,b");
+    QTest::newRow("vt-between-commas")
+        << QByteArray("a,\v,b") << Groups { "a", "", "b" } << QByteArray("Newsgroups: a,,b");
+    QTest::newRow("only-vt") << QByteArray("\v\v\f") << Groups {} << QByteArray();
+    QTest::newRow("empty") << QByteArray() << Groups {} << QByteArray();
 }
 
 void tst_NewsHeaders::newsgroups()
@@ -128,7 +128,7 @@ void tst_NewsHeaders::newsgroups()
     QFETCH(Groups, groups);
     QFETCH(QByteArray, written);
     Headers::Newsgroups header;
-    header.setGroups({"old.group"});
+    header.setGroups({ "old.group" });
     header.from7BitString(value);
     QCOMPARE(header.groups(), groups);
     QCOMPARE(header.isCrossposted(), groups.size() > 1);
@@ -149,7 +149,7 @@ void tst_NewsHeaders::newsgroupsUnicode()
     QCOMPARE(header.type(), "Newsgroups");
     QCOMPARE(Headers::Newsgroups::staticType(), "Newsgroups");
     header.fromUnicodeString(QString::fromUtf8("de.talk.m\xc3\xbcll, alt.test"), "ISO-8859-1");
-    QCOMPARE(header.groups(), (Groups{"de.talk.m\xc3\xbcll", "alt.test"}));
+    QCOMPARE(header.groups(), (Groups { "de.talk.m\xc3\xbcll", "alt.test" }));
     QCOMPARE(header.rfc2047Charset(), QByteArray("UTF-8"));
     QCOMPARE(header.asUnicodeString(), QString::fromUtf8("de.talk.m\xc3\xbcll,alt.test"));
     header.clear();

@@ -89,25 +89,25 @@ void StructuredHeadersTest::contentTransferEncoding_data()
     const QStringList none;
     QTest::newRow("case-kept") << QByteArray("Base64") << int(EncBase64) << false
                                << intro + "Base64" << none;
-    QTest::newRow("comment-ignored") << QByteArray(" quoted-printable (comment)")
-                                     << int(EncQuotedPrintable) << false
-                                     << intro + "quoted-printable" << none;
+    QTest::newRow("comment-ignored")
+        << QByteArray(" quoted-printable (comment)") << int(EncQuotedPrintable) << false
+        << intro + "quoted-printable" << none;
     QTest::newRow("8bit-decoded") << QByteArray("8bit") << int(Enc8Bit) << true << intro + "8bit"
                                   << none;
     QTest::newRow("7bit-upper") << QByteArray("7BIT") << int(Enc7Bit) << true << intro + "7BIT"
                                 << none;
     QTest::newRow("x-uuencode") << QByteArray("X-UUENCODE") << int(EncUuencode) << false
                                 << intro + "X-UUENCODE" << none;
-    QTest::newRow("binary") << QByteArray("binary") << int(EncBinary) << false
-                            << intro + "binary" << none;
-    QTest::newRow("unknown-kept") << QByteArray("x-foo") << int(Enc7Bit) << true
-                                  << intro + "x-foo" << none;
-    QTest::newRow("uuencode-without-prefix") << QByteArray("uuencode") << int(Enc7Bit) << true
-                                             << intro + "uuencode" << none;
+    QTest::newRow("binary") << QByteArray("binary") << int(EncBinary) << false << intro + "binary"
+                            << none;
+    QTest::newRow("unknown-kept") << QByteArray("x-foo") << int(Enc7Bit) << true << intro + "x-foo"
+                                  << none;
+    QTest::newRow("uuencode-without-prefix")
+        << QByteArray("uuencode") << int(Enc7Bit) << true << intro + "uuencode" << none;
     QTest::newRow("trailing-garbage")
         << QByteArray("base64 garbage") << int(EncBase64) << false << intro + "base64"
-        << QStringList{warning(
-               "trailing garbage after token in header allowing only a single token!")};
+        << QStringList { warning(
+               "trailing garbage after token in header allowing only a single token!") };
     QTest::newRow("empty") << QByteArray() << int(Enc7Bit) << true << QByteArray() << none;
     QTest::newRow("blank") << QByteArray(" \t ") << int(Enc7Bit) << true << QByteArray() << none;
     QTest::newRow("no-token") << QByteArray("/x") << int(Enc7Bit) << true << QByteArray() << none;
@@ -176,15 +176,21 @@ void StructuredHeadersTest::setEncoding()
 
 void StructuredHeadersTest::needToEncode()
 {
-    const struct {
+    const struct
+    {
         contentEncoding encoding;
         bool decoded;
         bool expected;
     } rows[] = {
-        {EncQuotedPrintable, true, true}, {EncBase64, true, true},
-        {EncQuotedPrintable, false, false}, {EncBase64, false, false},
-        {Enc7Bit, true, false}, {Enc8Bit, true, false},
-        {EncUuencode, true, true}, {EncUuencode, false, false}, {EncBinary, true, false},
+        { EncQuotedPrintable, true, true },
+        { EncBase64, true, true },
+        { EncQuotedPrintable, false, false },
+        { EncBase64, false, false },
+        { Enc7Bit, true, false },
+        { Enc8Bit, true, false },
+        { EncUuencode, true, true },
+        { EncUuencode, false, false },
+        { EncBinary, true, false },
     };
     for (const auto &row : rows) {
         ContentTransferEncoding header;
@@ -200,19 +206,19 @@ void StructuredHeadersTest::keywords_data()
     QTest::addColumn<QStringList>("phrases");
     QTest::addColumn<QByteArray>("written");
 
-    QTest::newRow("two") << QByteArray("foo, bar") << QStringList{"foo", "bar"}
+    QTest::newRow("two") << QByteArray("foo, bar") << QStringList { "foo", "bar" }
                          << QByteArray("Keywords: foo, bar");
-    QTest::newRow("empty-elements") << QByteArray(",foo,,bar,") << QStringList{"foo", "bar"}
+    QTest::newRow("empty-elements") << QByteArray(",foo,,bar,") << QStringList { "foo", "bar" }
                                     << QByteArray("Keywords: foo, bar");
-    QTest::newRow("words-joined") << QByteArray("\"a b\" c") << QStringList{"a b c"}
+    QTest::newRow("words-joined") << QByteArray("\"a b\" c") << QStringList { "a b c" }
                                   << QByteArray("Keywords: a b c");
-    QTest::newRow("comments-skipped") << QByteArray("(x) foo (y), (z) bar")
-                                      << QStringList{"foo", "bar"}
-                                      << QByteArray("Keywords: foo, bar");
-    QTest::newRow("stops-at-angle") << QByteArray("foo, <bar>") << QStringList{"foo"}
-                                    << QByteArray("Keywords: foo");
+    QTest::newRow("comments-skipped")
+        << QByteArray("(x) foo (y), (z) bar") << QStringList { "foo", "bar" }
+        << QByteArray("Keywords: foo, bar");
+    QTest::newRow("stops-at-angle")
+        << QByteArray("foo, <bar>") << QStringList { "foo" } << QByteArray("Keywords: foo");
     QTest::newRow("encoded-word-reencoded")
-        << QByteArray("=?utf-8?q?K=C3=B6ln?=") << QStringList{QStringLiteral("K\u00f6ln")}
+        << QByteArray("=?utf-8?q?K=C3=B6ln?=") << QStringList { QStringLiteral("K\u00f6ln") }
         << QByteArray("Keywords: =?ISO-8859-1?Q?K=F6ln?=");
     QTest::newRow("only-commas") << QByteArray(" , ,") << QStringList() << QByteArray();
 }
@@ -256,16 +262,16 @@ void StructuredHeadersTest::mimeVersion_data()
     QTest::addColumn<QByteArray>("written");
     QTest::addColumn<QStringList>("messages");
 
-    QTest::newRow("comment-ignored") << QByteArray("1.0 (generated)")
-                                     << QByteArray("MIME-Version: 1.0") << QStringList();
+    QTest::newRow("comment-ignored")
+        << QByteArray("1.0 (generated)") << QByteArray("MIME-Version: 1.0") << QStringList();
     QTest::newRow("trailing-garbage")
         << QByteArray("1.0 x") << QByteArray("MIME-Version: 1.0")
-        << QStringList{
-               warning("trailing garbage after dot-atom in header allowing only a single dot-atom!")};
-    QTest::newRow("comment-first") << QByteArray("(c) 2.1") << QByteArray("MIME-Version: 2.1")
-                                   << QStringList();
-    QTest::newRow("failed-parse-keeps-value") << QByteArray("@") << QByteArray("MIME-Version: 9")
-                                              << QStringList();
+        << QStringList { warning(
+               "trailing garbage after dot-atom in header allowing only a single dot-atom!") };
+    QTest::newRow("comment-first")
+        << QByteArray("(c) 2.1") << QByteArray("MIME-Version: 2.1") << QStringList();
+    QTest::newRow("failed-parse-keeps-value")
+        << QByteArray("@") << QByteArray("MIME-Version: 9") << QStringList();
 }
 
 void StructuredHeadersTest::mimeVersion()
@@ -295,8 +301,8 @@ void StructuredHeadersTest::factoryRows_data()
     QTest::newRow("keywords") << QByteArray("KEYWORDS") << QByteArray("Keywords");
     QTest::newRow("mime-version") << QByteArray("Mime-Version") << QByteArray("MIME-Version");
     QTest::newRow("content-type") << QByteArray("content-type") << QByteArray("Content-Type");
-    QTest::newRow("content-disposition") << QByteArray("CONTENT-DISPOSITION")
-                                         << QByteArray("Content-Disposition");
+    QTest::newRow("content-disposition")
+        << QByteArray("CONTENT-DISPOSITION") << QByteArray("Content-Disposition");
 }
 
 void StructuredHeadersTest::factoryRows()
@@ -323,29 +329,29 @@ void StructuredHeadersTest::contentType_data()
     const int container = CategoryContainer;
     QTest::newRow("lower-cased-and-quoted")
         << QByteArray("TEXT/Plain; Charset=UTF-8") << QByteArray("text/plain") << single
-        << ParameterMap{{"charset", "UTF-8"}}
+        << ParameterMap { { "charset", "UTF-8" } }
         << QByteArray("Content-Type: text/plain; charset=\"UTF-8\"");
     QTest::newRow("multipart") << QByteArray("multipart/mixed; boundary=abc")
                                << QByteArray("multipart/mixed") << container
-                               << ParameterMap{{"boundary", "abc"}}
+                               << ParameterMap { { "boundary", "abc" } }
                                << QByteArray("Content-Type: multipart/mixed; boundary=\"abc\"");
-    QTest::newRow("not-multipart") << QByteArray("multipartx/y") << QByteArray("multipartx/y")
-                                   << single << ParameterMap()
-                                   << QByteArray("Content-Type: multipartx/y");
+    QTest::newRow("not-multipart")
+        << QByteArray("multipartx/y") << QByteArray("multipartx/y") << single << ParameterMap()
+        << QByteArray("Content-Type: multipartx/y");
     QTest::newRow("cfws-everywhere")
         << QByteArray(" (a) text (b) / (c) plain (d) ; (e) format = \"flowed\" ")
-        << QByteArray("text/plain") << single << ParameterMap{{"format", "flowed"}}
+        << QByteArray("text/plain") << single << ParameterMap { { "format", "flowed" } }
         << QByteArray("Content-Type: text/plain; format=\"flowed\"");
     QTest::newRow("extended-parameter")
         << QByteArray("application/x; title*=utf-8''%C3%A4") << QByteArray("application/x")
-        << single << ParameterMap{{"title", QStringLiteral("\u00e4")}}
+        << single << ParameterMap { { "title", QStringLiteral("\u00e4") } }
         << QByteArray("Content-Type: application/x; title*=utf-8''%C3%A4");
     // Read from the wire no charset is stored: the bytes are the locale's, and named so.
-    QTest::newRow("raw-8bit-value") << QByteArray("application/x; name=\"\xE4.txt\"")
-                                    << QByteArray("application/x") << single
-                                    << ParameterMap{{"name", QStringLiteral("\u00e4.txt")}}
-                                    << QByteArray("Content-Type: application/x; "
-                                                  "name*=UTF-8''%C3%A4%2Etxt");
+    QTest::newRow("raw-8bit-value")
+        << QByteArray("application/x; name=\"\xE4.txt\"") << QByteArray("application/x") << single
+        << ParameterMap { { "name", QStringLiteral("\u00e4.txt") } }
+        << QByteArray("Content-Type: application/x; "
+                      "name*=UTF-8''%C3%A4%2Etxt");
     QTest::newRow("unquoted-8bit-value")
         << QByteArray("text/plain; name=ci\xC3\xABle.txt") << QByteArray("text/plain") << single
         << ParameterMap { { "name", QStringLiteral("ci\u00eble.txt") } }
@@ -355,9 +361,9 @@ void StructuredHeadersTest::contentType_data()
         << QByteArray("multipart/signed") << container
         << ParameterMap { { "boundary", "EeQfGwPcQSOJBaQU" } }
         << QByteArray("Content-Type: multipart/signed; boundary=\"EeQfGwPcQSOJBaQU\"");
-    QTest::newRow("garbage-keeps-type") << QByteArray("text/plain garbage")
-                                        << QByteArray("text/plain") << single << ParameterMap()
-                                        << QByteArray("Content-Type: text/plain");
+    QTest::newRow("garbage-keeps-type")
+        << QByteArray("text/plain garbage") << QByteArray("text/plain") << single << ParameterMap()
+        << QByteArray("Content-Type: text/plain");
     QTest::newRow("garbage-leaves-category-single")
         << QByteArray("multipart/mixed garbage") << QByteArray("multipart/mixed") << single
         << ParameterMap() << QByteArray("Content-Type: multipart/mixed");
@@ -413,8 +419,8 @@ void StructuredHeadersTest::contentType_data()
                                 << QByteArray();
     QTest::newRow("slash-at-end") << QByteArray("text/ ") << QByteArray() << single
                                   << ParameterMap() << QByteArray();
-    QTest::newRow("no-media-type") << QByteArray("/plain") << QByteArray() << single
-                                   << ParameterMap() << QByteArray();
+    QTest::newRow("no-media-type")
+        << QByteArray("/plain") << QByteArray() << single << ParameterMap() << QByteArray();
     QTest::newRow("empty") << QByteArray() << QByteArray() << single << ParameterMap()
                            << QByteArray();
 }
@@ -548,8 +554,8 @@ void StructuredHeadersTest::parameterWriter_data()
                                   << QByteArray("name=\"a \\\"b\\\" \\\\c\"");
     QTest::newRow("empty-quoted") << QString() << QByteArray("UTF-8") << false
                                   << QByteArray("name=\"\"");
-    QTest::newRow("tab-stays-quoted") << QStringLiteral("a\tb") << QByteArray("UTF-8") << false
-                                      << QByteArray("name=\"a\tb\"");
+    QTest::newRow("tab-stays-quoted")
+        << QStringLiteral("a\tb") << QByteArray("UTF-8") << false << QByteArray("name=\"a\tb\"");
     QTest::newRow("extended") << gruesse << QByteArray("UTF-8") << false
                               << QByteArray("name*=UTF-8''Gr%C3%BC%C3%9Fe%2Etxt");
     QTest::newRow("outlook") << gruesse << QByteArray("UTF-8") << true
@@ -558,8 +564,9 @@ void StructuredHeadersTest::parameterWriter_data()
         << QStringLiteral("a\"b \u00e4 c\\d") << QByteArray("UTF-8") << true
         << QByteArray("name=\"a\\\"b =?UTF-8?B?w6Q=?= c\\\\d\"");
     // A charset that cannot hold the value gives way to UTF-8, declared: no silent "?".
-    QTest::newRow("us-ascii-cannot-hold-umlaut") << QStringLiteral("\u00e4") << QByteArray("us-ascii")
-                                                 << false << QByteArray("name*=utf-8''%C3%A4");
+    QTest::newRow("us-ascii-cannot-hold-umlaut")
+        << QStringLiteral("\u00e4") << QByteArray("us-ascii") << false
+        << QByteArray("name*=utf-8''%C3%A4");
     QTest::newRow("latin1-cannot-hold-euro") << QStringLiteral("\u20ac") << QByteArray("ISO-8859-1")
                                              << false << QByteArray("name*=utf-8''%E2%82%AC");
     QTest::newRow("latin1-cannot-hold-cyrillic")
@@ -578,11 +585,10 @@ void StructuredHeadersTest::parameterWriter_data()
                                   << QByteArray("UTF-8") << false
                                   << QByteArray("name*=UTF-8''C%3A%5CUsers%5CJ%C3%B6rg%5Ca%2Etxt");
     // A line break in a value must never reach the head as it is.
-    QTest::newRow("line-break-extended") << QStringLiteral("a\r\nb") << QByteArray("UTF-8")
-                                         << false << QByteArray("name*=UTF-8''a%0D%0Ab");
-    QTest::newRow("line-break-despite-outlook")
-        << QStringLiteral("\u00e4\n") << QByteArray("UTF-8") << true
-        << QByteArray("name*=UTF-8''%C3%A4%0A");
+    QTest::newRow("line-break-extended") << QStringLiteral("a\r\nb") << QByteArray("UTF-8") << false
+                                         << QByteArray("name*=UTF-8''a%0D%0Ab");
+    QTest::newRow("line-break-despite-outlook") << QStringLiteral("\u00e4\n") << QByteArray("UTF-8")
+                                                << true << QByteArray("name*=UTF-8''%C3%A4%0A");
     // Nothing behind a NUL is written, a line break there included.
     QTest::newRow("nul-then-line-break")
         << QString::fromLatin1("a\0\nBcc: x", 9) << QByteArray("UTF-8") << false
@@ -601,13 +607,12 @@ void StructuredHeadersTest::parameterWriter_data()
         << QStringLiteral("\u00e4") << QByteArray("x-unknown") << false
         << QByteArray("name*=UTF-8''%C3%A4");
     // No charset of the header's own (as read from the wire): the locale's, UTF-8 here.
-    QTest::newRow("no-charset-extended") << gruesse << QByteArray() << false
-                                         << QByteArray("name*=UTF-8''Gr%C3%BC%C3%9Fe%2Etxt");
-    QTest::newRow("no-charset-outlook") << gruesse << QByteArray() << true
-                                        << QByteArray("name=\"=?UTF-8?B?R3LDvMOfZS50eHQ=?=\"");
-    QTest::newRow("controls-encoded") << QStringLiteral("\u00e4\x01\x7f\t")
-                                      << QByteArray("UTF-8") << false
-                                      << QByteArray("name*=UTF-8''%C3%A4%01%7F%09");
+    QTest::newRow("no-charset-extended")
+        << gruesse << QByteArray() << false << QByteArray("name*=UTF-8''Gr%C3%BC%C3%9Fe%2Etxt");
+    QTest::newRow("no-charset-outlook")
+        << gruesse << QByteArray() << true << QByteArray("name=\"=?UTF-8?B?R3LDvMOfZS50eHQ=?=\"");
+    QTest::newRow("controls-encoded") << QStringLiteral("\u00e4\x01\x7f\t") << QByteArray("UTF-8")
+                                      << false << QByteArray("name*=UTF-8''%C3%A4%01%7F%09");
 }
 
 void StructuredHeadersTest::parameterWriter()
@@ -645,17 +650,18 @@ void StructuredHeadersTest::contentDisposition_data()
 
     QTest::newRow("attachment") << QByteArray("ATTACHMENT; filename=\"a b.txt\"")
                                 << int(DispositionAttachment) << QStringLiteral("a b.txt")
-                                << QByteArray("Content-Disposition: attachment; filename=\"a b.txt\"");
+                                << QByteArray(
+                                       "Content-Disposition: attachment; filename=\"a b.txt\"");
     QTest::newRow("inline") << QByteArray(" inline (c) ") << int(DispositionInline) << QString()
                             << QByteArray("Content-Disposition: inline");
     QTest::newRow("other-type") << QByteArray("form-data; name=x") << int(DispositionInvalid)
                                 << QString() << QByteArray();
-    QTest::newRow("garbage-keeps-disposition") << QByteArray("inline garbage")
-                                               << int(DispositionInline) << QString()
-                                               << QByteArray("Content-Disposition: inline");
-    QTest::newRow("broken-parameters") << QByteArray("attachment; filename")
-                                       << int(DispositionAttachment) << QString()
-                                       << QByteArray("Content-Disposition: attachment");
+    QTest::newRow("garbage-keeps-disposition")
+        << QByteArray("inline garbage") << int(DispositionInline) << QString()
+        << QByteArray("Content-Disposition: inline");
+    QTest::newRow("broken-parameters")
+        << QByteArray("attachment; filename") << int(DispositionAttachment) << QString()
+        << QByteArray("Content-Disposition: attachment");
     QTest::newRow("empty") << QByteArray("") << int(DispositionInvalid) << QString()
                            << QByteArray();
 }
@@ -682,8 +688,8 @@ void StructuredHeadersTest::dispositionWriting()
     QVERIFY(header.isEmpty()); // parameters without a disposition write nothing
     QVERIFY(header.as7BitString(true).isNull());
     header.setDisposition(DispositionInline);
-    QCOMPARE(header.as7BitString(true),
-             QByteArray("Content-Disposition: inline; filename=\"a.txt\""));
+    QCOMPARE(
+        header.as7BitString(true), QByteArray("Content-Disposition: inline; filename=\"a.txt\""));
     QCOMPARE(header.as7BitString(false), QByteArray("inline; filename=\"a.txt\""));
     header.setDisposition(Envolo::Headers::contentDisposition(7));
     QVERIFY(!header.isEmpty());
@@ -725,16 +731,15 @@ void StructuredHeadersTest::typedGetters()
     QVERIFY(empty.contentType(/*create=*/true)->isEmpty());
 }
 
-template<typename T>
-void checkStable(T *header, const QString &path)
+template<typename T> void checkStable(T *header, const QString &path)
 {
     if (!header)
         return;
     const QByteArray written = header->as7BitString(false);
     T again;
     again.from7BitString(written);
-    QVERIFY2(again.as7BitString(false) == written, qPrintable(path + QLatin1String(": ") +
-                                                              QString::fromLatin1(written)));
+    QVERIFY2(again.as7BitString(false) == written,
+        qPrintable(path + QLatin1String(": ") + QString::fromLatin1(written)));
 }
 
 void StructuredHeadersTest::corpusRoundTrip()

@@ -430,8 +430,8 @@ void tst_TreeEditing::removeCollapseKeepsNestedMessage()
 // collapse, and detaches it when it goes.
 void tst_TreeEditing::collapseKeepsCarriedMessage()
 {
-    std::unique_ptr<Content> node(nodeWithHead(
-        "Content-Type: message/rfc822\n", "Subject: inner\n\nhello\n"));
+    std::unique_ptr<Content> node(
+        nodeWithHead("Content-Type: message/rfc822\n", "Subject: inner\n\nhello\n"));
     QSharedPointer<Message> message = node->bodyAsMessage();
     QVERIFY(message);
     node->contentType()->setMimeType("multipart/mixed");

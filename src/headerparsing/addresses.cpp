@@ -104,8 +104,8 @@ bool readObsDomainAtom(
 // The readers below share one ReadMemo over a whole value, so that words that cannot end (an
 // encoded word without its "?=", say) are not read again to the end for every list item.
 
-bool readDomain(const char *&scursor, const char *const send, QString &result, bool crlf,
-                ReadMemo &memo)
+bool readDomain(
+    const char *&scursor, const char *const send, QString &result, bool crlf, ReadMemo &memo)
 {
     skipCFWS(scursor, send, crlf, memo);
     if (atEnd(scursor, send))
@@ -130,8 +130,8 @@ bool readDomain(const char *&scursor, const char *const send, QString &result, b
     return true;
 }
 
-bool readObsRoute(const char *&scursor, const char *const send, QStringList &result,
-                  bool crlf, bool save, ReadMemo &memo)
+bool readObsRoute(const char *&scursor, const char *const send, QStringList &result, bool crlf,
+    bool save, ReadMemo &memo)
 {
     while (!atEnd(scursor, send)) {
         skipCFWS(scursor, send, crlf, memo);
@@ -265,8 +265,8 @@ bool angleBeforeAt(const char *scursor, const char *const send)
     return false;
 }
 
-bool readMailbox(const char *&scursor, const char *const send, Types::Mailbox &result,
-                 bool crlf, ReadMemo &memo)
+bool readMailbox(
+    const char *&scursor, const char *const send, Types::Mailbox &result, bool crlf, ReadMemo &memo)
 {
     skipCFWS(scursor, send, crlf, memo);
     if (atEnd(scursor, send))
@@ -343,8 +343,8 @@ void skipUnreadable(const char *&scursor, const char *const send, bool groupMemb
     }
 }
 
-bool readGroup(const char *&scursor, const char *const send, Types::Address &result,
-               bool crlf, ReadMemo &memo)
+bool readGroup(
+    const char *&scursor, const char *const send, Types::Address &result, bool crlf, ReadMemo &memo)
 {
     skipCFWS(scursor, send, crlf, memo);
     if (atEnd(scursor, send))
@@ -378,8 +378,8 @@ bool readGroup(const char *&scursor, const char *const send, Types::Address &res
     return false;
 }
 
-bool readAddress(const char *&scursor, const char *const send, Types::Address &result,
-                 bool crlf, ReadMemo &memo)
+bool readAddress(
+    const char *&scursor, const char *const send, Types::Address &result, bool crlf, ReadMemo &memo)
 {
     skipCFWS(scursor, send, crlf, memo);
     if (atEnd(scursor, send))
@@ -404,8 +404,8 @@ bool readAddress(const char *&scursor, const char *const send, Types::Address &r
 
 // One element that cannot be read is skipped and the others kept; false only when nothing
 // could be read at all.
-bool readAddressList(const char *&scursor, const char *const send,
-                     QVector<Types::Address> &result, bool crlf, ReadMemo &memo)
+bool readAddressList(const char *&scursor, const char *const send, QVector<Types::Address> &result,
+    bool crlf, ReadMemo &memo)
 {
     const int before = result.size();
     bool skipped = false;
@@ -426,8 +426,8 @@ bool readAddressList(const char *&scursor, const char *const send,
 
 } // namespace
 
-bool readAngleAddr(const char *&scursor, const char *const send, Types::AddrSpec &result,
-                   bool crlf, ReadMemo &memo)
+bool readAngleAddr(const char *&scursor, const char *const send, Types::AddrSpec &result, bool crlf,
+    ReadMemo &memo)
 {
     skipCFWS(scursor, send, crlf, memo);
     if (!isAt(scursor, send, '<'))

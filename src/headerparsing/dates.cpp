@@ -22,11 +22,12 @@ using Envolo::isDigit;
 // and empty strings. Made once here, as the library loads, before any thread can parse.
 const QCalendar gregorianCalendar;
 
-const char *const dayNames[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
-const char *const monthNames[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                                  "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+const char *const dayNames[] = { "Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat" };
+const char *const monthNames[]
+    = { "Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec" };
 
-struct TimeZone {
+struct TimeZone
+{
     const char *name;
     qint64 secsEastOfGMT;
 };
@@ -35,16 +36,46 @@ constexpr qint64 hour = 3600;
 
 // Named zones and the military letters (A-I, K-M west, N-Y east; no J).
 const TimeZone timeZones[] = {
-    {"GMT", 0},           {"UT", 0},           {"UTC", 0},           {"EDT", -4 * hour},
-    {"EST", -5 * hour},   {"CDT", -5 * hour},  {"CST", -6 * hour},   {"MDT", -6 * hour},
-    {"MST", -7 * hour},   {"PDT", -7 * hour},  {"PST", -8 * hour},   {"CET", 1 * hour},
-    {"MET", 1 * hour},    {"BST", 1 * hour},   {"CEST", 2 * hour},   {"Z", 0},
-    {"A", -1 * hour},     {"B", -2 * hour},    {"C", -3 * hour},     {"D", -4 * hour},
-    {"E", -5 * hour},     {"F", -6 * hour},    {"G", -7 * hour},     {"H", -8 * hour},
-    {"I", -9 * hour},     {"K", -10 * hour},   {"L", -11 * hour},    {"M", -12 * hour},
-    {"N", 1 * hour},      {"O", 2 * hour},     {"P", 3 * hour},      {"Q", 4 * hour},
-    {"R", 5 * hour},      {"S", 6 * hour},     {"T", 7 * hour},      {"U", 8 * hour},
-    {"V", 9 * hour},      {"W", 10 * hour},    {"X", 11 * hour},     {"Y", 12 * hour},
+    { "GMT", 0 },
+    { "UT", 0 },
+    { "UTC", 0 },
+    { "EDT", -4 * hour },
+    { "EST", -5 * hour },
+    { "CDT", -5 * hour },
+    { "CST", -6 * hour },
+    { "MDT", -6 * hour },
+    { "MST", -7 * hour },
+    { "PDT", -7 * hour },
+    { "PST", -8 * hour },
+    { "CET", 1 * hour },
+    { "MET", 1 * hour },
+    { "BST", 1 * hour },
+    { "CEST", 2 * hour },
+    { "Z", 0 },
+    { "A", -1 * hour },
+    { "B", -2 * hour },
+    { "C", -3 * hour },
+    { "D", -4 * hour },
+    { "E", -5 * hour },
+    { "F", -6 * hour },
+    { "G", -7 * hour },
+    { "H", -8 * hour },
+    { "I", -9 * hour },
+    { "K", -10 * hour },
+    { "L", -11 * hour },
+    { "M", -12 * hour },
+    { "N", 1 * hour },
+    { "O", 2 * hour },
+    { "P", 3 * hour },
+    { "Q", 4 * hour },
+    { "R", 5 * hour },
+    { "S", 6 * hour },
+    { "T", 7 * hour },
+    { "U", 8 * hour },
+    { "V", 9 * hour },
+    { "W", 10 * hour },
+    { "X", 11 * hour },
+    { "Y", 12 * hour },
 };
 
 bool eatChar(const char *&scursor, const char *const send, char c)
@@ -88,7 +119,7 @@ const TimeZone *findTimeZone(const char *name, int len)
 
 // "+hhmm", "-hhmm" or "+hh:mm", the cursor behind the sign.
 bool parseNumericZone(const char *&scursor, const char *const send, bool negative,
-                      long &secsEastOfGMT, bool &timeZoneKnown)
+    long &secsEastOfGMT, bool &timeZoneKnown)
 {
     if (scursor == send)
         return false;
@@ -114,8 +145,8 @@ bool parseNumericZone(const char *&scursor, const char *const send, bool negativ
 }
 
 // A zone name, maybe in double quotes.
-bool parseNamedZone(const char *&scursor, const char *const send, long &secsEastOfGMT,
-                    bool &timeZoneKnown)
+bool parseNamedZone(
+    const char *&scursor, const char *const send, long &secsEastOfGMT, bool &timeZoneKnown)
 {
     eatChar(scursor, send, '"');
     if (scursor == send)
@@ -131,7 +162,7 @@ bool parseNamedZone(const char *&scursor, const char *const send, long &secsEast
     }
     qCDebug(ENVOLO_LOG).noquote() << "Tokenizer Warning:"
                                   << QByteArray("unknown time zone: \""
-                                                + QByteArray(name.first, name.second) + '"');
+                                         + QByteArray(name.first, name.second) + '"');
     secsEastOfGMT = 0;
     timeZoneKnown = false;
     return true;
@@ -166,8 +197,7 @@ bool skipDayOfWeek(const char *&scursor, const char *const send, bool crlf)
 
 // The day and the month name (@p month counting from 0), also in the obsolete order with the
 // month first ("Nov 21 1997").
-bool parseDayAndMonth(const char *&scursor, const char *const send, int &day, int &month,
-                      bool crlf)
+bool parseDayAndMonth(const char *&scursor, const char *const send, int &day, int &month, bool crlf)
 {
     month = -1;
     if (scursor != send && !isDigit(*scursor)) {
@@ -216,7 +246,7 @@ int parseDigits(const char *&scursor, const char *const send, int &result)
 }
 
 bool parseTime(const char *&scursor, const char *const send, int &hour, int &min, int &sec,
-               long &secsEastOfGMT, bool &timeZoneKnown, bool crlf)
+    long &secsEastOfGMT, bool &timeZoneKnown, bool crlf)
 {
     eatCFWS(scursor, send, crlf);
     if (scursor == send || !parseNumber(scursor, send, hour))

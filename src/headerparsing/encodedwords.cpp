@@ -18,7 +18,8 @@ namespace {
 
 void warnPrematureEnd()
 {
-    qCDebug(ENVOLO_LOG) << "Tokenizer Warning:" << "Premature end of EncodedWord";
+    qCDebug(ENVOLO_LOG) << "Tokenizer Warning:"
+                        << "Premature end of EncodedWord";
 }
 
 // Moves the cursor to the next "?"; false when the input ends first.
@@ -33,7 +34,7 @@ bool findQuestionMark(const char *&scursor, const char *const send)
 // followed by "=" belongs to the text. The last search is remembered, so that words starting
 // inside the same stretch do not scan it again.
 bool findEncodedTextEnd(const char *&scursor, const char *const send, const char *&textEnd,
-                        Envolo::HeaderParsing::ReadMemo &memo)
+    Envolo::HeaderParsing::ReadMemo &memo)
 {
     const char *closeAt = nullptr;
     if (memo.closeSearched && scursor >= memo.closeSearchFrom
@@ -72,8 +73,8 @@ QTextCodec *latin1Codec()
 
 // The text codec of a word in @p charset, or in @p defaultCS when forced or when the word names
 // none; an unknown charset is read as ISO-8859-1 without complaint. @p usedCS gets the name.
-QTextCodec *wordTextCodec(const QByteArray &charset, const QByteArray &defaultCS, bool forceCS,
-                          QByteArray &usedCS)
+QTextCodec *wordTextCodec(
+    const QByteArray &charset, const QByteArray &defaultCS, bool forceCS, QByteArray &usedCS)
 {
     const QByteArray &name = forceCS || charset.isEmpty() ? defaultCS : charset;
     usedCS = Envolo::internCharsetName(name);
@@ -82,8 +83,8 @@ QTextCodec *wordTextCodec(const QByteArray &charset, const QByteArray &defaultCS
 }
 
 // The bytes @p codec decodes from the encoded text [textStart, textEnd).
-QByteArray decodeWordText(const Tessara::Codec *codec, const char *textStart,
-                          const char *const textEnd)
+QByteArray decodeWordText(
+    const Tessara::Codec *codec, const char *textStart, const char *const textEnd)
 {
     Envolo::DecodedBytes decoded = Envolo::decodeWhole(codec, textStart, textEnd);
     if (!decoded.complete) {
@@ -100,16 +101,15 @@ namespace Envolo {
 namespace HeaderParsing {
 
 bool parseEncodedWord(const char *&scursor, const char *const send, QString &result,
-                      QByteArray &language, QByteArray &usedCS, const QByteArray &defaultCS,
-                      bool forceCS)
+    QByteArray &language, QByteArray &usedCS, const QByteArray &defaultCS, bool forceCS)
 {
     ReadMemo memo;
     return readEncodedWord(scursor, send, result, language, usedCS, defaultCS, forceCS, memo);
 }
 
 bool readEncodedWord(const char *&scursor, const char *const send, QString &result,
-                     QByteArray &language, QByteArray &usedCS, const QByteArray &defaultCS,
-                     bool forceCS, ReadMemo &memo, bool insideQuotes)
+    QByteArray &language, QByteArray &usedCS, const QByteArray &defaultCS, bool forceCS,
+    ReadMemo &memo, bool insideQuotes)
 {
     if (scursor == send || *scursor != '?')
         return false;
@@ -159,7 +159,8 @@ bool readEncodedWord(const char *&scursor, const char *const send, QString &resu
 
     const Tessara::Codec *codec = Tessara::Codec::codecForName(encoding);
     if (!codec) {
-        qCDebug(ENVOLO_LOG) << "Tokenizer Warning:" << "unknown Encoding: \"" << encoding << "\"";
+        qCDebug(ENVOLO_LOG) << "Tokenizer Warning:"
+                            << "unknown Encoding: \"" << encoding << "\"";
         return false;
     }
     if (insideQuotes && memo.trackQuotedStrings) {
@@ -175,7 +176,8 @@ bool readEncodedWord(const char *&scursor, const char *const send, QString &resu
     }
     QTextCodec *const textCodec = wordTextCodec(charset, defaultCS, forceCS, usedCS);
     if (!textCodec) {
-        qCDebug(ENVOLO_LOG) << "Tokenizer Warning:" << "unknown Charset: \"" << charset << "\"";
+        qCDebug(ENVOLO_LOG) << "Tokenizer Warning:"
+                            << "unknown Charset: \"" << charset << "\"";
         return false;
     }
 

@@ -18,7 +18,8 @@ namespace Envolo {
 namespace HeaderParsing {
 
 /// Facts about one input, valid only for that input; keep one per top-level parse.
-struct ReadMemo {
+struct ReadMemo
+{
     /// An encoded word that starts here or later cannot be closed before the end of the
     /// input: once one read ran into the end, every later one would as well.
     const char *encodedWordsFailFrom = nullptr;
@@ -55,12 +56,12 @@ struct ReadMemo {
 
 /// With @p insideQuotes, a word read by a tracked quoted read (see ReadMemo::doomed).
 bool readEncodedWord(const char *&scursor, const char *const send, QString &result,
-                     QByteArray &language, QByteArray &usedCS, const QByteArray &defaultCS,
-                     bool forceCS, ReadMemo &memo, bool insideQuotes = false);
+    QByteArray &language, QByteArray &usedCS, const QByteArray &defaultCS, bool forceCS,
+    ReadMemo &memo, bool insideQuotes = false);
 bool readGenericQuotedString(const char *&scursor, const char *const send, QString &result,
-                             bool crlf, char openChar, char closeChar, ReadMemo &memo);
+    bool crlf, char openChar, char closeChar, ReadMemo &memo);
 bool readComment(const char *&scursor, const char *const send, QString &result, bool crlf,
-                 bool save, ReadMemo &memo);
+    bool save, ReadMemo &memo);
 void skipCFWS(const char *&scursor, const char *const send, bool crlf, ReadMemo &memo);
 /// Moves the cursor over the empty elements between two list elements: comments, white space
 /// and the bytes of @p separators in any number and order. False when that reaches the end.
@@ -82,10 +83,10 @@ inline bool skipListSeparators(
 /// parseDotAtom() that hands back the range of the dot-atom in the input instead of a copy.
 bool readDotAtomRange(
     const char *&scursor, const char *const send, QPair<const char *, int> &result, bool crlf);
-bool readPhrase(const char *&scursor, const char *const send, QString &result, bool crlf,
-                ReadMemo &memo);
-bool readAngleAddr(const char *&scursor, const char *const send, Types::AddrSpec &result,
-                   bool crlf, ReadMemo &memo);
+bool readPhrase(
+    const char *&scursor, const char *const send, QString &result, bool crlf, ReadMemo &memo);
+bool readAngleAddr(const char *&scursor, const char *const send, Types::AddrSpec &result, bool crlf,
+    ReadMemo &memo);
 /// parseParameterListWithCharset(), also telling which values still hold the encoded text of
 /// an extended value because its charset has no codec: @p undecoded maps their names to that
 /// charset.

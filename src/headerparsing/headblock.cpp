@@ -5,9 +5,9 @@
 #include <envolo/util.h>
 
 #include "charclasses_p.h"
-#include "parsers/bytescan_p.h"
 #include "headerparsing_p.h"
 #include "headers_p.h"
+#include "parsers/bytescan_p.h"
 
 #include <cstring>
 

@@ -14,18 +14,20 @@ using Envolo::isEightBit;
 
 void warnEightBit(char ch)
 {
-    qCDebug(ENVOLO_LOG) << "Tokenizer Warning:" << "8Bit character '" << ch << "'";
+    qCDebug(ENVOLO_LOG) << "Tokenizer Warning:"
+                        << "8Bit character '" << ch << "'";
 }
 
 void warnPrematureEnd()
 {
-    qCDebug(ENVOLO_LOG) << "Tokenizer Warning:" << "Premature end of GenericQuotedString";
+    qCDebug(ENVOLO_LOG) << "Tokenizer Warning:"
+                        << "Premature end of GenericQuotedString";
 }
 
 // Records the position of a quoted-string read; true when an earlier read that ran into the
 // end already passed here, so this one will too.
-bool joinsFailedRead(Envolo::HeaderParsing::ReadMemo &memo, const char *scursor,
-                     const char *const send)
+bool joinsFailedRead(
+    Envolo::HeaderParsing::ReadMemo &memo, const char *scursor, const char *const send)
 {
     if (!memo.trackQuotedStrings)
         return false;
@@ -54,7 +56,8 @@ bool readAfterCR(const char *&scursor, const char *const send, QString &result)
         return false;
     }
     if (*scursor != '\n') {
-        qCDebug(ENVOLO_LOG) << "Tokenizer Warning:" << "Lonely CR character";
+        qCDebug(ENVOLO_LOG) << "Tokenizer Warning:"
+                            << "Lonely CR character";
         result += QLatin1Char('\r');
         return true;
     }
@@ -67,7 +70,8 @@ bool readAfterCR(const char *&scursor, const char *const send, QString &result)
         result += QLatin1Char(*scursor++);
         return true;
     }
-    qCDebug(ENVOLO_LOG) << "Tokenizer Warning:" << "Non-folding CRLF";
+    qCDebug(ENVOLO_LOG) << "Tokenizer Warning:"
+                        << "Non-folding CRLF";
     result += QLatin1String("\r\n");
     return true;
 }
@@ -83,7 +87,8 @@ bool readAfterLF(const char *&scursor, const char *const send, QString &result, 
         result += QLatin1Char(*scursor++);
         return true;
     }
-    qCDebug(ENVOLO_LOG) << "Tokenizer Warning:" << "Lonely LF character";
+    qCDebug(ENVOLO_LOG) << "Tokenizer Warning:"
+                        << "Lonely LF character";
     result += QLatin1Char('\n');
     return true;
 }
@@ -114,7 +119,7 @@ void readEightBitRun(const char *&scursor, const char *const send, QString &resu
 
 // Behind an "=": an encoded word if one starts here, else the "=" itself.
 bool readAfterEquals(const char *&scursor, const char *const send, QString &result,
-                     Envolo::HeaderParsing::ReadMemo &memo, bool track)
+    Envolo::HeaderParsing::ReadMemo &memo, bool track)
 {
     if (scursor == send)
         return false;
@@ -124,8 +129,8 @@ bool readAfterEquals(const char *&scursor, const char *const send, QString &resu
         QByteArray language;
         QByteArray charset;
         if (Envolo::HeaderParsing::readEncodedWord(scursor, send, decoded, language, charset,
-                                                   QByteArray(), /*forceCS=*/false, memo,
-                                                   /*insideQuotes=*/track)) {
+                QByteArray(), /*forceCS=*/false, memo,
+                /*insideQuotes=*/track)) {
             result += decoded;
             // White space between two adjacent encoded words vanishes.
             if (send - scursor >= 3 && scursor[0] == ' ' && scursor[1] == '=' && scursor[2] == '?')
@@ -144,7 +149,8 @@ bool readAfterEquals(const char *&scursor, const char *const send, QString &resu
 }
 
 // A phrase being read: words joined by single spaces, adjacent encoded words by none.
-struct PhraseBuilder {
+struct PhraseBuilder
+{
     QString &result;
     bool found = false;
     bool lastWasEncodedWord = false;
@@ -164,15 +170,15 @@ struct PhraseBuilder {
 // An encoded word or an atom (8-bit bytes allowed) from behind its first byte; false when
 // neither starts there (the cursor is then on that byte).
 bool readPhraseWord(const char *&scursor, const char *const send, PhraseBuilder &phrase,
-                    Envolo::HeaderParsing::ReadMemo &memo)
+    Envolo::HeaderParsing::ReadMemo &memo)
 {
     if (scursor[-1] == '=') {
         const char *const behindEquals = scursor;
         QString decoded;
         QByteArray language;
         QByteArray charset;
-        if (Envolo::HeaderParsing::readEncodedWord(scursor, send, decoded, language, charset,
-                                                   QByteArray(), /*forceCS=*/false, memo)) {
+        if (Envolo::HeaderParsing::readEncodedWord(
+                scursor, send, decoded, language, charset, QByteArray(), /*forceCS=*/false, memo)) {
             phrase.addWord(decoded, /*encoded=*/true, scursor);
             return true;
         }
@@ -200,8 +206,8 @@ bool parseAtom(const char *&scursor, const char *const send, QByteArray &result,
     return true;
 }
 
-bool parseAtom(const char *&scursor, const char *const send, QPair<const char *, int> &result,
-               bool allow8Bit)
+bool parseAtom(
+    const char *&scursor, const char *const send, QPair<const char *, int> &result, bool allow8Bit)
 {
     const char *const start = scursor;
     while (scursor != send) {
@@ -219,8 +225,8 @@ bool parseAtom(const char *&scursor, const char *const send, QPair<const char *,
     return scursor != start;
 }
 
-bool parseToken(const char *&scursor, const char *const send, QByteArray &result,
-                ParseTokenFlags flags)
+bool parseToken(
+    const char *&scursor, const char *const send, QByteArray &result, ParseTokenFlags flags)
 {
     QPair<const char *, int> view;
     if (!parseToken(scursor, send, view, flags))
@@ -230,7 +236,7 @@ bool parseToken(const char *&scursor, const char *const send, QByteArray &result
 }
 
 bool parseToken(const char *&scursor, const char *const send, QPair<const char *, int> &result,
-                ParseTokenFlags flags)
+    ParseTokenFlags flags)
 {
     const char *const start = scursor;
     while (scursor != send) {
@@ -249,14 +255,14 @@ bool parseToken(const char *&scursor, const char *const send, QPair<const char *
 }
 
 bool parseGenericQuotedString(const char *&scursor, const char *const send, QString &result,
-                              bool crlf, char openChar, char closeChar)
+    bool crlf, char openChar, char closeChar)
 {
     ReadMemo memo;
     return readGenericQuotedString(scursor, send, result, crlf, openChar, closeChar, memo);
 }
 
 bool readGenericQuotedString(const char *&scursor, const char *const send, QString &result,
-                             bool crlf, char openChar, char closeChar, ReadMemo &memo)
+    bool crlf, char openChar, char closeChar, ReadMemo &memo)
 {
     // Only double-quoted reads are tracked: a comment read ends on other bytes.
     const bool track = openChar == '"' && closeChar == '"';
@@ -296,15 +302,15 @@ bool readGenericQuotedString(const char *&scursor, const char *const send, QStri
     return false;
 }
 
-bool parseComment(const char *&scursor, const char *const send, QString &result, bool crlf,
-                  bool save)
+bool parseComment(
+    const char *&scursor, const char *const send, QString &result, bool crlf, bool save)
 {
     ReadMemo memo;
     return readComment(scursor, send, result, crlf, save, memo);
 }
 
 bool readComment(const char *&scursor, const char *const send, QString &result, bool crlf,
-                 bool save, ReadMemo &memo)
+    bool save, ReadMemo &memo)
 {
     // Nesting is counted, not recursed into: input decides how deep it goes.
     int depth = 1;
@@ -368,10 +374,10 @@ bool parsePhrase(const char *&scursor, const char *const send, QString &result, 
     return readPhrase(scursor, send, result, crlf, memo);
 }
 
-bool readPhrase(const char *&scursor, const char *const send, QString &result, bool crlf,
-                ReadMemo &memo)
+bool readPhrase(
+    const char *&scursor, const char *const send, QString &result, bool crlf, ReadMemo &memo)
 {
-    PhraseBuilder phrase{result};
+    PhraseBuilder phrase { result };
     while (scursor != send) {
         const char ch = *scursor++;
         bool stop = false;
@@ -404,7 +410,7 @@ bool readPhrase(const char *&scursor, const char *const send, QString &result, b
                 return false;
             }
             result += (scursor != send && isBlank(*scursor)) ? QLatin1String(". ")
-                                                              : QLatin1String(".");
+                                                             : QLatin1String(".");
             phrase.lastGood = scursor;
             break;
         default:

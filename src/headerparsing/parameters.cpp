@@ -30,10 +30,11 @@ using namespace Envolo::HeaderParsing;
 enum class ValueKind { Omitted, Quoted, Token };
 
 // One name=value as written; a token value is a view into the input.
-struct RawParameterValue {
+struct RawParameterValue
+{
     ValueKind kind = ValueKind::Omitted;
     QString text;
-    QPair<const char *, int> bytes{nullptr, 0};
+    QPair<const char *, int> bytes { nullptr, 0 };
     // A quoted value of a name that ended in "*" (the "*" is gone from the name): its text as
     // written, for reading it as an extended value after all.
     bool starredQuote = false;
@@ -54,7 +55,8 @@ using RawList = std::vector<RawParameter>;
 enum class ReadOutcome { Read, NoName, BadValue };
 
 // What assembling one list keeps from one parameter to the next.
-struct AssemblyState {
+struct AssemblyState
+{
     QTextCodec *textCodec = nullptr; // of the most recent initial extended section
     const Tessara::Codec *rfc2231Codec = nullptr;
     bool rfc2231CodecLookedUp = false;
@@ -71,8 +73,8 @@ struct AssemblyState {
 void flushPending(AssemblyState &state, QString &value)
 {
     if (!state.pendingBytes.isEmpty())
-        value += Tessara::Internal::toUnicodeTogetherOrByPiece(state.textCodec, state.pendingBytes,
-                                                               state.pendingEnds);
+        value += Tessara::Internal::toUnicodeTogetherOrByPiece(
+            state.textCodec, state.pendingBytes, state.pendingEnds);
     state.pendingBytes.clear();
     state.pendingEnds.clear();
 }
@@ -130,7 +132,7 @@ bool hasExtendedPrefix(const QPair<const char *, int> &bytes)
 
 // name=value; on BadValue the cursor stands where the value should have started.
 ReadOutcome readParameter(const char *&scursor, const char *const send, QString &name,
-                          RawParameterValue &value, bool crlf, ReadMemo &memo)
+    RawParameterValue &value, bool crlf, ReadMemo &memo)
 {
     skipCFWS(scursor, send, crlf, memo);
     QPair<const char *, int> token;
@@ -240,7 +242,7 @@ QString unquotedText(const QPair<const char *, int> &bytes)
 
 // Decodes one section of an extended value and appends it to @p value.
 void decodeExtendedSection(const QPair<const char *, int> &bytes, bool continuation,
-                           AssemblyState &state, QByteArray &charset, QString &value)
+    AssemblyState &state, QByteArray &charset, QString &value)
 {
     const char *textStart = bytes.first;
     const char *const textEnd = bytes.first + bytes.second;
@@ -292,7 +294,8 @@ void decodeExtendedSection(const QPair<const char *, int> &bytes, bool continuat
     const Envolo::DecodedBytes decoded = Envolo::decodeWhole(codec, textStart, textEnd);
     if (!decoded.complete) {
         qCDebug(ENVOLO_LOG) << "Tokenizer Warning:" << codec->name()
-                            << "codec lies about its maxDecodedSizeFor()" << "\n"
+                            << "codec lies about its maxDecodedSizeFor()"
+                            << "\n"
                             << "result may be truncated";
     }
     state.pendingBytes.append(decoded.bytes);
@@ -335,7 +338,8 @@ void sortByName(RawList &raw)
 }
 
 // A further section of a continued value, "base*N" or "base*N*" with N >= 1.
-struct Section {
+struct Section
+{
     int entry; // its raw parameter (the list is sorted by name: equal numbers keep that order)
     int baseLength; // the base name is the first baseLength characters of the raw name
     quint64 basePrefix; // namePrefix() of the base name
@@ -483,8 +487,8 @@ void assembleParameters(RawList &raw, QMap<QString, QString> &result, QByteArray
         rfc2231 = rfc2231 || quotedExtended;
         // Encoded words stand quoted, or unquoted behind "name=" as some mailers write them.
         const QString plain = plainText(own);
-        const bool rfc2047 = !rfc2231 && own.kind != ValueKind::Omitted
-            && plain.contains(QLatin1String("=?"));
+        const bool rfc2047
+            = !rfc2231 && own.kind != ValueKind::Omitted && plain.contains(QLatin1String("=?"));
         if (name.endsWith(QLatin1String("*0"))) {
             name.chop(2);
             continued = true;
@@ -555,8 +559,8 @@ bool parseParameterListWithCharset(const char *&scursor, const char *const send,
     return readParameterList(scursor, send, result, charset, undecoded, crlf);
 }
 
-bool parseParameterList(const char *&scursor, const char *const send,
-                        QMap<QString, QString> &result, bool crlf)
+bool parseParameterList(
+    const char *&scursor, const char *const send, QMap<QString, QString> &result, bool crlf)
 {
     QByteArray charset;
     return parseParameterListWithCharset(scursor, send, result, charset, crlf);

@@ -17,8 +17,7 @@ namespace {
 
 // A mailbox from address bytes (angle address or bare address) and a name; false when the bytes
 // are no address.
-bool stringToMailbox(const QByteArray &address, const QString &displayName,
-                     Types::Mailbox &mailbox)
+bool stringToMailbox(const QByteArray &address, const QString &displayName, Types::Mailbox &mailbox)
 {
     Types::AddrSpec addr;
     const char *scursor = address.constData();
@@ -96,15 +95,9 @@ namespace Generics {
 
 // ---- Address ----
 
-Address::Address()
-    : Structured(new AddressPrivate)
-{
-}
+Address::Address() : Structured(new AddressPrivate) { }
 
-Address::Address(AddressPrivate *dd)
-    : Structured(dd)
-{
-}
+Address::Address(AddressPrivate *dd) : Structured(dd) { }
 
 Address::~Address()
 {
@@ -113,15 +106,9 @@ Address::~Address()
 
 // ---- MailboxList ----
 
-MailboxList::MailboxList()
-    : Address(new MailboxListPrivate)
-{
-}
+MailboxList::MailboxList() : Address(new MailboxListPrivate) { }
 
-MailboxList::MailboxList(MailboxListPrivate *dd)
-    : Address(dd)
-{
-}
+MailboxList::MailboxList(MailboxListPrivate *dd) : Address(dd) { }
 
 MailboxList::~MailboxList()
 {
@@ -245,15 +232,9 @@ bool SingleMailbox::parse(const char *&scursor, const char *const send, bool crl
 
 // ---- AddressList ----
 
-AddressList::AddressList()
-    : Address(new AddressListPrivate)
-{
-}
+AddressList::AddressList() : Address(new AddressListPrivate) { }
 
-AddressList::AddressList(AddressListPrivate *dd)
-    : Address(dd)
-{
-}
+AddressList::AddressList(AddressListPrivate *dd) : Address(dd) { }
 
 AddressList::~AddressList()
 {
@@ -417,10 +398,7 @@ const char *ReplyTo::type() const
 
 // ---- ReturnPath ----
 
-ReturnPath::ReturnPath()
-    : Generics::Address(new ReturnPathPrivate)
-{
-}
+ReturnPath::ReturnPath() : Generics::Address(new ReturnPathPrivate) { }
 
 ReturnPath::~ReturnPath()
 {
@@ -499,10 +477,7 @@ bool ReturnPath::parse(const char *&scursor, const char *const send, bool crlf)
 
 // ---- MailCopiesTo ----
 
-MailCopiesTo::MailCopiesTo()
-    : Generics::AddressList(new MailCopiesToPrivate)
-{
-}
+MailCopiesTo::MailCopiesTo() : Generics::AddressList(new MailCopiesToPrivate) { }
 
 MailCopiesTo::~MailCopiesTo()
 {
@@ -597,8 +572,8 @@ bool MailCopiesTo::parse(const char *&scursor, const char *const send, bool crlf
         d->neverCopy = true;
         return true;
     }
-    if (length == 6 && (qstrnicmp(scursor, "always", 6) == 0
-                        || qstrnicmp(scursor, "poster", 6) == 0)) {
+    if (length == 6
+        && (qstrnicmp(scursor, "always", 6) == 0 || qstrnicmp(scursor, "poster", 6) == 0)) {
         d->alwaysCopy = true;
         return true;
     }

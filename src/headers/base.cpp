@@ -24,15 +24,9 @@ QByteArray textWorthKeeping(const char *data, size_t len)
 namespace Envolo {
 namespace Headers {
 
-Base::Base()
-    : d_ptr(new BasePrivate)
-{
-}
+Base::Base() : d_ptr(new BasePrivate) { }
 
-Base::Base(BasePrivate *dd)
-    : d_ptr(dd)
-{
-}
+Base::Base(BasePrivate *dd) : d_ptr(dd) { }
 
 Base::~Base()
 {
@@ -93,15 +87,9 @@ QByteArray StructuredPrivate::textAsReadOf(const Base *header)
     return *text;
 }
 
-Structured::Structured()
-    : Base(new StructuredPrivate)
-{
-}
+Structured::Structured() : Base(new StructuredPrivate) { }
 
-Structured::Structured(StructuredPrivate *dd)
-    : Base(dd)
-{
-}
+Structured::Structured(StructuredPrivate *dd) : Base(dd) { }
 
 Structured::~Structured()
 {
@@ -135,7 +123,8 @@ QString Structured::asUnicodeString() const
     const QByteArray value = as7BitString(/*withName=*/false);
     if (value.isNull())
         return QString();
-    return QString::fromLatin1(value.constData(), int(qstrnlen(value.constData(), uint(value.size()))));
+    return QString::fromLatin1(
+        value.constData(), int(qstrnlen(value.constData(), uint(value.size()))));
 }
 
 } // namespace Generics

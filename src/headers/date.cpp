@@ -43,10 +43,7 @@ QByteArray rfc2822DateText(const QDateTime &dateTime)
 
 } // namespace
 
-Date::Date()
-    : Generics::Structured(new DatePrivate)
-{
-}
+Date::Date() : Generics::Structured(new DatePrivate) { }
 
 Date::~Date()
 {

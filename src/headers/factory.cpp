@@ -16,17 +16,15 @@ constexpr char asciiUpper(char c)
     return (c >= 'a' && c <= 'z') ? char(c - ('a' - 'A')) : c;
 }
 
-template<typename T>
-Base *make()
+template<typename T> Base *make()
 {
     return new T;
 }
 
-struct Row {
+struct Row
+{
     constexpr Row(const char *n, Base *(*c)())
-        : name(n)
-        , len(std::char_traits<char>::length(n))
-        , create(c)
+        : name(n), len(std::char_traits<char>::length(n)), create(c)
     {
     }
     const char *name;
@@ -36,40 +34,39 @@ struct Row {
 
 // Sorted without regard to case; a row out of order fails the build below.
 constexpr Row rows[] = {
-    {"Bcc", make<Bcc>},
-    {"Cc", make<Cc>},
-    {"Content-Description", make<ContentDescription>},
-    {"Content-Disposition", make<ContentDisposition>},
-    {"Content-ID", make<ContentID>},
-    {"Content-Location", make<ContentLocation>},
-    {"Content-Transfer-Encoding", make<ContentTransferEncoding>},
-    {"Content-Type", make<ContentType>},
-    {"Control", make<Control>},
-    {"Date", make<Date>},
-    {"Followup-To", make<FollowUpTo>},
-    {"From", make<From>},
-    {"In-Reply-To", make<InReplyTo>},
-    {"Keywords", make<Keywords>},
-    {"Lines", make<Lines>},
-    {"Mail-Copies-To", make<MailCopiesTo>},
-    {"Message-ID", make<MessageID>},
-    {"MIME-Version", make<MIMEVersion>},
-    {"Newsgroups", make<Newsgroups>},
-    {"Organization", make<Organization>},
-    {"References", make<References>},
-    {"Reply-To", make<ReplyTo>},
-    {"Return-Path", make<ReturnPath>},
-    {"Sender", make<Sender>},
-    {"Subject", make<Subject>},
-    {"Supersedes", make<Supersedes>},
-    {"To", make<To>},
-    {"User-Agent", make<UserAgent>},
+    { "Bcc", make<Bcc> },
+    { "Cc", make<Cc> },
+    { "Content-Description", make<ContentDescription> },
+    { "Content-Disposition", make<ContentDisposition> },
+    { "Content-ID", make<ContentID> },
+    { "Content-Location", make<ContentLocation> },
+    { "Content-Transfer-Encoding", make<ContentTransferEncoding> },
+    { "Content-Type", make<ContentType> },
+    { "Control", make<Control> },
+    { "Date", make<Date> },
+    { "Followup-To", make<FollowUpTo> },
+    { "From", make<From> },
+    { "In-Reply-To", make<InReplyTo> },
+    { "Keywords", make<Keywords> },
+    { "Lines", make<Lines> },
+    { "Mail-Copies-To", make<MailCopiesTo> },
+    { "Message-ID", make<MessageID> },
+    { "MIME-Version", make<MIMEVersion> },
+    { "Newsgroups", make<Newsgroups> },
+    { "Organization", make<Organization> },
+    { "References", make<References> },
+    { "Reply-To", make<ReplyTo> },
+    { "Return-Path", make<ReturnPath> },
+    { "Sender", make<Sender> },
+    { "Subject", make<Subject> },
+    { "Supersedes", make<Supersedes> },
+    { "To", make<To> },
+    { "User-Agent", make<UserAgent> },
 };
 
 constexpr bool lessNoCase(const char *a, const char *b)
 {
-    for (; *a && asciiUpper(*a) == asciiUpper(*b); ++a, ++b) {
-    }
+    for (; *a && asciiUpper(*a) == asciiUpper(*b); ++a, ++b) { }
     return asciiUpper(*a) < asciiUpper(*b);
 }
 

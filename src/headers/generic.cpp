@@ -59,13 +59,9 @@ public:
 namespace Envolo {
 namespace Headers {
 
-Generic::Generic()
-    : Generics::Unstructured(new GenericPrivate)
-{
-}
+Generic::Generic() : Generics::Unstructured(new GenericPrivate) { }
 
-Generic::Generic(const char *name, int len)
-    : Generic()
+Generic::Generic(const char *name, int len) : Generic()
 {
     setType(name, len);
 }

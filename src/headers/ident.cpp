@@ -20,7 +20,7 @@ namespace {
 
 // "<" dot-atom ">": the relaxed Content-ID form without "@".
 bool parseDotAtomIdent(const char *&scursor, const char *const send, Types::AddrSpec &result,
-                       bool crlf, HeaderParsing::ReadMemo &memo)
+    bool crlf, HeaderParsing::ReadMemo &memo)
 {
     if (*scursor != '<')
         return false;
@@ -42,9 +42,9 @@ bool parseDotAtomIdent(const char *&scursor, const char *const send, Types::Addr
 
 // Identifiers read by @p readIdent, separated by commas, comments and white space; false when
 // one does not read.
-template <typename ReadIdent>
+template<typename ReadIdent>
 bool readIdentList(const char *&scursor, const char *const send, bool crlf,
-                   QVector<Types::AddrSpec> &list, ReadIdent readIdent)
+    QVector<Types::AddrSpec> &list, ReadIdent readIdent)
 {
     HeaderParsing::ReadMemo memo;
     while (HeaderParsing::skipListSeparators(scursor, send, ",", crlf, memo)) {
@@ -62,15 +62,9 @@ namespace Generics {
 
 // ---- Ident ----
 
-Ident::Ident()
-    : Address(new IdentPrivate)
-{
-}
+Ident::Ident() : Address(new IdentPrivate) { }
 
-Ident::Ident(IdentPrivate *dd)
-    : Address(dd)
-{
-}
+Ident::Ident(IdentPrivate *dd) : Address(dd) { }
 
 Ident::~Ident()
 {
@@ -148,7 +142,7 @@ void Ident::appendIdentifier(const QByteArray &id)
     Types::AddrSpec addr;
     const char *scursor = bracketed.constData();
     if (HeaderParsing::parseAngleAddr(scursor, scursor + bracketed.size(), addr,
-                                      /*crlf=*/false))
+            /*crlf=*/false))
         d->msgIdList.append(addr);
     else
         qCWarning(ENVOLO_LOG) << "Unable to parse address spec!";
@@ -163,15 +157,9 @@ bool Ident::parse(const char *&scursor, const char *const send, bool crlf)
 
 // ---- SingleIdent ----
 
-SingleIdent::SingleIdent()
-    : Ident(new SingleIdentPrivate)
-{
-}
+SingleIdent::SingleIdent() : Ident(new SingleIdentPrivate) { }
 
-SingleIdent::SingleIdent(SingleIdentPrivate *dd)
-    : Ident(dd)
-{
-}
+SingleIdent::SingleIdent(SingleIdentPrivate *dd) : Ident(dd) { }
 
 SingleIdent::~SingleIdent()
 {
@@ -233,15 +221,9 @@ void MessageID::generate(const QByteArray &fqdn)
 
 // ---- ContentID ----
 
-ContentID::ContentID()
-    : Generics::SingleIdent(new ContentIDPrivate)
-{
-}
+ContentID::ContentID() : Generics::SingleIdent(new ContentIDPrivate) { }
 
-ContentID::ContentID(ContentIDPrivate *dd)
-    : Generics::SingleIdent(dd)
-{
-}
+ContentID::ContentID(ContentIDPrivate *dd) : Generics::SingleIdent(dd) { }
 
 ContentID::~ContentID()
 {

@@ -18,8 +18,8 @@ bool isNameEnd(char c)
 // CFWS, plus VT and FF: they end a group name but are not CFWS, and a parse loop that
 // stopped on them would never move on. One memo serves the whole list, so that a comment that
 // cannot end is not read to the end again behind every group.
-void eatGroupSeparatorSpace(const char *&scursor, const char *const send, bool crlf,
-                            Envolo::HeaderParsing::ReadMemo &memo)
+void eatGroupSeparatorSpace(
+    const char *&scursor, const char *const send, bool crlf, Envolo::HeaderParsing::ReadMemo &memo)
 {
     for (;;) {
         Envolo::HeaderParsing::skipCFWS(scursor, send, crlf, memo);
@@ -43,10 +43,7 @@ namespace Headers {
 
 // ---- Control ----
 
-Control::Control()
-    : Generics::Structured(new ControlPrivate)
-{
-}
+Control::Control() : Generics::Structured(new ControlPrivate) { }
 
 Control::~Control()
 {
@@ -132,10 +129,7 @@ void Control::setCancel(const QByteArray &msgid)
 
 // ---- Newsgroups ----
 
-Newsgroups::Newsgroups()
-    : Generics::Structured(new NewsgroupsPrivate)
-{
-}
+Newsgroups::Newsgroups() : Generics::Structured(new NewsgroupsPrivate) { }
 
 Newsgroups::~Newsgroups()
 {
@@ -250,10 +244,7 @@ const char *FollowUpTo::staticType()
 
 // ---- Lines ----
 
-Lines::Lines()
-    : Generics::Structured(new LinesPrivate)
-{
-}
+Lines::Lines() : Generics::Structured(new LinesPrivate) { }
 
 Lines::~Lines()
 {

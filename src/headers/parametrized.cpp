@@ -119,7 +119,8 @@ bool isTokenText(const QString &value)
 bool hasMediaType(const QByteArray &mimeType, const char *mediatype)
 {
     const int length = int(qstrlen(mediatype));
-    return mimeType.size() >= length && qstrnicmp(mimeType.constData(), mediatype, uint(length)) == 0
+    return mimeType.size() >= length
+        && qstrnicmp(mimeType.constData(), mediatype, uint(length)) == 0
         && (mimeType.size() == length || mimeType.at(length) == '/');
 }
 
@@ -187,15 +188,9 @@ QMap<QString, QString> ParametrizedPrivate::parametersOf(const Parametrized &hea
     return header.d_func()->parameterHash;
 }
 
-Parametrized::Parametrized()
-    : Structured(new ParametrizedPrivate)
-{
-}
+Parametrized::Parametrized() : Structured(new ParametrizedPrivate) { }
 
-Parametrized::Parametrized(ParametrizedPrivate *dd)
-    : Structured(dd)
-{
-}
+Parametrized::Parametrized(ParametrizedPrivate *dd) : Structured(dd) { }
 
 Parametrized::~Parametrized()
 {
@@ -260,10 +255,7 @@ bool Parametrized::parse(const char *&scursor, const char *const send, bool crlf
 
 // ---- ContentType ----
 
-ContentType::ContentType()
-    : Generics::Parametrized(new ContentTypePrivate)
-{
-}
+ContentType::ContentType() : Generics::Parametrized(new ContentTypePrivate) { }
 
 ContentType::~ContentType()
 {
@@ -522,10 +514,7 @@ bool ContentType::parse(const char *&scursor, const char *const send, bool crlf)
 
 // ---- ContentDisposition ----
 
-ContentDisposition::ContentDisposition()
-    : Generics::Parametrized(new ContentDispositionPrivate)
-{
-}
+ContentDisposition::ContentDisposition() : Generics::Parametrized(new ContentDispositionPrivate) { }
 
 ContentDisposition::~ContentDisposition()
 {

@@ -12,20 +12,21 @@
 
 namespace {
 
-struct EncodingName {
+struct EncodingName
+{
     const char *name;
     Envolo::Headers::contentEncoding encoding;
 };
 
 // The names as written on the wire, in the order they are recognised.
 const EncodingName encodingNames[] = {
-    {"7Bit", Envolo::Headers::Enc7Bit},
-    {"8Bit", Envolo::Headers::Enc8Bit},
-    {"quoted-printable", Envolo::Headers::EncQuotedPrintable},
-    {"base64", Envolo::Headers::EncBase64},
-    {"x-uuencode", Envolo::Headers::EncUuencode},
-    {"binary", Envolo::Headers::EncBinary},
-    {nullptr, Envolo::Headers::Enc7Bit},
+    { "7Bit", Envolo::Headers::Enc7Bit },
+    { "8Bit", Envolo::Headers::Enc8Bit },
+    { "quoted-printable", Envolo::Headers::EncQuotedPrintable },
+    { "base64", Envolo::Headers::EncBase64 },
+    { "x-uuencode", Envolo::Headers::EncUuencode },
+    { "binary", Envolo::Headers::EncBinary },
+    { nullptr, Envolo::Headers::Enc7Bit },
 };
 
 } // namespace
@@ -36,15 +37,9 @@ namespace Generics {
 
 // ---- Token ----
 
-Token::Token()
-    : Structured(new TokenPrivate)
-{
-}
+Token::Token() : Structured(new TokenPrivate) { }
 
-Token::Token(TokenPrivate *dd)
-    : Structured(dd)
-{
-}
+Token::Token(TokenPrivate *dd) : Structured(dd) { }
 
 Token::~Token()
 {
@@ -97,18 +92,16 @@ bool Token::parse(const char *&scursor, const char *const send, bool crlf)
     d->token = QByteArray(token.first, token.second);
     HeaderParsing::eatCFWS(scursor, send, crlf);
     if (scursor != send) {
-        qCDebug(ENVOLO_LOG) << "Tokenizer Warning:"
-                            << "trailing garbage after token in header allowing only a single token!";
+        qCDebug(ENVOLO_LOG)
+            << "Tokenizer Warning:"
+            << "trailing garbage after token in header allowing only a single token!";
     }
     return true;
 }
 
 // ---- PhraseList ----
 
-PhraseList::PhraseList()
-    : Structured(new PhraseListPrivate)
-{
-}
+PhraseList::PhraseList() : Structured(new PhraseListPrivate) { }
 
 PhraseList::~PhraseList()
 {
@@ -171,10 +164,7 @@ bool PhraseList::parse(const char *&scursor, const char *const send, bool crlf)
 
 // ---- DotAtom ----
 
-DotAtom::DotAtom()
-    : Structured(new DotAtomPrivate)
-{
-}
+DotAtom::DotAtom() : Structured(new DotAtomPrivate) { }
 
 DotAtom::~DotAtom()
 {
@@ -194,8 +184,8 @@ QString DotAtom::asUnicodeString() const
     Q_D(const DotAtom);
     if (d->dotAtom.isNull())
         return QString();
-    return QString::fromLatin1(d->dotAtom.constData(),
-                               int(qstrnlen(d->dotAtom.constData(), uint(d->dotAtom.size()))));
+    return QString::fromLatin1(
+        d->dotAtom.constData(), int(qstrnlen(d->dotAtom.constData(), uint(d->dotAtom.size()))));
 }
 
 void DotAtom::clear()

@@ -12,15 +12,9 @@ namespace Envolo {
 namespace Headers {
 namespace Generics {
 
-Unstructured::Unstructured()
-    : Base(new UnstructuredPrivate)
-{
-}
+Unstructured::Unstructured() : Base(new UnstructuredPrivate) { }
 
-Unstructured::Unstructured(UnstructuredPrivate *dd)
-    : Base(dd)
-{
-}
+Unstructured::Unstructured(UnstructuredPrivate *dd) : Base(dd) { }
 
 Unstructured::~Unstructured()
 {

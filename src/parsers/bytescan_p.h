@@ -49,8 +49,8 @@ inline const char *findBytes(const char *haystack, size_t size, const char *need
         size_t i = 0;
         for (; places - i >= 16; i += 16) {
             const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i *>(haystack + i));
-            const __m128i b = _mm_loadu_si128(
-                reinterpret_cast<const __m128i *>(haystack + i + length - 1));
+            const __m128i b
+                = _mm_loadu_si128(reinterpret_cast<const __m128i *>(haystack + i + length - 1));
             uint mask = uint(_mm_movemask_epi8(
                 _mm_and_si128(_mm_cmpeq_epi8(a, first), _mm_cmpeq_epi8(b, last))));
             while (mask) {

@@ -37,8 +37,8 @@ int findBeginLine(const QByteArray &source, int from, bool &anyBegin)
 // The line breaks of [from, to) and how many of them are followed, before @p to, by "M".
 // Counting stops once more than @p maxOthers breaks are not followed by "M": that difference
 // only grows, so the caller's verdict is already known then.
-void countDataLines(const QByteArray &source, int from, int to, int maxOthers, int &lines,
-    int &mLines)
+void countDataLines(
+    const QByteArray &source, int from, int to, int maxOthers, int &lines, int &mLines)
 {
     lines = 0;
     mLines = 0;

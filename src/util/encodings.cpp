@@ -14,7 +14,8 @@
 namespace {
 
 // Counts of one pass over a body; they decide which transfer encodings can carry it.
-struct ByteStatistics {
+struct ByteStatistics
+{
     quint32 nuls = 0;
     quint32 controls = 0;
     quint32 crs = 0;
@@ -124,19 +125,19 @@ QVector<Headers::contentEncoding> encodingsForData(const QByteArray &data)
 {
     const ByteStatistics stats(data);
     if (stats.nuls > 0)
-        return {Headers::EncBase64};
+        return { Headers::EncBase64 };
 
     QVector<Headers::contentEncoding> pair;
     if (stats.prefersQuotedPrintable())
-        pair = {Headers::EncQuotedPrintable, Headers::EncBase64};
+        pair = { Headers::EncQuotedPrintable, Headers::EncBase64 };
     else
-        pair = {Headers::EncBase64, Headers::EncQuotedPrintable};
+        pair = { Headers::EncBase64, Headers::EncQuotedPrintable };
 
     using Encodings = QVector<Headers::contentEncoding>;
     const bool textLike = stats.isTextLike();
     if (stats.eightBits == 0)
-        return textLike ? Encodings{Headers::Enc7Bit, Headers::Enc8Bit} + pair : pair;
-    return textLike ? Encodings{Headers::Enc8Bit} + pair : Encodings{Headers::EncBase64};
+        return textLike ? Encodings { Headers::Enc7Bit, Headers::Enc8Bit } + pair : pair;
+    return textLike ? Encodings { Headers::Enc8Bit } + pair : Encodings { Headers::EncBase64 };
 }
 
 void setUseOutlookAttachmentEncoding(bool violateStandard)

@@ -2,8 +2,8 @@
 // Header text: unfolding, folding, field ends, header extraction, line ends and quoting.
 #include <envolo/util.h>
 
-#include "parsers/bytescan_p.h"
 #include "charclasses_p.h"
+#include "parsers/bytescan_p.h"
 
 #include <QVarLengthArray>
 
@@ -101,8 +101,7 @@ inline ushort codeOf(QChar c)
     return c.unicode();
 }
 
-template<typename Text>
-void removeQuotesIn(Text &str)
+template<typename Text> void removeQuotesIn(Text &str)
 {
     Text result;
     result.reserve(str.size());
@@ -142,8 +141,7 @@ inline bool needsQuotes(ushort c)
     return c < 0x80 && quoteSpecials.special[c];
 }
 
-template<typename Text>
-void addQuotesTo(Text &str, bool forceQuotes)
+template<typename Text> void addQuotesTo(Text &str, bool forceQuotes)
 {
     // Nothing to quote nor escape: the text stays as it is, without a copy.
     if (!forceQuotes && !str.isEmpty()
@@ -284,8 +282,8 @@ QByteArray foldHeader(const QByteArray &header)
         // Unfolding turns the blanks around a break into one, so a blank next to another
         // is no break point; nor is one without text behind it, which would leave a line of
         // blanks only.
-        const bool lone = !isBlank(prev) && pos + 1 < size && !isBlank(src[pos + 1])
-            && src[pos + 1] != '\n';
+        const bool lone
+            = !isBlank(prev) && pos + 1 < size && !isBlank(src[pos + 1]) && src[pos + 1] != '\n';
         if (c == ' ' && !escaped && prev != '\n' && lone) {
             lastBreak = pos;
             if ((prev == ',' || prev == ';') && !quoted)
