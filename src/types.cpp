@@ -8,6 +8,7 @@
 #include "charclasses_p.h"
 #include "charsets_p.h"
 #include "envolo_debug.h"
+#include "headertext_p.h"
 #include "types_p.h"
 
 #include <tessara/codecs.h>
@@ -80,11 +81,12 @@ QString domainText(const QString &domain)
 }
 
 // A reader drops a mailbox whose name holds a control character other than TAB: such a name
-// (a line break included) is written encoded.
-bool holdsControl(const QString &text)
+// (a line break included) is written encoded, as is one beyond US-ASCII or with a NUL.
+bool needsEncodedName(const QString &text)
 {
     return std::any_of(text.cbegin(), text.cend(), [](QChar c) {
-        return (c.unicode() < 0x20 && c != QLatin1Char('\t')) || c.unicode() == 0x7F;
+        const ushort u = c.unicode();
+        return (u < 0x20 && u != '\t') || u >= 0x7F;
     });
 }
 
@@ -311,7 +313,7 @@ void appendMailboxAs7Bit(QByteArray &out, const Mailbox &mailbox, const QByteArr
         appendAddrSpec(out, mailbox.addrSpec());
         return;
     }
-    out += displayNameAs7Bit(mailbox.name(), charset);
+    appendDisplayNameAs7Bit(out, mailbox.name(), charset);
     if (mailbox.hasAddress()) {
         out += " <";
         appendAddrSpec(out, mailbox.addrSpec());
@@ -321,11 +323,17 @@ void appendMailboxAs7Bit(QByteArray &out, const Mailbox &mailbox, const QByteArr
 
 QByteArray displayNameAs7Bit(const QString &name, const QByteArray &charset)
 {
-    if (!isUsAscii(name) || holdsControl(name))
-        return encodeRFC2047Text(name, charset, /*addressMode=*/true);
-    QByteArray result = name.toLatin1();
-    addQuotes(result, /*forceQuotes=*/false);
+    QByteArray result;
+    appendDisplayNameAs7Bit(result, name, charset);
     return result;
+}
+
+void appendDisplayNameAs7Bit(QByteArray &out, const QString &name, const QByteArray &charset)
+{
+    if (needsEncodedName(name))
+        out += encodeRFC2047Text(name, charset, /*addressMode=*/true);
+    else
+        appendQuotedAscii(out, name, /*forceQuotes=*/false);
 }
 
 QByteArray encodeBetweenSpecials(const QString &text, const QByteArray &charset)

@@ -18,6 +18,8 @@ ENVOLO_EXPORT QByteArray encodeBetweenSpecials(const QString &text, const QByteA
 /// A display name (of a mailbox or a group) as header text: quoted where it holds specials,
 /// encoded words in @p charset where it is not plain US-ASCII.
 QByteArray displayNameAs7Bit(const QString &name, const QByteArray &charset);
+/// Appends displayNameAs7Bit(@p name, @p charset).
+void appendDisplayNameAs7Bit(QByteArray &out, const QString &name, const QByteArray &charset);
 /// @p addr as asString().toLatin1() gives it, without the QString between for a plain one.
 QByteArray addrSpecBytes(const AddrSpec &addr);
 /// Appends @p addr as addrSpecBytes() gives it.

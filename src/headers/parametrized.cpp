@@ -11,6 +11,7 @@
 #include "envolo_debug.h"
 #include "headerparsing/grammar_p.h"
 #include "headers_p.h"
+#include "headertext_p.h"
 
 #include <QTextCodec>
 
@@ -97,8 +98,9 @@ bool appendWrittenName(QByteArray &out, const QString &key)
             [](QChar c) { return c.unicode() < 0x80 && Envolo::isTText(char(c.unicode())); }))
         return false;
     const int start = out.size();
-    for (const QChar c : key)
-        out += char(c.unicode());
+    out.resize(start + key.size());
+    std::transform(
+        key.cbegin(), key.cend(), out.data() + start, [](QChar c) { return char(c.unicode()); });
     const char *const name = out.constData() + start;
     const int length = out.size() - start;
     int digits = length;
@@ -193,15 +195,8 @@ void ParametrizedPrivate::appendValueAs7Bit(
     }
     const ValueTraits traits = traitsOf(value);
     if (!traits.extended && traits.usAscii) {
-        // Always quoted, written in place.
-        out += "=\"";
-        for (const QChar c : value) {
-            const char ch = char(c.unicode());
-            if (ch == '"' || ch == '\\')
-                out += '\\';
-            out += ch;
-        }
-        out += '"';
+        out += '=';
+        appendQuotedAscii(out, value, /*forceQuotes=*/true);
         return;
     }
     if (!traits.extended && useOutlookAttachmentEncoding()) {

@@ -3,6 +3,7 @@
 #include <envolo/util.h>
 
 #include "charclasses_p.h"
+#include "headertext_p.h"
 #include "parsers/bytescan_p.h"
 
 #include <QVarLengthArray>
@@ -426,6 +427,33 @@ void removeQuotes(QByteArray &str)
 void removeQuotes(QString &str)
 {
     removeQuotesIn(str);
+}
+
+void appendQuotedAscii(QByteArray &out, const QString &text, bool forceQuotes)
+{
+    bool quote = forceQuotes;
+    int escapes = 0;
+    for (const QChar c : text) {
+        quote = quote || needsQuotes(c.unicode());
+        escapes += c == QLatin1Char('"') || c == QLatin1Char('\\');
+    }
+    // Sized once: a byte-wise append goes through the library for every byte.
+    const int start = out.size();
+    out.resize(start + text.size() + (quote ? escapes + 2 : 0));
+    char *pos = out.data() + start;
+    if (!quote) {
+        for (const QChar c : text)
+            *pos++ = char(c.unicode());
+        return;
+    }
+    *pos++ = '"';
+    for (const QChar c : text) {
+        const char ch = char(c.unicode());
+        if (ch == '"' || ch == '\\')
+            *pos++ = '\\';
+        *pos++ = ch;
+    }
+    *pos = '"';
 }
 
 void addQuotes(QByteArray &str, bool forceQuotes)

@@ -1,0 +1,17 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
+// Header text writers shared by the header and address writers (not installed).
+#ifndef ENVOLO_HEADERTEXT_P_H
+#define ENVOLO_HEADERTEXT_P_H
+
+#include <QByteArray>
+#include <QString>
+
+namespace Envolo {
+
+/// Appends US-ASCII @p text as addQuotes(@p forceQuotes) leaves its Latin-1 bytes, without the
+/// copies between.
+void appendQuotedAscii(QByteArray &out, const QString &text, bool forceQuotes);
+
+} // namespace Envolo
+
+#endif
