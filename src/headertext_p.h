@@ -12,6 +12,11 @@ namespace Envolo {
 /// copies between.
 void appendQuotedAscii(QByteArray &out, const QString &text, bool forceQuotes);
 
+/// Appends encodeRFC2047Text(@p text, @p charset, @p addressMode), plain text without a copy
+/// between.
+void appendRFC2047Text(
+    QByteArray &out, const QString &text, const QByteArray &charset, bool addressMode);
+
 } // namespace Envolo
 
 #endif

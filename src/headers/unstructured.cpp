@@ -5,6 +5,7 @@
 
 #include "charsets_p.h"
 #include "headers_p.h"
+#include "headertext_p.h"
 
 #include <tessara/codecs.h>
 
@@ -35,7 +36,7 @@ QByteArray Unstructured::as7BitString(bool withName) const
     QByteArray result;
     if (withName)
         result = typeIntro();
-    result += encodeRFC2047Text(d->decoded, d->rfc2047Charset, /*addressMode=*/false);
+    appendRFC2047Text(result, d->decoded, d->rfc2047Charset, /*addressMode=*/false);
     return result;
 }
 

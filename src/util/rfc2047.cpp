@@ -4,6 +4,7 @@
 
 #include "charclasses_p.h"
 #include "charsets_p.h"
+#include "headertext_p.h"
 
 #include <tessara/codecs.h>
 
@@ -95,9 +96,38 @@ bool holdsOnlyRawAscii(const QString &text, bool addressMode)
     return true;
 }
 
+// Appends @p text when it is US-ASCII holding nothing that needs encoding; otherwise appends
+// nothing and gives false. One pass both checks and copies.
+bool appendRawAscii(QByteArray &out, const QString &text, bool addressMode)
+{
+    const bool *const raw = rawAscii.raw[addressMode ? 1 : 0];
+    const int start = out.size();
+    out.resize(start + text.size());
+    char *pos = out.data() + start;
+    for (const QChar c : text) {
+        const ushort u = c.unicode();
+        if (u >= 0x80 || !raw[u]) {
+            out.truncate(start);
+            return false;
+        }
+        *pos++ = char(u);
+    }
+    return true;
+}
+
 } // namespace
 
 namespace Envolo {
+
+void appendRFC2047Text(
+    QByteArray &out, const QString &text, const QByteArray &charset, bool addressMode)
+{
+    QByteArray label;
+    if (!text.isEmpty() && writesAsciiAsIs(codecAndLabel(charset, label))
+        && appendRawAscii(out, text, addressMode))
+        return;
+    out += encodeRFC2047Text(text, charset, addressMode);
+}
 
 QByteArray encodeRFC2047Text(const QString &text, const QByteArray &charset, bool addressMode)
 {
