@@ -12,6 +12,10 @@
 
 #include <memory>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 // Bytes that may not stand raw in a header line. Line breaks are among them so that text a
@@ -104,8 +108,26 @@ bool appendRawAscii(QByteArray &out, const QString &text, bool addressMode)
     const int start = out.size();
     out.resize(start + text.size());
     char *pos = out.data() + start;
-    for (const QChar c : text) {
-        const ushort u = c.unicode();
+    const ushort *src = text.utf16();
+    const ushort *const end = src + text.size();
+#if defined(__SSE2__)
+    // Free text: eight characters at a time while all are in 0x20..0x7F, none of which needs
+    // encoding there.
+    if (!addressMode) {
+        const __m128i belowPrintable = _mm_set1_epi16(0x1F);
+        const __m128i pastAscii = _mm_set1_epi16(0x80);
+        for (; end - src >= 8; src += 8, pos += 8) {
+            const __m128i chars = _mm_loadu_si128(reinterpret_cast<const __m128i *>(src));
+            const __m128i plain = _mm_and_si128(
+                _mm_cmpgt_epi16(chars, belowPrintable), _mm_cmplt_epi16(chars, pastAscii));
+            if (_mm_movemask_epi8(plain) != 0xFFFF)
+                break;
+            _mm_storel_epi64(reinterpret_cast<__m128i *>(pos), _mm_packus_epi16(chars, chars));
+        }
+    }
+#endif
+    for (; src != end; ++src) {
+        const ushort u = *src;
         if (u >= 0x80 || !raw[u]) {
             out.truncate(start);
             return false;
