@@ -10,6 +10,10 @@
 
 namespace {
 
+// Messages a worker takes at once: one lock and no wake-up per message, while the in-flight
+// limit still leaves several batches for every worker.
+constexpr std::size_t batchSize = 8;
+
 QString checkText(const QString &difference)
 {
     return difference.isEmpty() ? QStringLiteral("ok") : difference;
@@ -56,7 +60,8 @@ void scanOne(ScanItem &item, bool json)
 }
 
 ScanWorkers::ScanWorkers(int threadCount, bool json, Consumer consumer)
-    : json(json), consumer(std::move(consumer)), inFlightLimit(std::size_t(threadCount) * 16)
+    : json(json), consumer(std::move(consumer)),
+      inFlightLimit(std::size_t(threadCount) * 2 * batchSize)
 {
     for (int i = 0; threadCount > 1 && i < threadCount; ++i)
         threads.emplace_back([this] { work(); });
@@ -83,8 +88,8 @@ void ScanWorkers::submit(const FoundMessage &found)
     }
     pending.push_back(
         Slot { ScanItem { found, QByteArray(), CheckOutcome(), QByteArray() }, false });
-    // Wake-ups cost more than a small message takes: only an idle worker is woken.
-    if (idleWorkers > 0)
+    // Wake-ups cost more than a small message takes: an idle worker is woken for a whole batch.
+    if (idleWorkers > 0 && unstarted() >= batchSize)
         workAvailable.notify_one();
 }
 
@@ -94,6 +99,8 @@ void ScanWorkers::finish()
         return;
     {
         std::unique_lock<std::mutex> guard(lock);
+        draining = true;
+        workAvailable.notify_all();
         while (!pending.empty()) {
             consumeFinished(guard);
             if (!pending.empty())
@@ -118,11 +125,15 @@ void ScanWorkers::waitForItem(std::unique_lock<std::mutex> &guard)
 void ScanWorkers::consumeFinished(std::unique_lock<std::mutex> &guard)
 {
     while (!pending.empty() && pending.front().done) {
-        const ScanItem item = std::move(pending.front().item);
-        pending.pop_front();
-        --started;
+        std::vector<ScanItem> finished;
+        while (!pending.empty() && pending.front().done) {
+            finished.push_back(std::move(pending.front().item));
+            pending.pop_front();
+            --started;
+        }
         guard.unlock();
-        consumer(item);
+        for (const ScanItem &item : finished)
+            consumer(item);
         guard.lock();
     }
 }
@@ -130,20 +141,29 @@ void ScanWorkers::consumeFinished(std::unique_lock<std::mutex> &guard)
 void ScanWorkers::work()
 {
     std::unique_lock<std::mutex> guard(lock);
+    const auto ready
+        = [this] { return stopping || unstarted() >= batchSize || (draining && unstarted() > 0); };
+    std::vector<Slot *> batch;
     for (;;) {
-        if (!stopping && started >= pending.size()) {
+        if (!ready()) {
             ++idleWorkers;
-            workAvailable.wait(guard, [this] { return stopping || started < pending.size(); });
+            workAvailable.wait(guard, ready);
             --idleWorkers;
         }
-        if (started >= pending.size())
+        if (unstarted() == 0)
             return; // stopping, and nothing left
         // A deque keeps its elements in place while others are added or taken off the front.
-        Slot &slot = pending[started++];
+        batch.clear();
+        while (batch.size() < batchSize && unstarted() > 0)
+            batch.push_back(&pending[started++]);
         guard.unlock();
-        scanOne(slot.item, json);
+        for (Slot *slot : batch) {
+            scanOne(slot->item, json);
+            slot->item.lf.clear(); // freed by the thread that made it
+        }
         guard.lock();
-        slot.done = true;
+        for (Slot *slot : batch)
+            slot->done = true;
         if (consumerWaiting)
             itemDone.notify_one();
     }

@@ -52,6 +52,7 @@ private:
         bool done = false;
     };
     void work();
+    std::size_t unstarted() const { return pending.size() - started; }
     void consumeFinished(std::unique_lock<std::mutex> &lock);
     void waitForItem(std::unique_lock<std::mutex> &lock);
 
@@ -65,6 +66,7 @@ private:
     std::deque<Slot> pending; // submitted and not yet consumed, in order
     std::size_t started = 0; // pending handed to a worker, counted from the front
     bool stopping = false;
+    bool draining = false; // finish() waits: workers take what is left, however little
     int idleWorkers = 0; // waiting for work
     bool consumerWaiting = false; // the submitting thread waits for an item to finish
 };
