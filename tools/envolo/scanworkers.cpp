@@ -20,10 +20,10 @@ QString checkText(const QString &difference)
 }
 
 // One line of scan --json: where the message is, what its head says, and the checks.
-QByteArray jsonLine(const EnvoloTool::ScanItem &item)
+QByteArray jsonLine(const EnvoloTool::ScanItem &item, const QByteArray &lf)
 {
     Envolo::Message message;
-    message.setContent(item.lf);
+    message.setContent(lf);
     message.parse();
     const Envolo::Headers::MessageID *id = message.messageID();
     const Envolo::Headers::Date *date = message.date();
@@ -53,10 +53,24 @@ namespace EnvoloTool {
 
 void scanOne(ScanItem &item, bool json)
 {
-    item.lf = toLf(item.found.raw);
-    item.outcome = checkMessage(item.lf);
+    if (!item.found.error.isEmpty())
+        return;
+    if (item.found.unread) {
+        WalkReport report;
+        visitFoundFile(
+            item.found,
+            [&](const FoundMessage &found) {
+                item.contents.push_back(ScanItem { found, CheckOutcome(), QByteArray(), {}, 0 });
+                scanOne(item.contents.back(), json);
+            },
+            &report);
+        item.skippedFiles = report.skippedFiles;
+        return;
+    }
+    const QByteArray lf = toLf(item.found.raw);
+    item.outcome = checkMessage(lf);
     if (json)
-        item.json = jsonLine(item);
+        item.json = jsonLine(item, lf);
 }
 
 ScanWorkers::ScanWorkers(int threadCount, bool json, Consumer consumer)
@@ -75,7 +89,7 @@ ScanWorkers::~ScanWorkers()
 void ScanWorkers::submit(const FoundMessage &found)
 {
     if (threads.empty()) {
-        ScanItem item { found, QByteArray(), CheckOutcome(), QByteArray() };
+        ScanItem item { found, CheckOutcome(), QByteArray(), {}, 0 };
         scanOne(item, json);
         consumer(item);
         return;
@@ -86,8 +100,7 @@ void ScanWorkers::submit(const FoundMessage &found)
         waitForItem(guard);
         consumeFinished(guard);
     }
-    pending.push_back(
-        Slot { ScanItem { found, QByteArray(), CheckOutcome(), QByteArray() }, false });
+    pending.push_back(Slot { ScanItem { found, CheckOutcome(), QByteArray(), {}, 0 }, false });
     // Wake-ups cost more than a small message takes: an idle worker is woken for a whole batch.
     if (idleWorkers > 0 && unstarted() >= batchSize)
         workAvailable.notify_one();
@@ -112,6 +125,14 @@ void ScanWorkers::finish()
     for (std::thread &thread : threads)
         thread.join();
     threads.clear();
+}
+
+bool ScanWorkers::hungry()
+{
+    if (threads.empty())
+        return false;
+    const std::lock_guard<std::mutex> guard(lock);
+    return idleWorkers > 0 || unstarted() < batchSize;
 }
 
 void ScanWorkers::waitForItem(std::unique_lock<std::mutex> &guard)
@@ -157,10 +178,8 @@ void ScanWorkers::work()
         while (batch.size() < batchSize && unstarted() > 0)
             batch.push_back(&pending[started++]);
         guard.unlock();
-        for (Slot *slot : batch) {
+        for (Slot *slot : batch)
             scanOne(slot->item, json);
-            slot->item.lf.clear(); // freed by the thread that made it
-        }
         guard.lock();
         for (Slot *slot : batch)
             slot->done = true;
