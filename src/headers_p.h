@@ -102,12 +102,13 @@ public:
 class ParametrizedPrivate : public StructuredPrivate
 {
 public:
-    /// Writes the parameters sorted by name, "; "-separated. Non-ASCII values are encoded in
-    /// the stored charset (extended values of a header without one: in the locale's).
-    QByteArray parametersAs7Bit() const;
-    /// What follows the name of parameter @p name: "=" and the quoted value, or "*=" and the
-    /// extended value.
-    QByteArray valueAs7Bit(const QString &name, const QString &value) const;
+    /// Appends the parameters sorted by name, "; "-separated, with "; " before the first as well
+    /// when @p separateFirst is set. Non-ASCII values are encoded in the stored charset
+    /// (extended values of a header without one: in the locale's).
+    void appendParametersAs7Bit(QByteArray &out, bool separateFirst) const;
+    /// Appends what follows the name of parameter @p name: "=" and the quoted value, or "*="
+    /// and the extended value.
+    void appendValueAs7Bit(QByteArray &out, const QString &name, const QString &value) const;
 
     QMap<QString, QString> parameterHash; // names lower-case
     /// Parameters whose value is the encoded text of an extended value read in a charset

@@ -8,13 +8,29 @@
 
 #include <QLocale>
 
-#include <cstdio>
 #include <cstdlib>
 
 namespace Envolo {
 namespace Headers {
 
 namespace {
+
+// A number that is not negative in decimal, zero-padded to at least @p width digits (as
+// printf's "%0*d" writes it, without its format parsing); returns the end of the digits.
+char *appendDecimal(char *out, int value, int width)
+{
+    char digits[12];
+    int count = 0;
+    do {
+        digits[count++] = char('0' + value % 10);
+        value /= 10;
+    } while (value != 0);
+    while (count < width)
+        digits[count++] = '0';
+    while (count > 0)
+        *out++ = digits[--count];
+    return out;
+}
 
 // "Tue, 05 May 2020 08:23:26 +0200": the English day name, then the form of
 // QDateTime::toString(Qt::RFC2822Date), written here as Qt's goes through its locale
@@ -33,12 +49,30 @@ QByteArray rfc2822DateText(const QDateTime &dateTime)
     }
     const int offset = dateTime.offsetFromUtc();
     const int offsetMinutes = std::abs(offset) / 60;
-    char text[40];
-    const int length = std::snprintf(text, sizeof text,
-        "%s, %02d %s %04d %02d:%02d:%02d %c%02d%02d", dayNames[date.dayOfWeek() - 1], date.day(),
-        monthNames[date.month() - 1], date.year(), time.hour(), time.minute(), time.second(),
-        offset >= 0 ? '+' : '-', offsetMinutes / 60, offsetMinutes % 60);
-    return QByteArray(text, length);
+    char text[48];
+    char *out = text;
+    const auto appendText = [&out](const char *piece) {
+        while (*piece)
+            *out++ = *piece++;
+    };
+    appendText(dayNames[date.dayOfWeek() - 1]);
+    appendText(", ");
+    out = appendDecimal(out, date.day(), 2);
+    *out++ = ' ';
+    appendText(monthNames[date.month() - 1]);
+    *out++ = ' ';
+    out = appendDecimal(out, date.year(), 4);
+    *out++ = ' ';
+    out = appendDecimal(out, time.hour(), 2);
+    *out++ = ':';
+    out = appendDecimal(out, time.minute(), 2);
+    *out++ = ':';
+    out = appendDecimal(out, time.second(), 2);
+    *out++ = ' ';
+    *out++ = offset >= 0 ? '+' : '-';
+    out = appendDecimal(out, offsetMinutes / 60, 2);
+    out = appendDecimal(out, offsetMinutes % 60, 2);
+    return QByteArray(text, int(out - text));
 }
 
 } // namespace

@@ -19,7 +19,6 @@
 namespace {
 
 using namespace Envolo::Headers;
-using Envolo::holdsLineBreak;
 
 // Bytes that an extended value writes as "%XX": every byte that is no attribute character
 // (a token character other than "*", "'" and "%"), and the full stop, which file names have
@@ -88,23 +87,51 @@ QByteArray encodeRFC2231Value(const QString &value, const QByteArray &charset)
     return result;
 }
 
-// The name to write for @p key, so that a reader takes it for @p key and no other parameter;
-// null when no form reads back as @p key. A key the reader would change (one ending in "*" or
-// in "*" and a number, or an empty one, read from "name**=" and the like) is written as the
-// first section of itself.
-QByteArray writtenName(const QString &key)
+// Appends the name to write for @p key, so that a reader takes it for @p key and no other
+// parameter; false, with nothing appended, when no form reads back as @p key. A key the reader
+// would change (one ending in "*" or in "*" and a number, or an empty one, read from "name**=" and
+// the like) is written as the first section of itself.
+bool appendWrittenName(QByteArray &out, const QString &key)
 {
-    QByteArray name = key.toLatin1();
-    if (QString::fromLatin1(name) != key
-        || !std::all_of(name.cbegin(), name.cend(), [](char c) { return Envolo::isTText(c); }))
-        return QByteArray();
-    int digits = name.size();
-    while (digits > 0 && name.at(digits - 1) >= '0' && name.at(digits - 1) <= '9')
+    if (!std::all_of(key.cbegin(), key.cend(),
+            [](QChar c) { return c.unicode() < 0x80 && Envolo::isTText(char(c.unicode())); }))
+        return false;
+    const int start = out.size();
+    for (const QChar c : key)
+        out += char(c.unicode());
+    const char *const name = out.constData() + start;
+    const int length = out.size() - start;
+    int digits = length;
+    while (digits > 0 && name[digits - 1] >= '0' && name[digits - 1] <= '9')
         --digits;
-    const bool numbered = digits < name.size() && digits > 0 && name.at(digits - 1) == '*';
-    if (name.isEmpty() || name.endsWith('*') || numbered)
-        name += "*0";
-    return name;
+    const bool numbered = digits < length && digits > 0 && name[digits - 1] == '*';
+    if (length == 0 || name[length - 1] == '*' || numbered)
+        out += "*0";
+    return true;
+}
+
+// What a parameter value holds that decides how it is written.
+struct ValueTraits
+{
+    bool usAscii = true; // no NUL, nothing above 0x7F
+    bool extended = false; // a line break, a NUL or the start of an encoded word
+};
+
+ValueTraits traitsOf(const QString &value)
+{
+    ValueTraits traits;
+    ushort previous = 0;
+    for (const QChar c : value) {
+        const ushort u = c.unicode();
+        if (u == 0 || u > 0x7F)
+            traits.usAscii = false;
+        // A line break in a quoted value would end the header line; a NUL cannot stand in
+        // one; an encoded word in one would be decoded by the reader.
+        if (u == '\n' || u == '\r' || u == 0 || (previous == '=' && u == '?'))
+            traits.extended = true;
+        previous = u;
+    }
+    return traits;
 }
 
 // Whether @p value reads back unchanged as the bytes of a token.
@@ -137,50 +164,58 @@ namespace Envolo {
 namespace Headers {
 namespace Generics {
 
-QByteArray ParametrizedPrivate::parametersAs7Bit() const
+void ParametrizedPrivate::appendParametersAs7Bit(QByteArray &out, bool separateFirst) const
 {
-    QByteArray result;
+    bool separate = separateFirst;
     for (auto it = parameterHash.constBegin(); it != parameterHash.constEnd(); ++it) {
-        const QByteArray name = writtenName(it.key());
-        if (name.isNull())
+        const int start = out.size();
+        if (separate)
+            out += "; ";
+        if (!appendWrittenName(out, it.key())) {
+            out.truncate(start);
             continue;
-        if (!result.isEmpty())
-            result += "; ";
-        result += name;
-        result += valueAs7Bit(it.key(), it.value());
+        }
+        appendValueAs7Bit(out, it.key(), it.value());
+        separate = true;
     }
-    return result;
 }
 
-QByteArray ParametrizedPrivate::valueAs7Bit(const QString &name, const QString &value) const
+void ParametrizedPrivate::appendValueAs7Bit(
+    QByteArray &out, const QString &name, const QString &value) const
 {
     const QByteArray &charset = rfc2047Charset;
     const auto undecoded = undecodedCharsets.constFind(name);
     if (undecoded != undecodedCharsets.constEnd() && isCharsetLabel(undecoded.value())
         && isTokenText(value)) {
         // The encoded text of a charset without codec, as read: no escape is added to it.
-        return "*=" + undecoded.value() + "''" + value.toLatin1();
+        out += "*=" + undecoded.value() + "''" + value.toLatin1();
+        return;
     }
-    // A line break in a quoted value would end the header line; a NUL cannot stand in one;
-    // an encoded word in one would be decoded by the reader.
-    const bool extended
-        = holdsLineBreak(value) || value.contains(QChar(0)) || value.contains(QLatin1String("=?"));
-    if (!extended && isUsAscii(value)) {
-        QByteArray quoted = value.toLatin1();
-        addQuotes(quoted, /*forceQuotes=*/true);
-        return '=' + quoted;
+    const ValueTraits traits = traitsOf(value);
+    if (!traits.extended && traits.usAscii) {
+        // Always quoted, written in place.
+        out += "=\"";
+        for (const QChar c : value) {
+            const char ch = char(c.unicode());
+            if (ch == '"' || ch == '\\')
+                out += '\\';
+            out += ch;
+        }
+        out += '"';
+        return;
     }
-    if (!extended && useOutlookAttachmentEncoding()) {
+    if (!traits.extended && useOutlookAttachmentEncoding()) {
         qCDebug(ENVOLO_LOG) << "doing:" << value << charset;
         // The plain words around the encoded word keep their double quotes and
         // backslashes, which would end or bend the quoted string unless escaped.
         QByteArray text = encodeRFC2047Text(value, charset, /*addressMode=*/false);
         text.replace('\\', "\\\\");
         text.replace('"', "\\\"");
-        return "=\"" + text + '"';
+        out += "=\"" + text + '"';
+        return;
     }
     const QByteArray encoded = encodeRFC2231Value(value, charset);
-    return encoded.isNull() ? QByteArrayLiteral("=\"\"") : "*=" + encoded;
+    out += encoded.isNull() ? QByteArrayLiteral("=\"\"") : "*=" + encoded;
 }
 
 QMap<QString, QString> ParametrizedPrivate::parametersOf(const Parametrized &header)
@@ -202,7 +237,9 @@ QByteArray Parametrized::as7BitString(bool withName) const
     if (isEmpty())
         return QByteArray();
     Q_D(const Parametrized);
-    return (withName ? typeIntro() : QByteArray()) + d->parametersAs7Bit();
+    QByteArray result = withName ? typeIntro() : QByteArray();
+    d->appendParametersAs7Bit(result, /*separateFirst=*/false);
+    return result;
 }
 
 void Parametrized::clear()
@@ -269,9 +306,7 @@ QByteArray ContentType::as7BitString(bool withName) const
     Q_D(const ContentType);
     QByteArray result = withName ? typeIntro() : QByteArray();
     result += d->mimeType;
-    const QByteArray parameters = d->parametersAs7Bit();
-    if (!parameters.isEmpty())
-        result += "; " + parameters;
+    d->appendParametersAs7Bit(result, /*separateFirst=*/true);
     return result;
 }
 
@@ -533,9 +568,7 @@ QByteArray ContentDisposition::as7BitString(bool withName) const
         result += "attachment";
     else
         return QByteArray();
-    const QByteArray parameters = d->parametersAs7Bit();
-    if (!parameters.isEmpty())
-        result += "; " + parameters;
+    d->appendParametersAs7Bit(result, /*separateFirst=*/true);
     return result;
 }
 
