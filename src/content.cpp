@@ -98,15 +98,31 @@ QByteArray leadingBytes(const WirePieces &pieces, int from, int n)
     return result;
 }
 
-// Writes the base64 lines of @p decoded at @p d, which has room for them and for the
-// encoder's worst case past them; gives the end of what was written.
+// Room the base64 encoder asks for before it writes @p n bytes' text straight to the output,
+// a line end more than the text's own per line, and a group for bytes held from before.
+qint64 base64WriteRoom(qint64 n)
+{
+    const qint64 chars = (n + 2) / 3 * 4;
+    return chars + (chars / 76 + 1) * 2;
+}
+
+// Writes the base64 lines of @p decoded at @p d, which has room for at least them; gives the
+// end of what was written. The data goes in slices the room takes whole, so the encoder writes
+// to the output and buffers at most the last few bytes.
 char *writeBase64(const QByteArray &decoded, char *d, const char *const dend)
 {
     const Tessara::Codec *codec = Tessara::Codec::codecForName("base64");
     const std::unique_ptr<Tessara::Encoder> encoder(
         codec->createEncoder(Tessara::Codec::NewlineLF));
     const char *s = decoded.constData();
-    encoder->encode(s, s + decoded.size(), d, dend);
+    const char *const send = s + decoded.size();
+    while (s < send) {
+        qint64 n = send - s;
+        while (n > 64 && base64WriteRoom(n) > dend - d)
+            n /= 2;
+        if (!encoder->encode(s, s + n, d, dend))
+            break; // no room left: the size worked out was wrong
+    }
     encoder->finish(d, dend);
     return d;
 }
@@ -129,11 +145,9 @@ QByteArray joinPieces(const WirePieces &pieces)
         return QByteArray();
     if (nonEmpty == 1 && !only->base64)
         return only->bytes;
-    // The encoder asks for room beyond the exact text; later pieces overwrite what it left.
-    const qint64 slack = 2 * (qMin<qint64>(total, 1 << 20) / 57 + 8);
-    if (total + slack > std::numeric_limits<int>::max())
+    if (total > std::numeric_limits<int>::max())
         return QByteArray();
-    QByteArray result(int(total + slack), Qt::Uninitialized);
+    QByteArray result(int(total), Qt::Uninitialized);
     char *d = result.data();
     const char *const dend = result.constData() + result.size();
     for (const WirePiece &piece : pieces) {
@@ -144,6 +158,7 @@ QByteArray joinPieces(const WirePieces &pieces)
             d += piece.bytes.size();
         }
     }
+    Q_ASSERT(d == dend);
     result.truncate(int(d - result.constData()));
     return result;
 }
