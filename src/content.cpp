@@ -13,6 +13,7 @@
 
 #include <QTextCodec>
 
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <utility>
@@ -73,37 +74,92 @@ QByteArray decodeBase64InOnePass(const QByteArray &body)
     return Envolo::decodeWhole(codec, body.constData(), body.constData() + body.size()).bytes;
 }
 
-// The first @p n bytes of pieces[from...] joined, or fewer when they hold fewer.
-QByteArray leadingBytes(const QVector<QByteArray> &pieces, int from, int n)
+// The base64 text @p piece stands for is this long.
+qint64 wireSize(const WirePiece &piece)
+{
+    if (!piece.base64 || piece.bytes.isEmpty())
+        return piece.bytes.size();
+    const Tessara::Codec *codec = Tessara::Codec::codecForName("base64");
+    return codec->maxEncodedSizeFor(piece.bytes.size(), Tessara::Codec::NewlineLF);
+}
+
+// The first @p n (at most 76, one base64 line) bytes of pieces[from...] joined, or fewer when
+// they hold fewer; a base64 piece's first characters come from its first groups alone.
+QByteArray leadingBytes(const WirePieces &pieces, int from, int n)
 {
     QByteArray result;
-    for (int i = from; i < pieces.size() && result.size() < n; ++i)
-        result += pieces.at(i).left(n - result.size());
+    for (int i = from; i < pieces.size() && result.size() < n; ++i) {
+        const WirePiece &piece = pieces.at(i);
+        const QByteArray start = piece.base64
+            ? Tessara::base64Encode(piece.bytes.left((n + 3) / 4 * 3), /*insertLFs=*/true)
+            : piece.bytes;
+        result += start.left(n - result.size());
+    }
     return result;
 }
 
-// The pieces as one array: a single piece is shared, more are copied once into exact room.
-QByteArray joinPieces(const QVector<QByteArray> &pieces)
+// Room the base64 encoder asks for before it writes @p n bytes' text straight to the output,
+// a line end more than the text's own per line, and a group for bytes held from before.
+qint64 base64WriteRoom(qint64 n)
+{
+    const qint64 chars = (n + 2) / 3 * 4;
+    return chars + (chars / 76 + 1) * 2;
+}
+
+// Writes the base64 lines of @p decoded at @p d, which has room for at least them; gives the
+// end of what was written. The data goes in slices the room takes whole, so the encoder writes
+// to the output and buffers at most the last few bytes.
+char *writeBase64(const QByteArray &decoded, char *d, const char *const dend)
+{
+    const Tessara::Codec *codec = Tessara::Codec::codecForName("base64");
+    const std::unique_ptr<Tessara::Encoder> encoder(
+        codec->createEncoder(Tessara::Codec::NewlineLF));
+    const char *s = decoded.constData();
+    const char *const send = s + decoded.size();
+    while (s < send) {
+        qint64 n = send - s;
+        while (n > 64 && base64WriteRoom(n) > dend - d)
+            n /= 2;
+        if (!encoder->encode(s, s + n, d, dend))
+            break; // no room left: the size worked out was wrong
+    }
+    encoder->finish(d, dend);
+    return d;
+}
+
+// The pieces as one array: a single stored piece is shared, more are written once into one
+// array sized for all of them, base64 pieces encoded in place.
+QByteArray joinPieces(const WirePieces &pieces)
 {
     qint64 total = 0;
-    const QByteArray *only = nullptr;
+    const WirePiece *only = nullptr;
     int nonEmpty = 0;
-    for (const QByteArray &piece : pieces) {
-        if (piece.isEmpty())
+    for (const WirePiece &piece : pieces) {
+        if (piece.bytes.isEmpty())
             continue;
-        total += piece.size();
+        total += wireSize(piece);
         only = &piece;
         ++nonEmpty;
     }
     if (nonEmpty == 0)
         return QByteArray();
-    if (nonEmpty == 1)
-        return *only;
-    QByteArray result;
-    if (total <= std::numeric_limits<int>::max())
-        result.reserve(int(total));
-    for (const QByteArray &piece : pieces)
-        result += piece;
+    if (nonEmpty == 1 && !only->base64)
+        return only->bytes;
+    if (total > std::numeric_limits<int>::max())
+        return QByteArray();
+    QByteArray result(int(total), Qt::Uninitialized);
+    char *d = result.data();
+    const char *const dend = result.constData() + result.size();
+    for (const WirePiece &piece : pieces) {
+        if (piece.base64 && !piece.bytes.isEmpty()) {
+            d = writeBase64(piece.bytes, d, dend);
+        } else {
+            memcpy(d, piece.bytes.constData(), size_t(piece.bytes.size()));
+            d += piece.bytes.size();
+        }
+    }
+    Q_ASSERT(d == dend);
+    result.truncate(int(d - result.constData()));
     return result;
 }
 
@@ -180,7 +236,7 @@ void ContentPrivate::dropNestedMessage()
     nestedMessage.reset();
 }
 
-void ContentPrivate::collectMultipart(Content *q, QVector<QByteArray> &pieces)
+void ContentPrivate::collectMultipart(Content *q, WirePieces &pieces)
 {
     const QByteArray delimiter = "\n--" + q->contentType(/*create=*/true)->boundary();
     pieces.append(preamble);
@@ -194,7 +250,7 @@ void ContentPrivate::collectMultipart(Content *q, QVector<QByteArray> &pieces)
     pieces.append(epilogue);
 }
 
-void ContentPrivate::collectNestedMessage(Content *q, QVector<QByteArray> &pieces)
+void ContentPrivate::collectNestedMessage(Content *q, WirePieces &pieces)
 {
     Content *const message = q->d_func()->nestedMessage.data();
     const Headers::ContentTransferEncoding *cte = q->contentTransferEncoding(/*create=*/false);
@@ -209,9 +265,7 @@ void ContentPrivate::collectNestedMessage(Content *q, QVector<QByteArray> &piece
         pieces.append(Tessara::quotedPrintableEncode(plain, /*useCRLF=*/false));
         return;
     }
-    QByteArray encoded;
-    Tessara::base64Encode(plain, encoded, /*insertLFs=*/true);
-    pieces.append(encoded);
+    pieces.append(WirePiece(plain, /*base64=*/true));
     pieces.append(QByteArrayLiteral("\n"));
 }
 
@@ -444,13 +498,13 @@ QByteArray Content::assembleHeaders()
 
 QByteArray Content::encodedContent(bool useCrLf)
 {
-    QVector<QByteArray> pieces;
+    WirePieces pieces;
     ContentPrivate::collectEncodedContent(this, pieces);
     const QByteArray result = joinPieces(pieces);
     return useCrLf ? LFtoCRLF(result) : result;
 }
 
-void ContentPrivate::collectEncodedContent(Content *q, QVector<QByteArray> &pieces)
+void ContentPrivate::collectEncodedContent(Content *q, WirePieces &pieces)
 {
     const QByteArray &head = q->d_func()->head;
     pieces.append(head);
@@ -474,12 +528,12 @@ QByteArray Content::encodedBody()
     Q_D(Content);
     if (d->writesStoredBytes())
         return d->storedBytes();
-    QVector<QByteArray> pieces;
+    WirePieces pieces;
     ContentPrivate::collectEncodedBody(this, pieces);
     return joinPieces(pieces);
 }
 
-void ContentPrivate::collectEncodedBody(Content *q, QVector<QByteArray> &pieces)
+void ContentPrivate::collectEncodedBody(Content *q, WirePieces &pieces)
 {
     ContentPrivate *const d = q->d_func();
     if (d->writesStoredBytes()) {
@@ -487,11 +541,9 @@ void ContentPrivate::collectEncodedBody(Content *q, QVector<QByteArray> &pieces)
         return;
     }
     if (d->base64Pending && !q->contentTransferEncoding(/*create=*/true)->needToEncode()) {
-        // The text body() would give, made for this write only: kept, it would be a second
-        // copy of the file for as long as the node lives.
-        QByteArray encoded;
-        Tessara::base64Encode(d->base64Decoded, encoded, /*insertLFs=*/true);
-        pieces.append(encoded);
+        // The text body() would give, written into the output only: kept, it would be a
+        // second copy of the file for as long as the node lives.
+        pieces.append(WirePiece(d->base64Decoded, /*base64=*/true));
     } else if (q->bodyIsMessage() && d->nestedMessage) {
         collectNestedMessage(q, pieces);
     } else {
@@ -503,7 +555,7 @@ void ContentPrivate::collectEncodedBody(Content *q, QVector<QByteArray> &pieces)
         d->collectMultipart(q, pieces);
 }
 
-void ContentPrivate::collectStoredBody(Content *q, QVector<QByteArray> &pieces)
+void ContentPrivate::collectStoredBody(Content *q, WirePieces &pieces)
 {
     const QByteArray &body = q->d_func()->body;
     const Headers::ContentTransferEncoding *cte = q->contentTransferEncoding(/*create=*/true);
@@ -514,9 +566,7 @@ void ContentPrivate::collectStoredBody(Content *q, QVector<QByteArray> &pieces)
     } else if (cte->encoding() == Headers::EncUuencode) {
         pieces.append(uuencodeBody(q, body));
     } else {
-        QByteArray encoded;
-        Tessara::base64Encode(body, encoded, /*insertLFs=*/true);
-        pieces.append(encoded);
+        pieces.append(WirePiece(body, /*base64=*/true));
         pieces.append(QByteArrayLiteral("\n"));
     }
 }

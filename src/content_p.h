@@ -16,6 +16,19 @@ namespace Envolo {
 
 class Message;
 
+/// A piece of a node's wire form: stored bytes as they are, or a decoded file written as
+/// base64 lines straight into the joined output, so its text is never made on its own.
+struct WirePiece
+{
+    WirePiece(const QByteArray &bytes = QByteArray(), bool base64 = false)
+        : bytes(bytes), base64(base64)
+    {
+    }
+    QByteArray bytes;
+    bool base64;
+};
+using WirePieces = QVector<WirePiece>;
+
 class ContentPrivate
 {
 public:
@@ -107,16 +120,16 @@ public:
     void parseNestedMessage(Content *q, int depth);
     /// Appends the pieces of @p q's encodedContent(false) to @p pieces. Pieces share the
     /// stored bytes and are joined once at the top, so a tree is copied once, not once a level.
-    static void collectEncodedContent(Content *q, QVector<QByteArray> &pieces);
+    static void collectEncodedContent(Content *q, WirePieces &pieces);
     /// Appends the pieces of @p q's encodedBody().
-    static void collectEncodedBody(Content *q, QVector<QByteArray> &pieces);
+    static void collectEncodedBody(Content *q, WirePieces &pieces);
     /// Appends the stored body, encoded as its Content-Transfer-Encoding asks.
-    static void collectStoredBody(Content *q, QVector<QByteArray> &pieces);
+    static void collectStoredBody(Content *q, WirePieces &pieces);
     /// Appends the nested message, in the carrier's transfer encoding when that is base64 or
     /// quoted-printable.
-    static void collectNestedMessage(Content *q, QVector<QByteArray> &pieces);
+    static void collectNestedMessage(Content *q, WirePieces &pieces);
     /// Appends the children between boundary lines, with preamble and epilogue.
-    void collectMultipart(Content *q, QVector<QByteArray> &pieces);
+    void collectMultipart(Content *q, WirePieces &pieces);
     /// Gives a multipart node with children but without a boundary a fresh one: bare "--"
     /// lines could not be read back.
     void giveBoundary(Content *q);

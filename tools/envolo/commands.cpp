@@ -23,6 +23,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <thread>
 
@@ -558,7 +559,18 @@ int runScan(const QStringList &arguments)
     timer.start();
     qint64 lastProgress = 0;
     ScanTotals totals;
-    ScanWorkers workers(threads, writeJson, [&](const ScanItem &item) {
+    WalkReport report;
+    const std::function<void(const ScanItem &)> consume = [&](const ScanItem &item) {
+        if (item.found.unread) {
+            for (const ScanItem &content : item.contents)
+                consume(content);
+            report.skippedFiles += item.skippedFiles;
+            return;
+        }
+        if (!item.found.error.isEmpty()) {
+            report.errors << item.found.error;
+            return;
+        }
         if (writeJson)
             writeStdoutUnflushed(item.json + '\n');
         countScanned(item, &totals);
@@ -569,10 +581,11 @@ int runScan(const QStringList &arguments)
                             .arg(formatMegabytes(totals.bytes))
                             .arg(totals.brokenMessages));
         }
-    });
-    WalkReport report;
+    };
+    ScanWorkers workers(threads, writeJson, consume);
     forEachMessage(
-        files, fromDirectories, [&](const FoundMessage &found) { workers.submit(found); }, &report);
+        files, fromDirectories, [&](const FoundMessage &found) { workers.submit(found); }, &report,
+        [&] { return workers.hungry(); });
     workers.finish();
     if (progress)
         writeStderr(QStringLiteral("\r\x1b[K"));

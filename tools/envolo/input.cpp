@@ -84,22 +84,69 @@ bool readStart(const QString &path, QByteArray *data, bool *whole, QString *erro
     return true;
 }
 
-// Calls @p visit for each message of the mbox file @p path (or of @p data for standard input).
+// Calls @p visit for each message of the mbox file @p path (or of @p data for standard input),
+// and with the error that stopped the reading, if any.
 void visitMbox(const QString &path, const QString &where, const QByteArray &data,
-    const std::function<void(const EnvoloTool::FoundMessage &)> &visit,
-    EnvoloTool::WalkReport *report)
+    const std::function<void(const EnvoloTool::FoundMessage &)> &visit)
 {
+    const auto failed = [&](const Envolo::MboxReader &reader) {
+        visit(EnvoloTool::FoundMessage { where, QByteArray(), path, -1, false,
+            where + QStringLiteral(": ") + reader.errorString() });
+    };
     Envolo::MboxReader reader;
     if (!(data.isNull() ? reader.open(path) : reader.setData(data))) {
-        report->errors << where + QStringLiteral(": ") + reader.errorString();
+        failed(reader);
         return;
     }
     for (int i = 1; reader.readNext(); ++i) {
         const QString label = where + QLatin1Char('#') + QString::number(i);
-        visit(EnvoloTool::FoundMessage { label, reader.message(), path, reader.offset() });
+        visit(EnvoloTool::FoundMessage {
+            label, reader.message(), path, reader.offset(), false, QString() });
     }
     if (reader.error() != Envolo::MboxReader::NoError)
-        report->errors << where + QStringLiteral(": ") + reader.errorString();
+        failed(reader);
+}
+
+// Reads the file @p path ("-": standard input) and calls @p visit for its messages, or with
+// the error that kept it from being read. A @p guarded file is read only when it looks like a
+// message or an mbox file.
+void visitFile(const QString &path, bool guarded,
+    const std::function<void(const EnvoloTool::FoundMessage &)> &visit,
+    EnvoloTool::WalkReport *report)
+{
+    const auto failed = [&](const QString &error) {
+        visit(EnvoloTool::FoundMessage { path, QByteArray(), path, -1, false, error });
+    };
+    QByteArray data;
+    QString error;
+    // An mbox file is mapped and read message by message, never loaded whole, unless its
+    // first read already took all of it.
+    const bool fromStdin = path == QLatin1String("-");
+    bool whole = fromStdin;
+    if (!(fromStdin ? EnvoloTool::readFileOrStdin(path, &data, &error)
+                    : readStart(path, &data, &whole, &error))) {
+        failed(error);
+        return;
+    }
+    const QString where = fromStdin ? QStringLiteral("standard input") : path;
+    if (EnvoloTool::looksLikeMbox(data)) {
+        visitMbox(path, where, whole ? data : QByteArray(), visit);
+        return;
+    }
+    if (guarded && !EnvoloTool::looksLikeMessage(data)) {
+        ++report->skippedFiles;
+        return;
+    }
+    if (!whole && !EnvoloTool::readFileOrStdin(path, &data, &error)) {
+        failed(error);
+        return;
+    }
+    if (!guarded) {
+        const QString reason = EnvoloTool::notMessageReason(data);
+        if (!reason.isEmpty())
+            report->notMessages << qMakePair(where, reason);
+    }
+    visit(EnvoloTool::FoundMessage { where, data, path, -1, false, QString() });
 }
 
 } // namespace
@@ -224,41 +271,23 @@ bool collectFiles(
     return true;
 }
 
-void forEachMessage(const QStringList &files, const QStringList &fromDirectories,
+void visitFoundFile(const FoundMessage &found,
     const std::function<void(const FoundMessage &)> &visit, WalkReport *report)
+{
+    visitFile(found.path, true, visit, report);
+}
+
+void forEachMessage(const QStringList &files, const QStringList &fromDirectories,
+    const std::function<void(const FoundMessage &)> &visit, WalkReport *report,
+    const std::function<bool()> &deferReading)
 {
     const QSet<QString> guarded(fromDirectories.constBegin(), fromDirectories.constEnd());
     for (const QString &path : files) {
-        QByteArray data;
-        QString error;
-        // An mbox file is mapped and read message by message, never loaded whole, unless its
-        // first read already took all of it.
-        const bool fromStdin = path == QLatin1String("-");
-        bool whole = fromStdin;
-        if (!(fromStdin ? readFileOrStdin(path, &data, &error)
-                        : readStart(path, &data, &whole, &error))) {
-            report->errors << error;
-            continue;
-        }
-        const QString where = fromStdin ? QStringLiteral("standard input") : path;
-        if (looksLikeMbox(data)) {
-            visitMbox(path, where, whole ? data : QByteArray(), visit, report);
-            continue;
-        }
-        if (guarded.contains(path) && !looksLikeMessage(data)) {
-            ++report->skippedFiles;
-            continue;
-        }
-        if (!whole && !readFileOrStdin(path, &data, &error)) {
-            report->errors << error;
-            continue;
-        }
-        if (!guarded.contains(path)) {
-            const QString reason = notMessageReason(data);
-            if (!reason.isEmpty())
-                report->notMessages << qMakePair(where, reason);
-        }
-        visit(FoundMessage { where, data, path, -1 });
+        const bool fromDirectory = guarded.contains(path);
+        if (fromDirectory && deferReading())
+            visit(FoundMessage { path, QByteArray(), path, -1, true, QString() });
+        else
+            visitFile(path, fromDirectory, visit, report);
     }
 }
 

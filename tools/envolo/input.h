@@ -43,6 +43,10 @@ struct FoundMessage
     QByteArray raw;
     QString path; ///< the file, or "-" for standard input
     qint64 offset = -1; ///< where its From_ line starts in an mbox file; -1 for a message file
+    /// A file found in a directory, not read yet: visitFoundFile() reads it, on whatever thread.
+    bool unread = false;
+    /// Instead of a message: why a file or a mailbox could not be read (all of it).
+    QString error;
 };
 
 /// What forEachMessage() met besides messages.
@@ -55,17 +59,26 @@ struct WalkReport
     QVector<QPair<QString, QString>> notMessages;
 };
 
+/// Reads @p found, an unread file found in a directory, and calls @p visit for each of its
+/// messages (none when it does not look like a message or an mbox file: @p report counts it).
+/// Safe on any thread, for different files at once.
+void visitFoundFile(const FoundMessage &found,
+    const std::function<void(const FoundMessage &)> &visit, WalkReport *report);
+
 /// The files scan reads for @p paths, in order: a file as given, the cur/ and new/ folders of a
 /// maildir, every file below any other directory (sorted, hidden names and maildir tmp/
 /// folders skipped). False with @p error set when a path does not exist.
 bool collectFiles(
     const QStringList &paths, QStringList *files, QStringList *fromDirectories, QString *error);
 
-/// Calls @p visit for every message of @p files: an mbox file gives each of its messages, any
-/// other file one message. Files listed in @p fromDirectories are read only when they look
-/// like a message or an mbox file.
+/// Calls @p visit for every message of @p files, in order: an mbox file gives each of its
+/// messages, any other file one message. Files listed in @p fromDirectories are read only when
+/// they look like a message or an mbox file; each is handed over unread, to be read by
+/// visitFoundFile(), when @p deferReading says so at its turn. Files that cannot be read are
+/// handed over with their error, in their place.
 void forEachMessage(const QStringList &files, const QStringList &fromDirectories,
-    const std::function<void(const FoundMessage &)> &visit, WalkReport *report);
+    const std::function<void(const FoundMessage &)> &visit, WalkReport *report,
+    const std::function<bool()> &deferReading);
 
 } // namespace EnvoloTool
 

@@ -10,16 +10,20 @@
 
 namespace {
 
+// Messages a worker takes at once: one lock and no wake-up per message, while the in-flight
+// limit still leaves several batches for every worker.
+constexpr std::size_t batchSize = 8;
+
 QString checkText(const QString &difference)
 {
     return difference.isEmpty() ? QStringLiteral("ok") : difference;
 }
 
 // One line of scan --json: where the message is, what its head says, and the checks.
-QByteArray jsonLine(const EnvoloTool::ScanItem &item)
+QByteArray jsonLine(const EnvoloTool::ScanItem &item, const QByteArray &lf)
 {
     Envolo::Message message;
-    message.setContent(item.lf);
+    message.setContent(lf);
     message.parse();
     const Envolo::Headers::MessageID *id = message.messageID();
     const Envolo::Headers::Date *date = message.date();
@@ -49,14 +53,29 @@ namespace EnvoloTool {
 
 void scanOne(ScanItem &item, bool json)
 {
-    item.lf = toLf(item.found.raw);
-    item.outcome = checkMessage(item.lf);
+    if (!item.found.error.isEmpty())
+        return;
+    if (item.found.unread) {
+        WalkReport report;
+        visitFoundFile(
+            item.found,
+            [&](const FoundMessage &found) {
+                item.contents.push_back(ScanItem { found, CheckOutcome(), QByteArray(), {}, 0 });
+                scanOne(item.contents.back(), json);
+            },
+            &report);
+        item.skippedFiles = report.skippedFiles;
+        return;
+    }
+    const QByteArray lf = toLf(item.found.raw);
+    item.outcome = checkMessage(lf);
     if (json)
-        item.json = jsonLine(item);
+        item.json = jsonLine(item, lf);
 }
 
 ScanWorkers::ScanWorkers(int threadCount, bool json, Consumer consumer)
-    : json(json), consumer(std::move(consumer)), inFlightLimit(std::size_t(threadCount) * 16)
+    : json(json), consumer(std::move(consumer)),
+      inFlightLimit(std::size_t(threadCount) * 2 * batchSize)
 {
     for (int i = 0; threadCount > 1 && i < threadCount; ++i)
         threads.emplace_back([this] { work(); });
@@ -70,7 +89,7 @@ ScanWorkers::~ScanWorkers()
 void ScanWorkers::submit(const FoundMessage &found)
 {
     if (threads.empty()) {
-        ScanItem item { found, QByteArray(), CheckOutcome(), QByteArray() };
+        ScanItem item { found, CheckOutcome(), QByteArray(), {}, 0 };
         scanOne(item, json);
         consumer(item);
         return;
@@ -81,10 +100,9 @@ void ScanWorkers::submit(const FoundMessage &found)
         waitForItem(guard);
         consumeFinished(guard);
     }
-    pending.push_back(
-        Slot { ScanItem { found, QByteArray(), CheckOutcome(), QByteArray() }, false });
-    // Wake-ups cost more than a small message takes: only an idle worker is woken.
-    if (idleWorkers > 0)
+    pending.push_back(Slot { ScanItem { found, CheckOutcome(), QByteArray(), {}, 0 }, false });
+    // Wake-ups cost more than a small message takes: an idle worker is woken for a whole batch.
+    if (idleWorkers > 0 && unstarted() >= batchSize)
         workAvailable.notify_one();
 }
 
@@ -94,6 +112,8 @@ void ScanWorkers::finish()
         return;
     {
         std::unique_lock<std::mutex> guard(lock);
+        draining = true;
+        workAvailable.notify_all();
         while (!pending.empty()) {
             consumeFinished(guard);
             if (!pending.empty())
@@ -107,6 +127,14 @@ void ScanWorkers::finish()
     threads.clear();
 }
 
+bool ScanWorkers::hungry()
+{
+    if (threads.empty())
+        return false;
+    const std::lock_guard<std::mutex> guard(lock);
+    return idleWorkers > 0 || unstarted() < batchSize;
+}
+
 void ScanWorkers::waitForItem(std::unique_lock<std::mutex> &guard)
 {
     consumerWaiting = true;
@@ -118,11 +146,15 @@ void ScanWorkers::waitForItem(std::unique_lock<std::mutex> &guard)
 void ScanWorkers::consumeFinished(std::unique_lock<std::mutex> &guard)
 {
     while (!pending.empty() && pending.front().done) {
-        const ScanItem item = std::move(pending.front().item);
-        pending.pop_front();
-        --started;
+        std::vector<ScanItem> finished;
+        while (!pending.empty() && pending.front().done) {
+            finished.push_back(std::move(pending.front().item));
+            pending.pop_front();
+            --started;
+        }
         guard.unlock();
-        consumer(item);
+        for (const ScanItem &item : finished)
+            consumer(item);
         guard.lock();
     }
 }
@@ -130,20 +162,27 @@ void ScanWorkers::consumeFinished(std::unique_lock<std::mutex> &guard)
 void ScanWorkers::work()
 {
     std::unique_lock<std::mutex> guard(lock);
+    const auto ready
+        = [this] { return stopping || unstarted() >= batchSize || (draining && unstarted() > 0); };
+    std::vector<Slot *> batch;
     for (;;) {
-        if (!stopping && started >= pending.size()) {
+        if (!ready()) {
             ++idleWorkers;
-            workAvailable.wait(guard, [this] { return stopping || started < pending.size(); });
+            workAvailable.wait(guard, ready);
             --idleWorkers;
         }
-        if (started >= pending.size())
+        if (unstarted() == 0)
             return; // stopping, and nothing left
         // A deque keeps its elements in place while others are added or taken off the front.
-        Slot &slot = pending[started++];
+        batch.clear();
+        while (batch.size() < batchSize && unstarted() > 0)
+            batch.push_back(&pending[started++]);
         guard.unlock();
-        scanOne(slot.item, json);
+        for (Slot *slot : batch)
+            scanOne(slot->item, json);
         guard.lock();
-        slot.done = true;
+        for (Slot *slot : batch)
+            slot->done = true;
         if (consumerWaiting)
             itemDone.notify_one();
     }

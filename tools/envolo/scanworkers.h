@@ -17,13 +17,15 @@
 
 namespace EnvoloTool {
 
-/// One message with what scan found out about it.
+/// One message with what scan found out about it; or an error; or an unread file with what
+/// the worker found in it.
 struct ScanItem
 {
     FoundMessage found;
-    QByteArray lf; ///< the message with LF line ends, as the checks read it
     CheckOutcome outcome;
     QByteArray json; ///< the JSON line of scan --json (without its line end); empty without it
+    std::vector<ScanItem> contents; ///< of an unread file: its messages and errors, in order
+    int skippedFiles = 0; ///< of an unread file: 1 when it did not look like a message
 };
 
 /// Runs the checks (and, when asked, the JSON line) of each submitted message on a number of
@@ -44,6 +46,9 @@ public:
     void submit(const FoundMessage &found);
     /// Waits for every submitted message and hands the rest to the consumer.
     void finish();
+    /// Whether the workers are short of work, so that the submitting thread should leave
+    /// reading files to them rather than read them itself.
+    bool hungry();
 
 private:
     struct Slot
@@ -52,6 +57,7 @@ private:
         bool done = false;
     };
     void work();
+    std::size_t unstarted() const { return pending.size() - started; }
     void consumeFinished(std::unique_lock<std::mutex> &lock);
     void waitForItem(std::unique_lock<std::mutex> &lock);
 
@@ -65,11 +71,13 @@ private:
     std::deque<Slot> pending; // submitted and not yet consumed, in order
     std::size_t started = 0; // pending handed to a worker, counted from the front
     bool stopping = false;
+    bool draining = false; // finish() waits: workers take what is left, however little
     int idleWorkers = 0; // waiting for work
     bool consumerWaiting = false; // the submitting thread waits for an item to finish
 };
 
-/// Checks one message (and writes its JSON line when @p json is set).
+/// Checks one message (and writes its JSON line when @p json is set); reads an unread file
+/// first and checks each message it holds.
 void scanOne(ScanItem &item, bool json);
 
 } // namespace EnvoloTool
