@@ -195,13 +195,13 @@ QVector<QPair<const char *, Setter>> setters()
                 box.setNameFrom7Bit(v, "utf-8");
                 added<To>(n)->addAddress(box);
             } },
-        { "address-list-addr-spec-local-part",
+        { "address-list-bare-local-part",
             [](Content &n, const QByteArray &v) {
                 Types::Mailbox box;
                 box.setAddress(Types::AddrSpec { latin1(v), QStringLiteral("example.org") });
                 added<To>(n)->addAddress(box);
             } },
-        { "address-list-addr-spec-domain",
+        { "address-list-bare-domain",
             [](Content &n, const QByteArray &v) {
                 Types::Mailbox box;
                 box.setAddress(Types::AddrSpec { QStringLiteral("a"), latin1(v) });

@@ -810,7 +810,7 @@ void HeaderParsingTest::cursorAfterFalse_data()
 
     QTest::newRow("domain-behind-cfws") << "domain" << QByteArray(" (c) <x") << QByteArray("<x");
     QTest::newRow("domain-open-literal") << "domain" << QByteArray("[1.2") << QByteArray();
-    QTest::newRow("addr-spec-where-domain-stops")
+    QTest::newRow("bare-address-where-domain-stops")
         << "addrSpec" << QByteArray("a@ <x") << QByteArray("<x");
     // A bare address follows where no "<" was found.
     QTest::newRow("angle-addr-behind-cfws")

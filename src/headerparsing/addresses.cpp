@@ -247,7 +247,7 @@ bool readAddrSpec(const char *&scursor, const char *const send, Types::AddrSpec 
 }
 
 // Whether an angle bracket comes before any "@", comment or quoted string from scursor on:
-// before it stand words, dots and blanks at most, which no addr-spec reads past.
+// before it stand words, dots and blanks at most, which no bare address reads past.
 bool angleBeforeAt(const char *scursor, const char *const send)
 {
     for (; scursor != send; ++scursor) {
