@@ -215,6 +215,15 @@ void ContentPrivate::deleteHeaders()
     headers.clear();
 }
 
+Headers::Base *ContentPrivate::findHeader(const Content *node, const char *type)
+{
+    for (Headers::Base *h : headersOf(node)) {
+        if (h->is(type))
+            return h;
+    }
+    return nullptr;
+}
+
 void ContentPrivate::deleteChildren()
 {
     // Each node handed to delete has had its children taken away first, so its destructor
@@ -482,7 +491,8 @@ QByteArray Content::assembleHeaders()
     // The head written is mostly about as long as the one read: room for it saves the
     // reallocations of growing line by line.
     result.reserve(d->head.size() + 256);
-    for (const Headers::Base *h : qAsConst(d->headers)) {
+    for (Headers::Base *h : qAsConst(d->headers)) {
+        Headers::BasePrivate::ensureRead(h);
         // A field read from the wire that gave nothing is written back as it was read.
         const QByteArray asRead = Headers::Generics::StructuredPrivate::textAsReadOf(h);
         if (!asRead.isNull())
@@ -687,16 +697,15 @@ int Content::size()
 
 QVector<Headers::Base *> Content::headers() const
 {
+    for (Headers::Base *h : d_func()->headers)
+        Headers::BasePrivate::ensureRead(h);
     return d_func()->headers;
 }
 
 Headers::Base *Content::headerByType(const char *type) const
 {
-    for (Headers::Base *h : d_func()->headers) {
-        if (h->is(type))
-            return h;
-    }
-    return nullptr;
+    Headers::Base *h = ContentPrivate::findHeader(this, type);
+    return h ? Headers::BasePrivate::ensureRead(h) : nullptr;
 }
 
 QVector<Headers::Base *> Content::headersByType(const char *type) const
@@ -704,14 +713,14 @@ QVector<Headers::Base *> Content::headersByType(const char *type) const
     QVector<Headers::Base *> result;
     for (Headers::Base *h : d_func()->headers) {
         if (h->is(type))
-            result.append(h);
+            result.append(Headers::BasePrivate::ensureRead(h));
     }
     return result;
 }
 
 bool Content::hasHeader(const char *type) const
 {
-    return headerByType(type) != nullptr;
+    return ContentPrivate::findHeader(this, type) != nullptr;
 }
 
 void Content::appendHeader(Headers::Base *h)
@@ -741,7 +750,7 @@ void Content::setHeader(Headers::Base *h)
     if (!h)
         return;
     // A header already in the list is moved, never deleted from under the caller.
-    Headers::Base *first = headerByType(h->type());
+    Headers::Base *first = ContentPrivate::findHeader(this, h->type());
     d->headers.removeOne(h);
     if (first && first != h)
         removeHeader(h->type());
