@@ -83,7 +83,15 @@ void Base::setRFC2047Charset(const QByteArray &charset)
 
 bool Base::is(const char *name) const
 {
-    return qstricmp(name, type()) == 0;
+    // The typed lookups pass the very string the class's type() gives.
+    const char *const own = type();
+    if (name == own)
+        return true;
+    // Letters of the other case differ in one bit: first bytes that differ in more make
+    // different names, which ends most lookups there.
+    if (name && own && ((uchar(*name) ^ uchar(*own)) & ~0x20) != 0)
+        return false;
+    return qstricmp(name, own) == 0;
 }
 
 bool Base::isMimeHeader() const
