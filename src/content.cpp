@@ -5,6 +5,7 @@
 #include "charsets_p.h"
 #include "decoding_p.h"
 #include "headers_p.h"
+#include "headertext_p.h"
 #include "message.h"
 
 #include <envolo/headerparsing.h>
@@ -493,14 +494,21 @@ QByteArray Content::assembleHeaders()
     result.reserve(d->head.size() + 256);
     for (Headers::Base *h : qAsConst(d->headers)) {
         Headers::BasePrivate::ensureRead(h);
+        const int start = result.size();
         // A field read from the wire that gave nothing is written back as it was read.
         const QByteArray asRead = Headers::Generics::StructuredPrivate::textAsReadOf(h);
-        if (!asRead.isNull())
-            result += foldHeader(h->typeIntro() + asRead);
-        else if (!h->isEmpty())
-            result += foldHeader(h->as7BitString(/*withName=*/true));
-        else
+        if (!asRead.isNull()) {
+            const char *const name = h->type();
+            result.append(name, int(qstrlen(name)));
+            result.append(": ", 2);
+            result += asRead;
+        } else if (!h->isEmpty()) {
+            result += h->as7BitString(/*withName=*/true);
+        } else {
             continue;
+        }
+        // Folded where it stands: no copy of the line on its way into the head.
+        foldHeaderTail(result, start);
         result += '\n';
     }
     return result.isEmpty() ? QByteArray() : result;
