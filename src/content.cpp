@@ -5,6 +5,7 @@
 #include "charsets_p.h"
 #include "decoding_p.h"
 #include "headers_p.h"
+#include "headertext_p.h"
 #include "message.h"
 
 #include <envolo/headerparsing.h>
@@ -289,9 +290,16 @@ void ContentPrivate::giveBoundary(Content *q)
 
 void ContentPrivate::materializeBody() const
 {
+    auto *self = const_cast<ContentPrivate *>(this);
+    if (bodyRangePending()) {
+        self->body = bodySource.mid(bodyOffset, bodyLength);
+        self->bodySource.clear();
+        self->bodyOffset = 0;
+        self->bodyLength = 0;
+        return;
+    }
     if (!base64Pending)
         return;
-    auto *self = const_cast<ContentPrivate *>(this);
     Tessara::base64Encode(base64Decoded, self->body, /*insertLFs=*/true);
     self->base64Body = body;
     self->base64Pending = false;
@@ -299,6 +307,9 @@ void ContentPrivate::materializeBody() const
 
 void ContentPrivate::dropPendingBody()
 {
+    bodySource.clear();
+    bodyOffset = 0;
+    bodyLength = 0;
     if (!base64Pending)
         return;
     base64Pending = false;
@@ -307,7 +318,7 @@ void ContentPrivate::dropPendingBody()
 
 void ContentPrivate::setPendingBase64(const QByteArray &decoded)
 {
-    body.clear();
+    clearBody();
     base64Body.clear();
     base64Decoded = decoded;
     base64Pending = true;
@@ -316,9 +327,33 @@ void ContentPrivate::setPendingBase64(const QByteArray &decoded)
 void ContentPrivate::takeBodyFrom(ContentPrivate &other)
 {
     body = std::exchange(other.body, QByteArray());
+    bodySource = std::exchange(other.bodySource, QByteArray());
+    bodyOffset = std::exchange(other.bodyOffset, 0);
+    bodyLength = std::exchange(other.bodyLength, 0);
     base64Body = std::exchange(other.base64Body, QByteArray());
     base64Decoded = std::exchange(other.base64Decoded, QByteArray());
     base64Pending = std::exchange(other.base64Pending, false);
+}
+
+QByteArray ContentPrivate::bodyView() const
+{
+    if (bodyRangePending())
+        return QByteArray::fromRawData(bodySource.constData() + bodyOffset, bodyLength);
+    materializeBody();
+    return body;
+}
+
+void ContentPrivate::setBodyRange(const QByteArray &source, int offset, int length)
+{
+    body.clear();
+    bodySource = source;
+    bodyOffset = offset;
+    bodyLength = length;
+}
+
+void ContentPrivate::clearBody()
+{
+    setBodyRange(QByteArray(), 0, 0);
 }
 
 bool ContentPrivate::decodeBodyInPlace(Content *q)
@@ -367,7 +402,10 @@ void Content::setContent(const QByteArray &s)
 {
     Q_D(Content);
     d->dropPendingBody();
-    HeaderParsing::extractHeaderAndBody(s, d->head, d->body);
+    // The body stays a range of the caller's array (shared, so neither side sees the other's
+    // changes); a view of memory the caller owns is copied, as it may go.
+    const QByteArray source = s.capacity() < s.size() ? QByteArray(s.constData(), s.size()) : s;
+    d->setHeadAndBodyRange(source, 0, source.size());
     d->headRunsIntoBody = false;
 }
 
@@ -422,8 +460,8 @@ void Content::setEpilogue(const QByteArray &epilogue)
 bool Content::hasContent() const
 {
     Q_D(const Content);
-    return !d->head.isEmpty() || !d->body.isEmpty() || d->base64Pending || d->nestedMessage
-        || !d->children.isEmpty();
+    return !d->head.isEmpty() || !d->body.isEmpty() || d->bodyLength > 0 || d->base64Pending
+        || d->nestedMessage || !d->children.isEmpty();
 }
 
 void Content::setFrozen(bool frozen)
@@ -493,14 +531,21 @@ QByteArray Content::assembleHeaders()
     result.reserve(d->head.size() + 256);
     for (Headers::Base *h : qAsConst(d->headers)) {
         Headers::BasePrivate::ensureRead(h);
+        const int start = result.size();
         // A field read from the wire that gave nothing is written back as it was read.
         const QByteArray asRead = Headers::Generics::StructuredPrivate::textAsReadOf(h);
-        if (!asRead.isNull())
-            result += foldHeader(h->typeIntro() + asRead);
-        else if (!h->isEmpty())
-            result += foldHeader(h->as7BitString(/*withName=*/true));
-        else
+        if (!asRead.isNull()) {
+            const char *const name = h->type();
+            result.append(name, int(qstrlen(name)));
+            result.append(": ", 2);
+            result += asRead;
+        } else if (!h->isEmpty()) {
+            result += h->as7BitString(/*withName=*/true);
+        } else {
             continue;
+        }
+        // Folded where it stands: no copy of the line on its way into the head.
+        foldHeaderTail(result, start);
         result += '\n';
     }
     return result.isEmpty() ? QByteArray() : result;
@@ -597,30 +642,38 @@ QByteArray Content::decodedContent()
     const Headers::ContentTransferEncoding *cte = contentTransferEncoding(/*create=*/true);
     if (d->base64Pending && cte->encoding() == Headers::EncBase64 && !cte->isDecoded())
         return d->base64Decoded;
-    d->materializeBody();
-    if (d->body.isEmpty())
+    // Decoded from where the body stands: a pending range is not cut out just to be read.
+    const QByteArray body = d->bodyView();
+    if (body.isEmpty())
         return QByteArray();
-    if (cte->isDecoded())
+    const auto storedBody = [d] {
+        d->materializeBody();
         return d->body;
+    };
+    if (cte->isDecoded())
+        return storedBody();
     QByteArray result;
     switch (cte->encoding()) {
     case Headers::EncQuotedPrintable:
-        result = Tessara::quotedPrintableDecode(d->body);
+        result = Tessara::quotedPrintableDecode(body);
         chopOneLf(result);
         break;
     case Headers::EncBase64:
-        result = d->body.isSharedWith(d->base64Body) ? d->base64Decoded
-                                                     : decodeBase64InOnePass(d->body);
+        result = body.isSharedWith(d->base64Body) ? d->base64Decoded : decodeBase64InOnePass(body);
         break;
     case Headers::EncUuencode:
-        Tessara::uudecode(d->body, result);
+        Tessara::uudecode(body, result);
         break;
     case Headers::EncBinary:
-        result = d->body;
+        result = storedBody();
         break;
     default:
-        result = d->body;
-        chopOneLf(result);
+        if (d->bodyRangePending()) { // copied once, already without the closing LF
+            result = QByteArray(body.constData(), body.size() - (body.endsWith('\n') ? 1 : 0));
+        } else {
+            result = body;
+            chopOneLf(result);
+        }
         break;
     }
     return result;
@@ -677,6 +730,7 @@ void Content::changeEncoding(Headers::contentEncoding e)
     }
     QByteArray encoded;
     Tessara::base64Encode(decoded, encoded, /*insertLFs=*/true);
+    d->clearBody();
     d->body = encoded;
     d->base64Body = d->body;
     d->base64Decoded = decoded;
@@ -685,12 +739,11 @@ void Content::changeEncoding(Headers::contentEncoding e)
 int Content::size()
 {
     Q_D(Content);
-    d->materializeBody();
+    const int stored = d->bodyView().size();
     if (contentTransferEncoding(/*create=*/true)->encoding() != Headers::EncBase64)
-        return d->body.size();
+        return stored;
     const Tessara::Codec *codec = Tessara::Codec::codecForName("base64");
-    return codec ? codec->maxEncodedSizeFor(d->body.size(), Tessara::Codec::NewlineLF)
-                 : d->body.size();
+    return codec ? codec->maxEncodedSizeFor(stored, Tessara::Codec::NewlineLF) : stored;
 }
 
 // ---- Header list ----------------------------------------------------------------------------
@@ -797,7 +850,7 @@ void Content::clear()
     d->deleteHeaders();
     clearContents(/*del=*/true);
     d->head.clear();
-    d->body.clear();
+    d->clearBody();
     d->headRunsIntoBody = false;
     d->base64Body.clear();
     d->base64Decoded.clear();
@@ -816,11 +869,10 @@ void Content::clearContents(bool del)
 int Content::storageSize() const
 {
     Q_D(const Content);
-    d->materializeBody();
     int size = d->head.size();
     const QVector<Content *> nodes = contents();
     if (nodes.isEmpty())
-        return size + d->body.size();
+        return size + d->bodyView().size();
     for (const Content *node : nodes)
         size += node->storageSize();
     return size;
@@ -829,9 +881,8 @@ int Content::storageSize() const
 int Content::lineCount() const
 {
     Q_D(const Content);
-    d->materializeBody();
     int lines = d->parent ? d->head.count('\n') : 0;
-    lines += d->body.count('\n');
+    lines += d->bodyView().count('\n');
     const QVector<Content *> nodes = contents();
     for (const Content *node : nodes)
         lines += node->lineCount();

@@ -63,9 +63,18 @@ public:
     /// read decoded, and its text would be a second copy made for nothing. Every reader of
     /// `body` calls materializeBody() first; every writer calls dropPendingBody().
     bool base64Pending = false;
+    /// A body still standing in the array it was parsed from: bodyLength bytes of bodySource
+    /// from bodyOffset on, with `body` empty. Parsing hands each part and nested message its
+    /// range of the parent's array, so a tree's bytes are copied once and not once per nesting
+    /// level; the range is cut out into `body` when it is first read. A null bodySource means
+    /// no range is pending; a range and a pending base64 body are never both held.
+    QByteArray bodySource;
+    int bodyOffset = 0;
+    int bodyLength = 0;
 
-    /// Makes the base64 text of a pending body into `body`; does nothing otherwise. Const, as
-    /// readers that are const see the same bytes.
+    bool bodyRangePending() const { return !bodySource.isNull(); }
+    /// Makes a pending body (a range, or the base64 text of decoded bytes) into `body`; does
+    /// nothing otherwise. Const, as readers that are const see the same bytes.
     void materializeBody() const;
     /// Forgets a pending body before `body` is set anew.
     void dropPendingBody();
@@ -73,6 +82,14 @@ public:
     void setPendingBase64(const QByteArray &decoded);
     /// Moves @p other's body, pending or not, into this node's.
     void takeBodyFrom(ContentPrivate &other);
+    /// The body's bytes without cutting a pending range out. The view points into the node's
+    /// arrays: it is for reading at once, never kept or handed out, and must not outlive a
+    /// change of the body.
+    QByteArray bodyView() const;
+    /// Keeps the @p length bytes of @p source from @p offset on as the body.
+    void setBodyRange(const QByteArray &source, int offset, int length);
+    /// Empties the body, a pending range included.
+    void clearBody();
 
     /// Whether encodedBody() writes the stored bytes as they are. A frozen node does, unless it
     /// holds no bytes but parts or a nested message (it was frozen only after parsing): those
@@ -80,7 +97,7 @@ public:
     bool writesStoredBytes() const
     {
         return frozen
-            && (!savedBody.isEmpty() || !body.isEmpty() || base64Pending
+            && (!savedBody.isEmpty() || !body.isEmpty() || bodyLength > 0 || base64Pending
                 || (children.isEmpty() && !nestedMessage));
     }
     QByteArray storedBytes() const
@@ -117,15 +134,12 @@ public:
     /// part (the node is then left as it was).
     bool parseMultipartBody(Content *q, int depth);
     /// New unparsed children of @p q holding the parts at @p ranges of the body, which is
-    /// released on the way: the parts behind the largest are cut off its end, those before it
-    /// copied, and the largest keeps the body's own array, so the bytes are held about once.
+    /// released: each part's body stays a range of the same array.
     QVector<Content *> takeParts(
         Content *q, const QVector<Parser::MultipartSplitter::PartRange> &ranges);
-    /// Sets head and body from the @p length bytes at @p data, cut as extractHeaderAndBody()
-    /// cuts them.
-    void setHeadAndBody(const char *data, int length);
-    /// Sets head and body from @p bytes from @p from on, as above; the body takes the array.
-    void takeHeadAndBody(QByteArray bytes, int from);
+    /// Sets head and body from the @p length bytes of @p source from @p offset on, cut as
+    /// extractHeaderAndBody() cuts them: the head copied, the body left a range of @p source.
+    void setHeadAndBodyRange(const QByteArray &source, int offset, int length);
     /// Turns a "message/rfc822" body into the nested message. The message must be parsed with
     /// parse(message, depth + 1) so that the nesting limit holds.
     void parseNestedMessage(Content *q, int depth);
