@@ -126,6 +126,8 @@ Headers::Base *parseNextHeader(const QByteArray &head, int start, int &end, bool
 QVector<Headers::Base *> parseHeaderBlock(const QByteArray &head, int *fieldsEnd)
 {
     QVector<Headers::Base *> headers;
+    // Room for about as many fields as lines of the usual length: growing it costs more.
+    headers.reserve(head.size() / 64 + 1);
     int pos = 0;
     while (pos < head.size()) {
         int end = 0;
