@@ -389,7 +389,7 @@ QByteArray displayNameAs7Bit(const QString &name, const QByteArray &charset)
 void appendDisplayNameAs7Bit(QByteArray &out, const QString &name, const QByteArray &charset)
 {
     if (needsEncodedName(name))
-        out += encodeRFC2047Text(name, charset, /*addressMode=*/true);
+        appendRFC2047Text(out, name, charset, /*addressMode=*/true);
     else
         appendQuotedAscii(out, name, /*forceQuotes=*/false);
 }
