@@ -106,15 +106,19 @@ QByteArray carriedMessage(Content *carrier, const QByteArray &body)
 
 void ContentPrivate::parse(Content *q, int depth)
 {
-    materializeBody();
+    // A body still in the source stays there for a text body to be read in place.
+    if (!bodyInSource())
+        materializeBody();
     deleteHeaders();
     int fieldsEnd = 0;
     headers = HeaderParsing::parseHeaderBlock(head, &fieldsEnd);
     headRunsIntoBody = false;
     if (fieldsEnd < head.size())
         moveHeadTailToBody(fieldsEnd);
-    if (frozen)
+    if (frozen) {
+        materializeBody();
         savedBody = body;
+    }
     deleteChildren();
     dropNestedMessage();
     parseBody(q, depth);
@@ -122,6 +126,7 @@ void ContentPrivate::parse(Content *q, int depth)
 
 void ContentPrivate::moveHeadTailToBody(int fieldsEnd)
 {
+    materializeBody();
     // The empty line that ended the head as split now stands inside the body, and a body
     // that began with an empty line drops the LF it was given for it.
     if (body.startsWith('\n'))
@@ -138,11 +143,17 @@ void ContentPrivate::parseBody(Content *q, int depth)
         ct->setMimeType(QByteArrayLiteral("text/plain"));
         ct->setCharset(QByteArrayLiteral("us-ascii"));
     }
-    if (depth >= maxNestingDepth)
+    if (depth >= maxNestingDepth) {
+        materializeBody();
         return; // too deep to split: the body stays as stored
+    }
     if (ct->isText()) {
         parseTextBody(q);
-    } else if (ct->isMultipart()) {
+        materializeBody(); // where no file was taken out of it
+        return;
+    }
+    materializeBody();
+    if (ct->isMultipart()) {
         if (!parseMultipartBody(q, depth)) {
             ct->setMimeType(QByteArrayLiteral("text/plain"));
             ct->setCharset(QByteArrayLiteral("US-ASCII"));
@@ -156,8 +167,9 @@ void ContentPrivate::parseTextBody(Content *q)
 {
     FoundFiles files;
     {
-        Parser::UUEncoded uu(body, extractHeader(head, QByteArrayLiteral("Subject")));
-        Parser::YENCEncoded yenc(body);
+        const QByteArray text = bodyInSource() ? bodySourceView() : body;
+        Parser::UUEncoded uu(text, extractHeader(head, QByteArrayLiteral("Subject")));
+        Parser::YENCEncoded yenc(text);
         const bool isUu = uu.parse();
         if (!isUu && !(uu.sourceHoldsBegin() && yenc.parse()))
             return;
@@ -168,6 +180,7 @@ void ContentPrivate::parseTextBody(Content *q)
         ct->clear();
         Headers::ContentTransferEncoding *cte = q->contentTransferEncoding(/*create=*/true);
         if (found.isPartial()) {
+            materializeBody();
             ct->setMimeType("message/partial");
             ct->setPartialParams(found.partTotal(), found.partNumber());
             if (isUu) {
@@ -188,6 +201,7 @@ void ContentPrivate::parseTextBody(Content *q)
             files.decoded.fill(true, files.names.size());
         }
         body.clear();
+        bodySource.clear();
     }
 
     setMixedContainerHeaders(q);

@@ -4,6 +4,7 @@
 
 #include "charsets_p.h"
 #include "decoding_p.h"
+#include "headerparsing_p.h"
 #include "headers_p.h"
 #include "message.h"
 
@@ -280,9 +281,14 @@ void ContentPrivate::giveBoundary(Content *q)
 
 void ContentPrivate::materializeBody() const
 {
+    auto *self = const_cast<ContentPrivate *>(this);
+    if (bodyInSource()) {
+        self->body = bodySource.mid(bodySourceStart);
+        self->bodySource.clear();
+        return;
+    }
     if (!base64Pending)
         return;
-    auto *self = const_cast<ContentPrivate *>(this);
     Tessara::base64Encode(base64Decoded, self->body, /*insertLFs=*/true);
     self->base64Body = body;
     self->base64Pending = false;
@@ -290,6 +296,7 @@ void ContentPrivate::materializeBody() const
 
 void ContentPrivate::dropPendingBody()
 {
+    bodySource.clear();
     if (!base64Pending)
         return;
     base64Pending = false;
@@ -310,6 +317,8 @@ void ContentPrivate::takeBodyFrom(ContentPrivate &other)
     base64Body = std::exchange(other.base64Body, QByteArray());
     base64Decoded = std::exchange(other.base64Decoded, QByteArray());
     base64Pending = std::exchange(other.base64Pending, false);
+    bodySource = std::exchange(other.bodySource, QByteArray());
+    bodySourceStart = other.bodySourceStart;
 }
 
 bool ContentPrivate::decodeBodyInPlace(Content *q)
@@ -357,9 +366,20 @@ Content::~Content()
 void Content::setContent(const QByteArray &s)
 {
     Q_D(Content);
+    const QByteArray source = s; // s may be this node's own head or body
     d->dropPendingBody();
-    HeaderParsing::extractHeaderAndBody(s, d->head, d->body);
     d->headRunsIntoBody = false;
+    const HeaderParsing::HeadBodySplit split = HeaderParsing::splitHeadAndBody(source);
+    // Only an array that owns its bytes is kept: raw data may be freed once this returns.
+    const bool ownsBytes = source.capacity() >= source.size();
+    if (!ownsBytes || split.bodyStart <= 0 || split.bodyStart >= source.size()) {
+        HeaderParsing::extractHeaderAndBody(source, d->head, d->body);
+        return;
+    }
+    d->head = split.headEnd > 0 ? source.left(split.headEnd) : QByteArray();
+    d->body.clear();
+    d->bodySource = source;
+    d->bodySourceStart = split.bodyStart;
 }
 
 QByteArray Content::head() const
@@ -413,8 +433,8 @@ void Content::setEpilogue(const QByteArray &epilogue)
 bool Content::hasContent() const
 {
     Q_D(const Content);
-    return !d->head.isEmpty() || !d->body.isEmpty() || d->base64Pending || d->nestedMessage
-        || !d->children.isEmpty();
+    return !d->head.isEmpty() || !d->body.isEmpty() || d->base64Pending || d->bodyInSource()
+        || d->nestedMessage || !d->children.isEmpty();
 }
 
 void Content::setFrozen(bool frozen)
@@ -793,6 +813,7 @@ void Content::clear()
     d->base64Body.clear();
     d->base64Decoded.clear();
     d->base64Pending = false;
+    d->bodySource.clear();
 }
 
 void Content::clearContents(bool del)

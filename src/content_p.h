@@ -59,12 +59,26 @@ public:
     /// read decoded, and its text would be a second copy made for nothing. Every reader of
     /// `body` calls materializeBody() first; every writer calls dropPendingBody().
     bool base64Pending = false;
+    /// setContent() keeps the caller's array and where the body starts in it rather than a
+    /// copy of the body: parsing reads a text body where it stands, and one whose files are
+    /// taken out is never copied at all. `body` is empty while this is set; materializeBody()
+    /// makes the copy when the bytes are asked for.
+    QByteArray bodySource;
+    int bodySourceStart = 0;
 
     /// Makes the base64 text of a pending body into `body`; does nothing otherwise. Const, as
     /// readers that are const see the same bytes.
     void materializeBody() const;
     /// Forgets a pending body before `body` is set anew.
     void dropPendingBody();
+    /// Whether the body is still the tail, never empty, of the array setContent() was given.
+    bool bodyInSource() const { return !bodySource.isNull(); }
+    /// The body while it is in the source, without a copy: it must not outlive the source.
+    QByteArray bodySourceView() const
+    {
+        return QByteArray::fromRawData(
+            bodySource.constData() + bodySourceStart, bodySource.size() - bodySourceStart);
+    }
     /// Keeps @p decoded as the body, to be base64-encoded when the text is asked for.
     void setPendingBase64(const QByteArray &decoded);
     /// Moves @p other's body, pending or not, into this node's.
@@ -76,7 +90,7 @@ public:
     bool writesStoredBytes() const
     {
         return frozen
-            && (!savedBody.isEmpty() || !body.isEmpty() || base64Pending
+            && (!savedBody.isEmpty() || !body.isEmpty() || base64Pending || bodyInSource()
                 || (children.isEmpty() && !nestedMessage));
     }
     QByteArray storedBytes() const
