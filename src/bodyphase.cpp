@@ -116,7 +116,7 @@ void ContentPrivate::parse(Content *q, int depth)
     if (fieldsEnd < head.size())
         moveHeadTailToBody(fieldsEnd);
     if (frozen) {
-        materializeBody();
+        copyBodyFromSource();
         savedBody = body;
     }
     deleteChildren();
@@ -126,7 +126,7 @@ void ContentPrivate::parse(Content *q, int depth)
 
 void ContentPrivate::moveHeadTailToBody(int fieldsEnd)
 {
-    materializeBody();
+    copyBodyFromSource();
     // The empty line that ended the head as split now stands inside the body, and a body
     // that began with an empty line drops the LF it was given for it.
     if (body.startsWith('\n'))
@@ -144,15 +144,15 @@ void ContentPrivate::parseBody(Content *q, int depth)
         ct->setCharset(QByteArrayLiteral("us-ascii"));
     }
     if (depth >= maxNestingDepth) {
-        materializeBody();
+        copyBodyFromSource();
         return; // too deep to split: the body stays as stored
     }
     if (ct->isText()) {
         parseTextBody(q);
-        materializeBody(); // where no file was taken out of it
+        copyBodyFromSource(); // where no file was taken out of it
         return;
     }
-    materializeBody();
+    copyBodyFromSource();
     if (ct->isMultipart()) {
         if (!parseMultipartBody(q, depth)) {
             ct->setMimeType(QByteArrayLiteral("text/plain"));
@@ -180,7 +180,7 @@ void ContentPrivate::parseTextBody(Content *q)
         ct->clear();
         Headers::ContentTransferEncoding *cte = q->contentTransferEncoding(/*create=*/true);
         if (found.isPartial()) {
-            materializeBody();
+            copyBodyFromSource();
             ct->setMimeType("message/partial");
             ct->setPartialParams(found.partTotal(), found.partNumber());
             if (isUu) {

@@ -279,16 +279,21 @@ void ContentPrivate::giveBoundary(Content *q)
         ct->setBoundary(multiPartBoundary());
 }
 
+void ContentPrivate::copyBodyFromSource() const
+{
+    if (!bodyInSource())
+        return;
+    auto *self = const_cast<ContentPrivate *>(this);
+    self->body = bodySource.mid(bodySourceStart);
+    self->bodySource.clear();
+}
+
 void ContentPrivate::materializeBody() const
 {
-    auto *self = const_cast<ContentPrivate *>(this);
-    if (bodyInSource()) {
-        self->body = bodySource.mid(bodySourceStart);
-        self->bodySource.clear();
-        return;
-    }
+    copyBodyFromSource();
     if (!base64Pending)
         return;
+    auto *self = const_cast<ContentPrivate *>(this);
     Tessara::base64Encode(base64Decoded, self->body, /*insertLFs=*/true);
     self->base64Body = body;
     self->base64Pending = false;
@@ -306,6 +311,7 @@ void ContentPrivate::dropPendingBody()
 void ContentPrivate::setPendingBase64(const QByteArray &decoded)
 {
     body.clear();
+    bodySource.clear();
     base64Body.clear();
     base64Decoded = decoded;
     base64Pending = true;

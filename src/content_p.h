@@ -69,6 +69,8 @@ public:
     /// Makes the base64 text of a pending body into `body`; does nothing otherwise. Const, as
     /// readers that are const see the same bytes.
     void materializeBody() const;
+    /// Copies a body still in the source into `body`; does nothing otherwise.
+    void copyBodyFromSource() const;
     /// Forgets a pending body before `body` is set anew.
     void dropPendingBody();
     /// Whether the body is still the tail, never empty, of the array setContent() was given.
