@@ -148,8 +148,7 @@ void ContentPrivate::parseBody(Content *q, int depth)
         return; // too deep to split: the body stays as stored
     }
     if (ct->isText()) {
-        parseTextBody(q);
-        copyBodyFromSource(); // where no file was taken out of it
+        parseTextBody(q); // a body no file was taken out of stays in the source
         return;
     }
     copyBodyFromSource();
@@ -180,7 +179,6 @@ void ContentPrivate::parseTextBody(Content *q)
         ct->clear();
         Headers::ContentTransferEncoding *cte = q->contentTransferEncoding(/*create=*/true);
         if (found.isPartial()) {
-            copyBodyFromSource();
             ct->setMimeType("message/partial");
             ct->setPartialParams(found.partTotal(), found.partNumber());
             if (isUu) {

@@ -144,7 +144,7 @@ QByteArray joinPieces(const WirePieces &pieces)
     }
     if (nonEmpty == 0)
         return QByteArray();
-    if (nonEmpty == 1 && !only->base64)
+    if (nonEmpty == 1 && !only->base64 && !only->borrowed)
         return only->bytes;
     if (total > std::numeric_limits<int>::max())
         return QByteArray();
@@ -572,6 +572,11 @@ void ContentPrivate::collectEncodedBody(Content *q, WirePieces &pieces)
         pieces.append(WirePiece(d->base64Decoded, /*base64=*/true));
     } else if (q->bodyIsMessage() && d->nestedMessage) {
         collectNestedMessage(q, pieces);
+    } else if (d->bodyInSource() && !q->contentTransferEncoding(/*create=*/true)->needToEncode()) {
+        // Written from the caller's array: a copy kept would be one more of the whole body.
+        WirePiece piece(d->bodySourceView());
+        piece.borrowed = true;
+        pieces.append(piece);
     } else {
         d->materializeBody();
         if (!d->body.isEmpty())

@@ -26,6 +26,8 @@ struct WirePiece
     }
     QByteArray bytes;
     bool base64;
+    /// The bytes point into an array the node keeps: copied into the output, never handed out.
+    bool borrowed = false;
 };
 using WirePieces = QVector<WirePiece>;
 
