@@ -107,7 +107,7 @@ QByteArray carriedMessage(Content *carrier, const QByteArray &body)
 void ContentPrivate::parse(Content *q, int depth)
 {
     // A body still in the source stays there for a text body to be read in place.
-    if (!bodyInSource())
+    if (!bodyInSource() || base64Pending)
         materializeBody();
     deleteHeaders();
     int fieldsEnd = 0;

@@ -284,7 +284,7 @@ void ContentPrivate::copyBodyFromSource() const
     if (!bodyInSource())
         return;
     auto *self = const_cast<ContentPrivate *>(this);
-    self->body = bodySource.mid(bodySourceStart);
+    (base64Pending ? self->base64Decoded : self->body) = bodySource.mid(bodySourceStart);
     self->bodySource.clear();
 }
 
@@ -329,10 +329,10 @@ void ContentPrivate::takeBodyFrom(ContentPrivate &other)
 
 bool ContentPrivate::decodeBodyInPlace(Content *q)
 {
-    materializeBody();
     Headers::ContentTransferEncoding *cte = q->contentTransferEncoding(/*create=*/true);
     if (!q->contentType(/*create=*/true)->isText())
         return false;
+    materializeBody();
     if (cte->isDecoded())
         return true;
     switch (cte->encoding()) {
@@ -569,7 +569,9 @@ void ContentPrivate::collectEncodedBody(Content *q, WirePieces &pieces)
     if (d->base64Pending && !q->contentTransferEncoding(/*create=*/true)->needToEncode()) {
         // The text body() would give, written into the output only: kept, it would be a
         // second copy of the file for as long as the node lives.
-        pieces.append(WirePiece(d->base64Decoded, /*base64=*/true));
+        WirePiece piece(d->bodyInSource() ? d->bodySourceView() : d->base64Decoded, true);
+        piece.borrowed = d->bodyInSource();
+        pieces.append(piece);
     } else if (q->bodyIsMessage() && d->nestedMessage) {
         collectNestedMessage(q, pieces);
     } else if (d->bodyInSource() && !q->contentTransferEncoding(/*create=*/true)->needToEncode()) {
@@ -616,8 +618,10 @@ QByteArray Content::decodedContent()
 {
     Q_D(Content);
     const Headers::ContentTransferEncoding *cte = contentTransferEncoding(/*create=*/true);
-    if (d->base64Pending && cte->encoding() == Headers::EncBase64 && !cte->isDecoded())
+    if (d->base64Pending && cte->encoding() == Headers::EncBase64 && !cte->isDecoded()) {
+        d->copyBodyFromSource();
         return d->base64Decoded;
+    }
     d->materializeBody();
     if (d->body.isEmpty())
         return QByteArray();
@@ -689,6 +693,18 @@ void Content::changeEncoding(Headers::contentEncoding e)
     }
     if (e != Headers::EncBase64)
         return;
+    if (d->bodyInSource() && !d->base64Pending
+        && (cte->isDecoded() || cte->encoding() == Headers::EncBinary)) {
+        // The body as it stands is what is encoded: it stays in the source rather than be
+        // copied, and is encoded when the text is asked for.
+        cte->setEncoding(Headers::EncBase64);
+        cte->setDecoded(false);
+        d->body.clear();
+        d->base64Body.clear();
+        d->base64Decoded.clear();
+        d->base64Pending = true;
+        return;
+    }
     const QByteArray decoded = decodedContent();
     cte->setEncoding(Headers::EncBase64);
     cte->setDecoded(false);

@@ -64,20 +64,23 @@ public:
     /// setContent() keeps the caller's array and where the body starts in it rather than a
     /// copy of the body: parsing reads a text body where it stands, and one whose files are
     /// taken out is never copied at all. `body` is empty while this is set; materializeBody()
-    /// makes the copy when the bytes are asked for.
+    /// makes the copy when the bytes are asked for. While base64Pending, they are the bytes to
+    /// encode instead of base64Decoded (a binary body changeEncoding() turned to base64).
     QByteArray bodySource;
     int bodySourceStart = 0;
 
     /// Makes the base64 text of a pending body into `body`; does nothing otherwise. Const, as
     /// readers that are const see the same bytes.
     void materializeBody() const;
-    /// Copies a body still in the source into `body`; does nothing otherwise.
+    /// Copies a body still in the source into `body` (into base64Decoded while base64Pending);
+    /// does nothing otherwise.
     void copyBodyFromSource() const;
     /// Forgets a pending body before `body` is set anew.
     void dropPendingBody();
-    /// Whether the body is still the tail, never empty, of the array setContent() was given.
+    /// Whether the body (or the bytes it is to encode) is still the tail, never empty, of the
+    /// array setContent() was given.
     bool bodyInSource() const { return !bodySource.isNull(); }
-    /// The body while it is in the source, without a copy: it must not outlive the source.
+    /// Those bytes while they are in the source, without a copy: it must not outlive the source.
     QByteArray bodySourceView() const
     {
         return QByteArray::fromRawData(
