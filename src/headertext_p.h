@@ -17,6 +17,10 @@ void appendQuotedAscii(QByteArray &out, const QString &text, bool forceQuotes);
 void appendRFC2047Text(
     QByteArray &out, const QString &text, const QByteArray &charset, bool addressMode);
 
+/// Folds the header line that starts at @p from and runs to the end of @p text as foldHeader()
+/// would, in place.
+void foldHeaderTail(QByteArray &text, int from);
+
 } // namespace Envolo
 
 #endif

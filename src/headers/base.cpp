@@ -1,9 +1,12 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
 // The roots of the header hierarchy: Base and Generics::Structured.
 #include <envolo/headers.h>
+#include <envolo/util.h>
 
 #include "charsets_p.h"
 #include "headers_p.h"
+
+#include <utility>
 
 namespace {
 
@@ -31,6 +34,29 @@ Base::Base(BasePrivate *dd) : d_ptr(dd) { }
 Base::~Base()
 {
     dropRecord<BasePrivate>(d_ptr);
+}
+
+void BasePrivate::deferRead(
+    Base *header, const QByteArray &head, int begin, int length, bool folded)
+{
+    BasePrivate *const d = header->d_ptr;
+    d->pendingHead = head;
+    d->pendingBegin = begin;
+    d->pendingLength = length;
+    d->pendingFolded = folded;
+}
+
+void BasePrivate::readPending(Base *header)
+{
+    BasePrivate *const d = header->d_ptr;
+    // Taken out first: the value read replaces whatever was pending.
+    const QByteArray head = std::exchange(d->pendingHead, QByteArray());
+    const char *const value = head.constData() + d->pendingBegin;
+    const size_t length = size_t(d->pendingLength);
+    if (d->pendingFolded)
+        header->from7BitString(unfoldHeader(value, length));
+    else
+        header->from7BitString(value, length);
 }
 
 void Base::from7BitString(const char *data, size_t len)

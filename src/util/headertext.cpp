@@ -174,27 +174,162 @@ inline bool foldsPlainly(char c)
     return c != ' ' && c != '\n' && c != '\\' && c != '"';
 }
 
-// The first byte in [pos, end) that folding has to look at, or end.
-const char *skipPlainBytes(const char *pos, const char *end)
+// Where folding breaks one header line: the positions (in the unchanged line) of the blanks an
+// LF goes in front of. A break goes at the last blank before the line grows too long, at one
+// behind a comma or semicolon outside quotes where there is one.
+class FoldPlan
+{
+public:
+    FoldPlan(const char *src, int size) : src(src), size(size) { }
+
+    // Plans the breaks of the value behind the colon at @p colon.
+    void plan(int colon);
+
+    QVarLengthArray<int, 32> breaks;
+
+private:
+    // Breaks before pos while the line runs too long and a break is at hand.
+    void breakBefore(int pos)
+    {
+        if (pos - lineStart > maxLineLength && lastBreak != 0)
+            breakLine(pos);
+    }
+    void breakLine(int pos);
+    // The byte at pos, after breakBefore(pos).
+    void step(int pos);
+    // Takes the lone blanks from pos on up to the first byte that changes the state (a line
+    // break, backslash or quote), 16 bytes at a time; gives where that byte is, or the end.
+    int scanBlocks(int pos);
+
+    const char *const src;
+    const int size;
+    int lineStart = 0;
+    int lastBreak = 0;
+    int lastGoodBreak = 0;
+    int lastInsert = -1;
+    bool escaped = false;
+    bool quoted = false;
+};
+
+void FoldPlan::plan(int colon)
+{
+    int pos = colon + 1;
+    // Right after the colon is a good break only where a blank stands to lead the new line
+    // (an LF in front of any other byte would end the field there) and text follows it.
+    lastBreak = Envolo::isBlank(src[pos]) && holdsText(src + pos, src + size) ? pos : 0;
+    lastGoodBreak = lastBreak;
+    // That blank is never a break point of its own, which a block would not see.
+    breakBefore(pos);
+    step(pos++);
+    while (pos < size) {
+        // A byte behind a backslash is looked at alone.
+        if (!escaped) {
+            pos = scanBlocks(pos);
+            if (pos >= size)
+                break;
+        }
+        breakBefore(pos);
+        step(pos++);
+    }
+    breakBefore(size);
+}
+
+void FoldPlan::breakLine(int pos)
+{
+    while (pos - lineStart > maxLineLength && lastBreak != 0) {
+        const int b = lastGoodBreak != 0 ? lastGoodBreak : lastBreak;
+        breaks.append(b);
+        lastInsert = b;
+        lineStart = b;
+        lastGoodBreak = 0;
+        if (lastBreak <= b)
+            lastBreak = 0;
+    }
+}
+
+void FoldPlan::step(int pos)
+{
+    const char c = src[pos];
+    if (foldsPlainly(c)) {
+        escaped = false;
+        return;
+    }
+    const char prev = pos == lastInsert ? '\n' : src[pos - 1];
+    if (c == '\n') {
+        lastBreak = lastGoodBreak = 0;
+        lineStart = pos + 1;
+    }
+    // Unfolding turns the blanks around a break into one, so a blank next to another is no
+    // break point; nor is one without text behind it, which would leave a line of blanks only.
+    const bool lone = !Envolo::isBlank(prev) && pos + 1 < size && !Envolo::isBlank(src[pos + 1])
+        && src[pos + 1] != '\n';
+    if (c == ' ' && !escaped && prev != '\n' && lone) {
+        lastBreak = pos;
+        if ((prev == ',' || prev == ';') && !quoted)
+            lastGoodBreak = pos;
+    }
+    if (c == '\\')
+        escaped = !escaped;
+    else if (c == '"' && !escaped)
+        quoted = !quoted;
+    else
+        escaped = false;
+}
+
+// A blank or a line break: a blank next to one is no break point.
+inline bool isBlankOrLf(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n';
+}
+
+int FoldPlan::scanBlocks(int pos)
 {
 #if defined(__SSE2__)
-    const __m128i space = _mm_set1_epi8(' ');
-    const __m128i lf = _mm_set1_epi8('\n');
-    const __m128i backslash = _mm_set1_epi8('\\');
-    const __m128i quote = _mm_set1_epi8('"');
-    for (; end - pos >= 16; pos += 16) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(pos));
-        const __m128i hits
-            = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, space), _mm_cmpeq_epi8(v, lf)),
-                _mm_or_si128(_mm_cmpeq_epi8(v, backslash), _mm_cmpeq_epi8(v, quote)));
-        const uint mask = uint(_mm_movemask_epi8(hits));
-        if (mask)
-            return pos + qCountTrailingZeroBits(mask);
+    // What step() does to these bytes: no escape, no quote changes, no byte after an inserted
+    // LF (every break planned lies before pos), nothing but a line end after the last byte.
+    const auto bits = [](__m128i v, char c) {
+        return uint(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8(c))));
+    };
+    uint blankBefore = isBlankOrLf(src[pos - 1]);
+    uint separatorBefore = src[pos - 1] == ',' || src[pos - 1] == ';';
+    for (;; pos += 16) {
+        const int valid = qMin(16, size - pos);
+        __m128i v;
+        if (valid == 16) {
+            v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(src + pos));
+        } else {
+            char tail[16];
+            std::memset(tail, '\n', sizeof tail);
+            std::memcpy(tail, src + pos, size_t(valid));
+            v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(tail));
+        }
+        const uint spaces = bits(v, ' ');
+        const uint lfs = bits(v, '\n');
+        const uint state = (lfs | bits(v, '\\') | bits(v, '"')) & ((1u << valid) - 1);
+        const int stop = state != 0 ? int(qCountTrailingZeroBits(state)) : valid;
+        const uint blankOrLf = spaces | lfs | bits(v, '\t');
+        const uint blankAfter = (pos + 16 < size ? uint(isBlankOrLf(src[pos + 16])) : 1u) << 16;
+        uint blanks = spaces & ~((blankOrLf << 1) | blankBefore) & ~((blankOrLf | blankAfter) >> 1)
+            & ((1u << stop) - 1);
+        const uint separators = bits(v, ',') | bits(v, ';');
+        if (blanks != 0) {
+            const uint good = quoted ? 0u : (separators << 1) | separatorBefore;
+            for (; blanks != 0; blanks &= blanks - 1) {
+                const int at = pos + int(qCountTrailingZeroBits(blanks));
+                breakBefore(at);
+                lastBreak = at;
+                if ((good >> (at - pos)) & 1u)
+                    lastGoodBreak = at;
+            }
+        }
+        if (stop < valid || valid < 16)
+            return pos + stop;
+        blankBefore = blankOrLf >> 15;
+        separatorBefore = separators >> 15;
     }
-#endif
-    while (pos < end && foldsPlainly(*pos))
-        ++pos;
+#else
     return pos;
+#endif
 }
 
 } // namespace
@@ -241,76 +376,48 @@ QByteArray foldHeader(const QByteArray &header)
     const int colon = header.indexOf(':');
     if (colon < 0 || colon == size - 1)
         return header;
-
-    // Positions are those of the unchanged line; a break is an LF to insert before a byte.
     const char *const src = header.constData();
-    QVarLengthArray<int, 32> breaks;
-    int pos = colon + 1;
-    int lineStart = 0;
-    // Right after the colon is a good break only where a blank stands to lead the new line
-    // (an LF in front of any other byte would end the field there) and text follows it.
-    int lastBreak = isBlank(src[pos]) && holdsText(src + pos, src + size) ? pos : 0;
-    int lastGoodBreak = lastBreak;
-    int lastInsert = -1;
-    bool escaped = false;
-    bool quoted = false;
-    for (;;) {
-        while (pos - lineStart > maxLineLength && lastBreak != 0) {
-            const int b = lastGoodBreak != 0 ? lastGoodBreak : lastBreak;
-            breaks.append(b);
-            lastInsert = b;
-            lineStart = b;
-            lastGoodBreak = 0;
-            if (lastBreak <= b)
-                lastBreak = 0;
-        }
-        if (pos >= size)
-            break;
-        // A run of plain bytes moves nothing but the position, up to where the line grows too
-        // long while a break is at hand.
-        const int runEnd = lastBreak != 0 ? qMin(size, lineStart + maxLineLength + 1) : size;
-        if (foldsPlainly(src[pos])) {
-            pos = int(skipPlainBytes(src + pos + 1, src + runEnd) - src);
-            escaped = false;
-            continue;
-        }
-        const char c = src[pos];
-        const char prev = pos == lastInsert ? '\n' : src[pos - 1];
-        if (c == '\n') {
-            lastBreak = lastGoodBreak = 0;
-            lineStart = pos + 1;
-        }
-        // Unfolding turns the blanks around a break into one, so a blank next to another
-        // is no break point; nor is one without text behind it, which would leave a line of
-        // blanks only.
-        const bool lone
-            = !isBlank(prev) && pos + 1 < size && !isBlank(src[pos + 1]) && src[pos + 1] != '\n';
-        if (c == ' ' && !escaped && prev != '\n' && lone) {
-            lastBreak = pos;
-            if ((prev == ',' || prev == ';') && !quoted)
-                lastGoodBreak = pos;
-        }
-        if (c == '\\')
-            escaped = !escaped;
-        else if (c == '"' && !escaped)
-            quoted = !quoted;
-        else
-            escaped = false;
-        ++pos;
-    }
-    if (breaks.isEmpty())
+    FoldPlan fold(src, size);
+    fold.plan(colon);
+    if (fold.breaks.isEmpty())
         return header;
 
     QByteArray result;
-    result.reserve(size + breaks.size());
+    result.reserve(size + fold.breaks.size());
     int from = 0;
-    for (int b : qAsConst(breaks)) {
+    for (int b : qAsConst(fold.breaks)) {
         result.append(src + from, b - from);
         result.append('\n');
         from = b;
     }
     result.append(src + from, size - from);
     return result;
+}
+
+void foldHeaderTail(QByteArray &text, int from)
+{
+    const int size = text.size() - from;
+    if (size <= maxLineLength)
+        return;
+    const char *const line = text.constData() + from;
+    const char *const colon = static_cast<const char *>(std::memchr(line, ':', size_t(size)));
+    if (!colon || colon == line + size - 1)
+        return;
+    FoldPlan fold(line, size);
+    fold.plan(int(colon - line));
+    const int count = fold.breaks.size();
+    if (count == 0)
+        return;
+    text.resize(text.size() + count);
+    char *const base = text.data() + from;
+    // Back to front, so that every piece moves once and into room already free.
+    int end = size;
+    for (int i = count - 1; i >= 0; --i) {
+        const int b = fold.breaks.at(i);
+        std::memmove(base + b + i + 1, base + b, size_t(end - b));
+        base[b + i] = '\n';
+        end = b;
+    }
 }
 
 int headerFieldEnd(const QByteArray &src, int &dataBegin, bool *folded)
