@@ -18,6 +18,10 @@
 
 #include <algorithm>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace Envolo {
 namespace Types {
 
@@ -138,6 +142,64 @@ QString addrSpecText(const AddrSpec &addr, bool pretty)
     return text;
 }
 
+#if defined(__SSE2__)
+// Whether all eight characters at @p src are taken by isDotAtomChar(): printable US-ASCII but
+// the twelve specials.
+bool holdsDotAtomChars(const ushort *src)
+{
+    const __m128i chars = _mm_loadu_si128(reinterpret_cast<const __m128i *>(src));
+    const auto is = [chars](char c) { return _mm_cmpeq_epi16(chars, _mm_set1_epi16(c)); };
+    const __m128i special = _mm_or_si128(
+        _mm_or_si128(_mm_or_si128(_mm_or_si128(is('"'), is('(')), _mm_or_si128(is(')'), is(','))),
+            _mm_or_si128(_mm_or_si128(is(':'), is(';')), _mm_or_si128(is('<'), is('>')))),
+        _mm_or_si128(_mm_or_si128(is('@'), is('[')), _mm_or_si128(is('\\'), is(']'))));
+    const __m128i printable = _mm_and_si128(
+        _mm_cmpgt_epi16(chars, _mm_set1_epi16(0x20)), _mm_cmplt_epi16(chars, _mm_set1_epi16(0x7F)));
+    return _mm_movemask_epi8(_mm_andnot_si128(special, printable)) == 0xFFFF;
+}
+
+// The low bytes of the eight characters at @p src, written to @p dest.
+void narrowEight(const ushort *src, char *dest)
+{
+    const __m128i chars = _mm_loadu_si128(reinterpret_cast<const __m128i *>(src));
+    _mm_storel_epi64(reinterpret_cast<__m128i *>(dest), _mm_packus_epi16(chars, chars));
+}
+#endif
+
+// Writes @p n characters at @p src as their bytes to @p dest when every one of them can stand
+// in a dot-atom; else gives false, having written part of them or none.
+bool writeDotAtomText(const ushort *src, int n, char *dest)
+{
+#if defined(__SSE2__)
+    // Eight at a time, the last eight overlapping the ones before; a shorter text padded.
+    if (n >= 8) {
+        for (int i = 0;; i += 8) {
+            const int at = qMin(i, n - 8);
+            if (!holdsDotAtomChars(src + at))
+                return false;
+            narrowEight(src + at, dest + at);
+            if (at == n - 8)
+                return true;
+        }
+    }
+    ushort padded[8] = { 'a', 'a', 'a', 'a', 'a', 'a', 'a', 'a' };
+    std::memcpy(padded, src, size_t(n) * sizeof(ushort));
+    if (!holdsDotAtomChars(padded))
+        return false;
+    char bytes[8];
+    narrowEight(padded, bytes);
+    std::memcpy(dest, bytes, size_t(n));
+    return true;
+#else
+    for (const ushort *const end = src + n; src != end; ++src) {
+        if (!isDotAtomChar(QChar(*src)))
+            return false;
+        *dest++ = char(*src);
+    }
+    return true;
+#endif
+}
+
 } // namespace
 
 // Appends text as its bytes when every character of it can stand in a dot-atom; else leaves
@@ -146,15 +208,11 @@ bool appendDotAtomText(QByteArray &out, const QString &text)
 {
     const int at = out.size();
     out.resize(at + text.size());
-    char *dest = out.data() + at;
-    for (const QChar c : text) {
-        if (!isDotAtomChar(c)) {
-            out.resize(at);
-            return false;
-        }
-        *dest++ = char(c.unicode());
-    }
-    return true;
+    if (writeDotAtomText(
+            reinterpret_cast<const ushort *>(text.constData()), text.size(), out.data() + at))
+        return true;
+    out.resize(at);
+    return false;
 }
 
 void appendAddrSpec(QByteArray &out, const AddrSpec &addr)
@@ -331,7 +389,7 @@ QByteArray displayNameAs7Bit(const QString &name, const QByteArray &charset)
 void appendDisplayNameAs7Bit(QByteArray &out, const QString &name, const QByteArray &charset)
 {
     if (needsEncodedName(name))
-        out += encodeRFC2047Text(name, charset, /*addressMode=*/true);
+        appendRFC2047Text(out, name, charset, /*addressMode=*/true);
     else
         appendQuotedAscii(out, name, /*forceQuotes=*/false);
 }
