@@ -84,21 +84,23 @@ void takeUuFiles(const Parser::UUEncoded &uu, FoundFiles &files)
     }
 }
 
-// The message a "message/rfc822" body holds. Forwarded messages are often sent base64 or
-// quoted-printable, though they should not be: the message is what the encoding holds, with
-// the library's LF line ends, not its encoded text.
-QByteArray carriedMessage(Content *carrier, const QByteArray &body)
+// Forwarded messages are often sent base64 or quoted-printable, though they should not be:
+// the message a "message/rfc822" body holds is then what the encoding holds, with the
+// library's LF line ends, not its encoded text. False for a body that is the message itself.
+bool decodeCarriedMessage(Content *carrier, const QByteArray &body, QByteArray &message)
 {
     // Looked at, not made: a carrier without the header gets none from being read.
     const Headers::ContentTransferEncoding *cte
         = carrier->contentTransferEncoding(/*create=*/false);
     switch (cte ? cte->encoding() : Headers::Enc7Bit) {
     case Headers::EncBase64:
-        return CRLFtoLF(Tessara::base64Decode(body));
+        message = CRLFtoLF(Tessara::base64Decode(body));
+        return true;
     case Headers::EncQuotedPrintable:
-        return CRLFtoLF(Tessara::quotedPrintableDecode(body));
+        message = CRLFtoLF(Tessara::quotedPrintableDecode(body));
+        return true;
     default:
-        return body;
+        return false;
     }
 }
 
@@ -106,15 +108,22 @@ QByteArray carriedMessage(Content *carrier, const QByteArray &body)
 
 void ContentPrivate::parse(Content *q, int depth)
 {
-    materializeBody();
+    if (base64Pending)
+        materializeBody(); // the text is what is parsed
     deleteHeaders();
     int fieldsEnd = 0;
     headers = HeaderParsing::parseHeaderBlock(head, &fieldsEnd);
     headRunsIntoBody = false;
     if (fieldsEnd < head.size())
         moveHeadTailToBody(fieldsEnd);
-    if (frozen)
+    if (frozen) {
+        materializeBody();
         savedBody = body;
+    }
+    // Held as a range of its own array, so that parts and nested messages are cut from it as
+    // ranges of that array too.
+    if (!bodyRangePending() && !body.isNull())
+        setBodyRange(QByteArray(body), 0, body.size());
     deleteChildren();
     dropNestedMessage();
     parseBody(q, depth);
@@ -124,6 +133,7 @@ void ContentPrivate::moveHeadTailToBody(int fieldsEnd)
 {
     // The empty line that ended the head as split now stands inside the body, and a body
     // that began with an empty line drops the LF it was given for it.
+    materializeBody();
     if (body.startsWith('\n'))
         body.remove(0, 1);
     body.prepend(head.mid(fieldsEnd) + '\n');
@@ -156,8 +166,9 @@ void ContentPrivate::parseTextBody(Content *q)
 {
     FoundFiles files;
     {
-        Parser::UUEncoded uu(body, extractHeader(head, QByteArrayLiteral("Subject")));
-        Parser::YENCEncoded yenc(body);
+        const QByteArray bytes = bodyView();
+        Parser::UUEncoded uu(bytes, extractHeader(head, QByteArrayLiteral("Subject")));
+        Parser::YENCEncoded yenc(bytes);
         const bool isUu = uu.parse();
         if (!isUu && !(uu.sourceHoldsBegin() && yenc.parse()))
             return;
@@ -187,7 +198,7 @@ void ContentPrivate::parseTextBody(Content *q)
             files.bodies = yenc.fileContents();
             files.decoded.fill(true, files.names.size());
         }
-        body.clear();
+        clearBody();
     }
 
     setMixedContainerHeaders(q);
@@ -212,7 +223,7 @@ bool ContentPrivate::parseMultipartBody(Content *q, int depth)
         return false;
     QVector<Parser::MultipartSplitter::PartRange> ranges;
     {
-        Parser::MultipartSplitter splitter(body, boundary);
+        Parser::MultipartSplitter splitter(bodyView(), boundary);
         if (!splitter.parse())
             return false;
         preamble = splitter.preamble();
@@ -238,66 +249,28 @@ QVector<Content *> ContentPrivate::takeParts(
     Content *q, const QVector<Parser::MultipartSplitter::PartRange> &ranges)
 {
     QVector<Content *> parts(ranges.size());
-    const auto copyPart = [&](int i) {
+    for (int i = 0; i < ranges.size(); ++i) {
         parts[i] = new Content(q);
-        parts[i]->d_func()->setHeadAndBody(
-            body.constData() + ranges.at(i).start, ranges.at(i).length);
-    };
-    if (!body.isDetached()) { // shared: cutting it would copy it
-        for (int i = 0; i < ranges.size(); ++i)
-            copyPart(i);
-        body.clear();
-        return parts;
+        parts[i]->d_func()->setHeadAndBodyRange(
+            bodySource, bodyOffset + ranges.at(i).start, ranges.at(i).length);
     }
-    int largest = 0;
-    for (int i = 1; i < ranges.size(); ++i) {
-        if (ranges.at(i).length > ranges.at(largest).length)
-            largest = i;
-    }
-    for (int i = ranges.size() - 1; i > largest; --i) {
-        copyPart(i);
-        body.truncate(ranges.at(i).start);
-        body.squeeze();
-    }
-    for (int i = 0; i < largest; ++i)
-        copyPart(i);
-    parts[largest] = new Content(q);
-    const Parser::MultipartSplitter::PartRange range = ranges.at(largest);
-    body.truncate(range.start + range.length);
-    parts[largest]->d_func()->takeHeadAndBody(std::exchange(body, QByteArray()), range.start);
+    clearBody();
     return parts;
 }
 
-void ContentPrivate::setHeadAndBody(const char *data, int length)
+void ContentPrivate::setHeadAndBodyRange(const QByteArray &source, int offset, int length)
 {
-    const HeaderParsing::HeadBodySplit split
-        = HeaderParsing::splitHeadAndBody(QByteArray::fromRawData(data, length));
-    head.clear();
-    body.clear();
-    if (split.headEnd == length && split.bodyStart == length) {
-        head = QByteArray(data, length);
-        return;
-    }
-    if (split.headEnd > 0)
-        head = QByteArray(data, split.headEnd);
-    body = QByteArray(data + split.bodyStart, length - split.bodyStart);
-}
-
-void ContentPrivate::takeHeadAndBody(QByteArray bytes, int from)
-{
-    const int length = bytes.size() - from;
     const HeaderParsing::HeadBodySplit split = HeaderParsing::splitHeadAndBody(
-        QByteArray::fromRawData(bytes.constData() + from, length));
+        QByteArray::fromRawData(source.constData() + offset, length));
+    head.clear();
+    clearBody();
     if (split.headEnd == length && split.bodyStart == length) {
-        setHeadAndBody(bytes.constData() + from, length);
+        head = source.mid(offset, length);
         return;
     }
-    head.clear();
     if (split.headEnd > 0)
-        head = QByteArray(bytes.constData() + from, split.headEnd);
-    // The body keeps the array, moved to its front in place.
-    bytes.remove(0, from + split.bodyStart);
-    body = std::move(bytes);
+        head = source.mid(offset, split.headEnd);
+    setBodyRange(source, offset + split.bodyStart, length - split.bodyStart);
 }
 
 void ContentPrivate::parseNestedMessage(Content *q, int depth)
@@ -306,8 +279,12 @@ void ContentPrivate::parseNestedMessage(Content *q, int depth)
     ContentPrivate *md = nestedMessage->d_func();
     // The body goes before the message is parsed, so a chain of nested messages holds its
     // bytes once and not once per level.
-    HeaderParsing::extractHeaderAndBody(
-        carriedMessage(q, std::exchange(body, QByteArray())), md->head, md->body);
+    QByteArray decoded;
+    if (decodeCarriedMessage(q, bodyView(), decoded))
+        md->setHeadAndBodyRange(decoded, 0, decoded.size());
+    else
+        md->setHeadAndBodyRange(bodySource, bodyOffset, bodyLength);
+    clearBody();
     md->frozen = frozen;
     // Parsed before it is hung in, so it is one level deeper than its carrier.
     md->parse(nestedMessage.data(), depth + 1);

@@ -144,7 +144,7 @@ QByteArray joinPieces(const WirePieces &pieces)
     }
     if (nonEmpty == 0)
         return QByteArray();
-    if (nonEmpty == 1 && !only->base64)
+    if (nonEmpty == 1 && !only->base64 && !only->borrowed)
         return only->bytes;
     if (total > std::numeric_limits<int>::max())
         return QByteArray();
@@ -216,6 +216,15 @@ void ContentPrivate::deleteHeaders()
     headers.clear();
 }
 
+Headers::Base *ContentPrivate::findHeader(const Content *node, const char *type)
+{
+    for (Headers::Base *h : headersOf(node)) {
+        if (h->is(type))
+            return h;
+    }
+    return nullptr;
+}
+
 void ContentPrivate::deleteChildren()
 {
     // Each node handed to delete has had its children taken away first, so its destructor
@@ -279,8 +288,20 @@ void ContentPrivate::giveBoundary(Content *q)
         ct->setBoundary(multiPartBoundary());
 }
 
+void ContentPrivate::cutRangeOut() const
+{
+    if (!bodyRangePending())
+        return;
+    auto *self = const_cast<ContentPrivate *>(this);
+    (base64Pending ? self->base64Decoded : self->body) = bodySource.mid(bodyOffset, bodyLength);
+    self->bodySource.clear();
+    self->bodyOffset = 0;
+    self->bodyLength = 0;
+}
+
 void ContentPrivate::materializeBody() const
 {
+    cutRangeOut();
     if (!base64Pending)
         return;
     auto *self = const_cast<ContentPrivate *>(this);
@@ -291,6 +312,9 @@ void ContentPrivate::materializeBody() const
 
 void ContentPrivate::dropPendingBody()
 {
+    bodySource.clear();
+    bodyOffset = 0;
+    bodyLength = 0;
     if (!base64Pending)
         return;
     base64Pending = false;
@@ -299,7 +323,7 @@ void ContentPrivate::dropPendingBody()
 
 void ContentPrivate::setPendingBase64(const QByteArray &decoded)
 {
-    body.clear();
+    clearBody();
     base64Body.clear();
     base64Decoded = decoded;
     base64Pending = true;
@@ -308,17 +332,41 @@ void ContentPrivate::setPendingBase64(const QByteArray &decoded)
 void ContentPrivate::takeBodyFrom(ContentPrivate &other)
 {
     body = std::exchange(other.body, QByteArray());
+    bodySource = std::exchange(other.bodySource, QByteArray());
+    bodyOffset = std::exchange(other.bodyOffset, 0);
+    bodyLength = std::exchange(other.bodyLength, 0);
     base64Body = std::exchange(other.base64Body, QByteArray());
     base64Decoded = std::exchange(other.base64Decoded, QByteArray());
     base64Pending = std::exchange(other.base64Pending, false);
 }
 
+QByteArray ContentPrivate::bodyView() const
+{
+    if (bodyRangePending() && !base64Pending)
+        return rangeView();
+    materializeBody();
+    return body;
+}
+
+void ContentPrivate::setBodyRange(const QByteArray &source, int offset, int length)
+{
+    body.clear();
+    bodySource = source;
+    bodyOffset = offset;
+    bodyLength = length;
+}
+
+void ContentPrivate::clearBody()
+{
+    setBodyRange(QByteArray(), 0, 0);
+}
+
 bool ContentPrivate::decodeBodyInPlace(Content *q)
 {
-    materializeBody();
     Headers::ContentTransferEncoding *cte = q->contentTransferEncoding(/*create=*/true);
     if (!q->contentType(/*create=*/true)->isText())
         return false;
+    materializeBody();
     if (cte->isDecoded())
         return true;
     switch (cte->encoding()) {
@@ -359,7 +407,10 @@ void Content::setContent(const QByteArray &s)
 {
     Q_D(Content);
     d->dropPendingBody();
-    HeaderParsing::extractHeaderAndBody(s, d->head, d->body);
+    // The body stays a range of the caller's array (shared, so neither side sees the other's
+    // changes); a view of memory the caller owns is copied, as it may go.
+    const QByteArray source = s.capacity() < s.size() ? QByteArray(s.constData(), s.size()) : s;
+    d->setHeadAndBodyRange(source, 0, source.size());
     d->headRunsIntoBody = false;
 }
 
@@ -414,8 +465,8 @@ void Content::setEpilogue(const QByteArray &epilogue)
 bool Content::hasContent() const
 {
     Q_D(const Content);
-    return !d->head.isEmpty() || !d->body.isEmpty() || d->base64Pending || d->nestedMessage
-        || !d->children.isEmpty();
+    return !d->head.isEmpty() || !d->body.isEmpty() || d->bodyLength > 0 || d->base64Pending
+        || d->nestedMessage || !d->children.isEmpty();
 }
 
 void Content::setFrozen(bool frozen)
@@ -483,7 +534,8 @@ QByteArray Content::assembleHeaders()
     // The head written is mostly about as long as the one read: room for it saves the
     // reallocations of growing line by line.
     result.reserve(d->head.size() + 256);
-    for (const Headers::Base *h : qAsConst(d->headers)) {
+    for (Headers::Base *h : qAsConst(d->headers)) {
+        Headers::BasePrivate::ensureRead(h);
         const int start = result.size();
         // A field read from the wire that gave nothing is written back as it was read.
         const QByteArray asRead = Headers::Generics::StructuredPrivate::textAsReadOf(h);
@@ -551,9 +603,18 @@ void ContentPrivate::collectEncodedBody(Content *q, WirePieces &pieces)
     if (d->base64Pending && !q->contentTransferEncoding(/*create=*/true)->needToEncode()) {
         // The text body() would give, written into the output only: kept, it would be a
         // second copy of the file for as long as the node lives.
-        pieces.append(WirePiece(d->base64Decoded, /*base64=*/true));
+        const bool inRange = d->bodyRangePending();
+        WirePiece piece(inRange ? d->rangeView() : d->base64Decoded, true);
+        piece.borrowed = inRange;
+        pieces.append(piece);
     } else if (q->bodyIsMessage() && d->nestedMessage) {
         collectNestedMessage(q, pieces);
+    } else if (d->bodyRangePending()
+        && !q->contentTransferEncoding(/*create=*/true)->needToEncode()) {
+        // Written from where it stands: cut out, it would be one more copy of the whole body.
+        WirePiece piece(d->rangeView());
+        piece.borrowed = true;
+        pieces.append(piece);
     } else {
         d->materializeBody();
         if (!d->body.isEmpty())
@@ -593,32 +654,42 @@ QByteArray Content::decodedContent()
 {
     Q_D(Content);
     const Headers::ContentTransferEncoding *cte = contentTransferEncoding(/*create=*/true);
-    if (d->base64Pending && cte->encoding() == Headers::EncBase64 && !cte->isDecoded())
+    if (d->base64Pending && cte->encoding() == Headers::EncBase64 && !cte->isDecoded()) {
+        d->cutRangeOut();
         return d->base64Decoded;
-    d->materializeBody();
-    if (d->body.isEmpty())
+    }
+    // Decoded from where the body stands: a pending range is not cut out just to be read.
+    const QByteArray body = d->bodyView();
+    if (body.isEmpty())
         return QByteArray();
-    if (cte->isDecoded())
+    const auto storedBody = [d] {
+        d->materializeBody();
         return d->body;
+    };
+    if (cte->isDecoded())
+        return storedBody();
     QByteArray result;
     switch (cte->encoding()) {
     case Headers::EncQuotedPrintable:
-        result = Tessara::quotedPrintableDecode(d->body);
+        result = Tessara::quotedPrintableDecode(body);
         chopOneLf(result);
         break;
     case Headers::EncBase64:
-        result = d->body.isSharedWith(d->base64Body) ? d->base64Decoded
-                                                     : decodeBase64InOnePass(d->body);
+        result = body.isSharedWith(d->base64Body) ? d->base64Decoded : decodeBase64InOnePass(body);
         break;
     case Headers::EncUuencode:
-        Tessara::uudecode(d->body, result);
+        Tessara::uudecode(body, result);
         break;
     case Headers::EncBinary:
-        result = d->body;
+        result = storedBody();
         break;
     default:
-        result = d->body;
-        chopOneLf(result);
+        if (d->bodyRangePending()) { // copied once, already without the closing LF
+            result = QByteArray(body.constData(), body.size() - (body.endsWith('\n') ? 1 : 0));
+        } else {
+            result = body;
+            chopOneLf(result);
+        }
         break;
     }
     return result;
@@ -666,6 +737,17 @@ void Content::changeEncoding(Headers::contentEncoding e)
     }
     if (e != Headers::EncBase64)
         return;
+    if (d->bodyRangePending() && d->bodyLength > 0 && !d->base64Pending
+        && (cte->isDecoded() || cte->encoding() == Headers::EncBinary)) {
+        // The body as it stands is what is encoded: it stays where it is rather than be
+        // copied, and is encoded when the text is asked for.
+        cte->setEncoding(Headers::EncBase64);
+        cte->setDecoded(false);
+        d->base64Body.clear();
+        d->base64Decoded.clear();
+        d->base64Pending = true;
+        return;
+    }
     const QByteArray decoded = decodedContent();
     cte->setEncoding(Headers::EncBase64);
     cte->setDecoded(false);
@@ -675,6 +757,7 @@ void Content::changeEncoding(Headers::contentEncoding e)
     }
     QByteArray encoded;
     Tessara::base64Encode(decoded, encoded, /*insertLFs=*/true);
+    d->clearBody();
     d->body = encoded;
     d->base64Body = d->body;
     d->base64Decoded = decoded;
@@ -683,28 +766,26 @@ void Content::changeEncoding(Headers::contentEncoding e)
 int Content::size()
 {
     Q_D(Content);
-    d->materializeBody();
+    const int stored = d->bodyView().size();
     if (contentTransferEncoding(/*create=*/true)->encoding() != Headers::EncBase64)
-        return d->body.size();
+        return stored;
     const Tessara::Codec *codec = Tessara::Codec::codecForName("base64");
-    return codec ? codec->maxEncodedSizeFor(d->body.size(), Tessara::Codec::NewlineLF)
-                 : d->body.size();
+    return codec ? codec->maxEncodedSizeFor(stored, Tessara::Codec::NewlineLF) : stored;
 }
 
 // ---- Header list ----------------------------------------------------------------------------
 
 QVector<Headers::Base *> Content::headers() const
 {
+    for (Headers::Base *h : d_func()->headers)
+        Headers::BasePrivate::ensureRead(h);
     return d_func()->headers;
 }
 
 Headers::Base *Content::headerByType(const char *type) const
 {
-    for (Headers::Base *h : d_func()->headers) {
-        if (h->is(type))
-            return h;
-    }
-    return nullptr;
+    Headers::Base *h = ContentPrivate::findHeader(this, type);
+    return h ? Headers::BasePrivate::ensureRead(h) : nullptr;
 }
 
 QVector<Headers::Base *> Content::headersByType(const char *type) const
@@ -712,14 +793,14 @@ QVector<Headers::Base *> Content::headersByType(const char *type) const
     QVector<Headers::Base *> result;
     for (Headers::Base *h : d_func()->headers) {
         if (h->is(type))
-            result.append(h);
+            result.append(Headers::BasePrivate::ensureRead(h));
     }
     return result;
 }
 
 bool Content::hasHeader(const char *type) const
 {
-    return headerByType(type) != nullptr;
+    return ContentPrivate::findHeader(this, type) != nullptr;
 }
 
 void Content::appendHeader(Headers::Base *h)
@@ -749,7 +830,7 @@ void Content::setHeader(Headers::Base *h)
     if (!h)
         return;
     // A header already in the list is moved, never deleted from under the caller.
-    Headers::Base *first = headerByType(h->type());
+    Headers::Base *first = ContentPrivate::findHeader(this, h->type());
     d->headers.removeOne(h);
     if (first && first != h)
         removeHeader(h->type());
@@ -796,7 +877,7 @@ void Content::clear()
     d->deleteHeaders();
     clearContents(/*del=*/true);
     d->head.clear();
-    d->body.clear();
+    d->clearBody();
     d->headRunsIntoBody = false;
     d->base64Body.clear();
     d->base64Decoded.clear();
@@ -815,11 +896,10 @@ void Content::clearContents(bool del)
 int Content::storageSize() const
 {
     Q_D(const Content);
-    d->materializeBody();
     int size = d->head.size();
     const QVector<Content *> nodes = contents();
     if (nodes.isEmpty())
-        return size + d->body.size();
+        return size + d->bodyView().size();
     for (const Content *node : nodes)
         size += node->storageSize();
     return size;
@@ -828,9 +908,8 @@ int Content::storageSize() const
 int Content::lineCount() const
 {
     Q_D(const Content);
-    d->materializeBody();
     int lines = d->parent ? d->head.count('\n') : 0;
-    lines += d->body.count('\n');
+    lines += d->bodyView().count('\n');
     const QVector<Content *> nodes = contents();
     for (const Content *node : nodes)
         lines += node->lineCount();

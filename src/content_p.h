@@ -6,6 +6,7 @@
 #include <envolo/content.h>
 #include <envolo/headers.h>
 
+#include "headers_p.h"
 #include "parsers/multipartsplitter.h"
 
 #include <QByteArray>
@@ -26,6 +27,8 @@ struct WirePiece
     }
     QByteArray bytes;
     bool base64;
+    /// The bytes point into an array the node keeps: copied into the output, never handed out.
+    bool borrowed = false;
 };
 using WirePieces = QVector<WirePiece>;
 
@@ -43,6 +46,9 @@ public:
     Content *parent = nullptr;
     QVector<Content *> children;
     QSharedPointer<Message> nestedMessage;
+    /// The header objects in head order. Those parse() made are read when first reached:
+    /// everything that hands one out or looks at its value calls BasePrivate::ensureRead()
+    /// first; a name, a class or a place in the list is known without it.
     QVector<Headers::Base *> headers;
     bool frozen = false;
     /// Parsing ended the head at a line that is no header field and moved that line and the
@@ -59,16 +65,42 @@ public:
     /// read decoded, and its text would be a second copy made for nothing. Every reader of
     /// `body` calls materializeBody() first; every writer calls dropPendingBody().
     bool base64Pending = false;
+    /// A body still standing in the array it was parsed from: bodyLength bytes of bodySource
+    /// from bodyOffset on, with `body` empty. Parsing hands each part and nested message its
+    /// range of the parent's array, so a tree's bytes are copied once and not once per nesting
+    /// level; the range is cut out into `body` when it is first read. A null bodySource means
+    /// no range is pending. While base64Pending, a range holds the bytes to encode instead of
+    /// base64Decoded (a binary body changeEncoding() turned to base64, left where it stands).
+    QByteArray bodySource;
+    int bodyOffset = 0;
+    int bodyLength = 0;
 
-    /// Makes the base64 text of a pending body into `body`; does nothing otherwise. Const, as
-    /// readers that are const see the same bytes.
+    bool bodyRangePending() const { return !bodySource.isNull(); }
+    /// The pending range without a copy; the same rules as for bodyView() hold.
+    QByteArray rangeView() const
+    {
+        return QByteArray::fromRawData(bodySource.constData() + bodyOffset, bodyLength);
+    }
+    /// Makes a pending body (a range, or the base64 text of decoded bytes) into `body`; does
+    /// nothing otherwise. Const, as readers that are const see the same bytes.
     void materializeBody() const;
+    /// Cuts a pending range out into `body`, or while base64Pending into base64Decoded; does
+    /// nothing otherwise.
+    void cutRangeOut() const;
     /// Forgets a pending body before `body` is set anew.
     void dropPendingBody();
     /// Keeps @p decoded as the body, to be base64-encoded when the text is asked for.
     void setPendingBase64(const QByteArray &decoded);
     /// Moves @p other's body, pending or not, into this node's.
     void takeBodyFrom(ContentPrivate &other);
+    /// The body's bytes without cutting a pending range out. The view points into the node's
+    /// arrays: it is for reading at once, never kept or handed out, and must not outlive a
+    /// change of the body.
+    QByteArray bodyView() const;
+    /// Keeps the @p length bytes of @p source from @p offset on as the body.
+    void setBodyRange(const QByteArray &source, int offset, int length);
+    /// Empties the body, a pending range included.
+    void clearBody();
 
     /// Whether encodedBody() writes the stored bytes as they are. A frozen node does, unless it
     /// holds no bytes but parts or a nested message (it was frozen only after parsing): those
@@ -76,7 +108,7 @@ public:
     bool writesStoredBytes() const
     {
         return frozen
-            && (!savedBody.isEmpty() || !body.isEmpty() || base64Pending
+            && (!savedBody.isEmpty() || !body.isEmpty() || bodyLength > 0 || base64Pending
                 || (children.isEmpty() && !nestedMessage));
     }
     QByteArray storedBytes() const
@@ -87,6 +119,13 @@ public:
 
     /// Deletes every header object and empties the list.
     void deleteHeaders();
+    /// The header objects of @p node, read or not.
+    static const QVector<Headers::Base *> &headersOf(const Content *node)
+    {
+        return node->d_func()->headers;
+    }
+    /// The first header of @p node named @p type, read or not; null when there is none.
+    static Headers::Base *findHeader(const Content *node, const char *type);
     /// Deletes every child and its subtree without recursing, so depth cannot exhaust the stack.
     void deleteChildren();
     /// Drops the nested message, detaching it first: it may live on in a caller's hands.
@@ -106,15 +145,12 @@ public:
     /// part (the node is then left as it was).
     bool parseMultipartBody(Content *q, int depth);
     /// New unparsed children of @p q holding the parts at @p ranges of the body, which is
-    /// released on the way: the parts behind the largest are cut off its end, those before it
-    /// copied, and the largest keeps the body's own array, so the bytes are held about once.
+    /// released: each part's body stays a range of the same array.
     QVector<Content *> takeParts(
         Content *q, const QVector<Parser::MultipartSplitter::PartRange> &ranges);
-    /// Sets head and body from the @p length bytes at @p data, cut as extractHeaderAndBody()
-    /// cuts them.
-    void setHeadAndBody(const char *data, int length);
-    /// Sets head and body from @p bytes from @p from on, as above; the body takes the array.
-    void takeHeadAndBody(QByteArray bytes, int from);
+    /// Sets head and body from the @p length bytes of @p source from @p offset on, cut as
+    /// extractHeaderAndBody() cuts them: the head copied, the body left a range of @p source.
+    void setHeadAndBodyRange(const QByteArray &source, int offset, int length);
     /// Turns a "message/rfc822" body into the nested message. The message must be parsed with
     /// parse(message, depth + 1) so that the nesting limit holds.
     void parseNestedMessage(Content *q, int depth);
@@ -157,11 +193,12 @@ public:
 /// (a caller may append any object) is passed over rather than used as one.
 template<typename T> T *typedHeader(Content *node, bool create)
 {
-    const QVector<Headers::Base *> headers = node->headers();
-    for (Headers::Base *h : headers) {
+    for (Headers::Base *h : ContentPrivate::headersOf(node)) {
         if (h->is(T::staticType())) {
-            if (auto *found = dynamic_cast<T *>(h))
+            if (auto *found = dynamic_cast<T *>(h)) {
+                Headers::BasePrivate::ensureRead(found);
                 return found;
+            }
         }
     }
     if (!create)

@@ -38,11 +38,36 @@ public:
     virtual ~BasePrivate() = default;
     QByteArray rfc2047Charset;
 
+    /// Leaves the @p length bytes at @p begin of @p head (shared, not copied) to be read as
+    /// @p header's value when ensureRead() first reaches it: parsing a node reads only the
+    /// fields the body needs, the rest when asked for. The value is unfolded then if
+    /// @p folded. Nothing but the node holding @p header may see it before it is read.
+    static void deferRead(Base *header, const QByteArray &head, int begin, int length, bool folded);
+    /// Reads the value deferRead() left for @p header, once, as from7BitString() would have
+    /// read it then: the reading depends on nothing that can change in between. Gives
+    /// @p header.
+    static Base *ensureRead(Base *header)
+    {
+        if (header->d_ptr->pendingHead.isNull())
+            return header;
+        readPending(header);
+        return header;
+    }
+
     /// The text a Structured header keeps as read; null for the record of any other header.
     /// A virtual call here spares the head writer a dynamic_cast per header.
     virtual const QByteArray *structuredTextAsRead() const { return nullptr; }
     /// The record of @p header.
     static const BasePrivate *recordOf(const Base *header) { return header->d_ptr; }
+
+private:
+    static void readPending(Base *header);
+
+    /// The head a deferred value stands in; null when there is none to read.
+    QByteArray pendingHead;
+    int pendingBegin = 0;
+    int pendingLength = 0;
+    bool pendingFolded = false;
 };
 
 /// The start of @p header's line: its name and ": " (nothing without @p withName), with room

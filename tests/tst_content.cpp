@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
 #include <envolo/content.h>
 #include <envolo/headers.h>
+#include <envolo/message.h>
 #include <tessara/codecs.h>
 
 #include <QTest>
@@ -16,6 +17,8 @@ private Q_SLOTS:
     // storage, parse and assemble
     void writtenBack_data();
     void writtenBack();
+    void rawBytesMayBeReusedAfterSetContent_data();
+    void rawBytesMayBeReusedAfterSetContent();
     void crlfOutput();
     void headEndsAtNonField_data();
     void headEndsAtNonField();
@@ -31,6 +34,8 @@ private Q_SLOTS:
     void setHead_data();
     void setHead();
     void headIsRebuiltOnlyByAssemble();
+    void fieldsAsFirstReached_data();
+    void fieldsAsFirstReached();
     void headerList();
     void setHeaderMovesToEnd();
     void setHeaderWithOwnObject();
@@ -111,6 +116,33 @@ void tst_Content::writtenBack()
     raw.setContent(input);
     QCOMPARE(raw.encodedContent(), output);
     QCOMPARE(parsed(input)->encodedContent(false), output);
+}
+
+void tst_Content::rawBytesMayBeReusedAfterSetContent_data()
+{
+    QTest::addColumn<QByteArray>("input");
+    QTest::addColumn<QByteArray>("output");
+    QTest::newRow("text-body") << QByteArray("A: b\n\nbody\n") << QByteArray("A: b\n\nbody\n");
+    QTest::newRow("yenc-piece") // kept as it stands, base64 lines when written
+        << QByteArray("Subject: x\n\n=ybegin part=1 line=128 size=4 name=a\n"
+                      "=ypart begin=1 end=2\n\x8b\x8c\n=yend size=2\n")
+        << QByteArray(
+               "Subject: x\n\n"
+               "PXliZWdpbiBwYXJ0PTEgbGluZT0xMjggc2l6ZT00IG5hbWU9YQo9eXBhcnQgYmVnaW49MSBlbmQ9\n"
+               "MgqLjAo9eWVuZCBzaXplPTIK");
+}
+
+void tst_Content::rawBytesMayBeReusedAfterSetContent()
+{
+    // The caller's buffer is overwritten before the node is parsed and written.
+    QFETCH(QByteArray, input);
+    QFETCH(QByteArray, output);
+    QByteArray buffer(input.constData(), input.size()); // its own bytes, filled in place below
+    Content node;
+    node.setContent(QByteArray::fromRawData(buffer.constData(), buffer.size()));
+    buffer.fill('#');
+    node.parse();
+    QCOMPARE(node.encodedContent(false), output);
 }
 
 void tst_Content::headEndsAtNonField_data()
@@ -329,6 +361,62 @@ void tst_Content::headIsRebuiltOnlyByAssemble()
     node->assemble();
     QCOMPARE(node->encodedContent(),
         QByteArray("A: b\nContent-Type: text/plain; charset=\"us-ascii\"\n\nbody\n"));
+}
+
+void tst_Content::fieldsAsFirstReached_data()
+{
+    QTest::addColumn<QByteArray>("path");
+    QTest::addColumn<QByteArray>("fields"); // To and Content-Description as then found
+    const QByteArray asParsed = "To: \"Doe, Jane\" <jane@example.com>\n"
+                                "Content-Description: gr\xc3\xbc\xc3\x9f"
+                                "e more\n";
+    for (const char *path : { "header-by-type", "headers-by-type", "header-list", "typed-getter",
+             "assembled-head", "head-set-after-parse", "moved-into-first-part" })
+        QTest::newRow(path) << QByteArray(path) << asParsed;
+    QTest::newRow("parsed-again-after-set-head")
+        << QByteArray("parsed-again-after-set-head")
+        << QByteArray("To: new@example.com\nContent-Description: new\n");
+}
+
+// However a field of a parsed head is first reached, it holds the value read from that head.
+void tst_Content::fieldsAsFirstReached()
+{
+    QFETCH(QByteArray, path);
+    QFETCH(QByteArray, fields);
+    Envolo::Message message;
+    message.setContent("To: \"Doe, Jane\"\n <jane@example.com>\n"
+                       "Content-Description: =?UTF-8?Q?gr=C3=BC=C3=9Fe?=\n  more\n"
+                       "X-Note: plain\n\nbody\n");
+    message.parse();
+    Content *described = &message;
+    if (path == "assembled-head") {
+        message.assemble();
+        message.setContent(message.head() + "\nbody\n");
+        message.parse();
+    } else if (path.startsWith("head-set-after-parse") || path.startsWith("parsed-again")) {
+        message.setHead("To: new@example.com\nContent-Description: new\n");
+        if (path.startsWith("parsed-again"))
+            message.parse();
+    } else if (path == "moved-into-first-part") {
+        message.addContent(new Content);
+        described = message.contents().at(0);
+    }
+    const Headers::Base *to = message.headerByType("To");
+    const Headers::Base *description = described->headerByType("Content-Description");
+    if (path == "headers-by-type") {
+        to = message.headersByType("to").at(0);
+        description = described->headersByType("content-description").at(0);
+    } else if (path == "header-list") {
+        to = message.headers().at(0);
+        description = described->headers().at(1);
+    } else if (path == "typed-getter") {
+        to = message.to(false);
+        description = described->contentDescription(false);
+    }
+    QVERIFY(to && description);
+    QCOMPARE(to->as7BitString(true) + "\n" + QByteArray(description->type()) + ": "
+            + description->asUnicodeString().toUtf8() + "\n",
+        fields);
 }
 
 void tst_Content::headerList()

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
 #include <envolo/content.h>
 #include <envolo/headers.h>
+#include <envolo/message.h>
 
 #include "parsers/multipartsplitter.h"
 
@@ -18,6 +19,8 @@ private Q_SLOTS:
     void partsBecomeChildren();
     void partsCutAsRead_data();
     void partsCutAsRead();
+    void partsOutliveTheirSource_data();
+    void partsOutliveTheirSource();
     void categories_data();
     void categories();
     void childrenInheritFrozen();
@@ -202,6 +205,51 @@ void tst_Multipart::partsCutAsRead()
             seen.append(child->head() + '|' + child->body());
         QCOMPARE(seen, cut);
     }
+}
+
+// What a part holds stays its own when the bytes it was read from change or go.
+enum class SourceLoss { CallerArrayChanged, RawViewOverwritten, TreeDeleted };
+Q_DECLARE_METATYPE(SourceLoss)
+
+void tst_Multipart::partsOutliveTheirSource_data()
+{
+    QTest::addColumn<SourceLoss>("loss");
+    QTest::newRow("caller-array-changed") << SourceLoss::CallerArrayChanged;
+    QTest::newRow("raw-view-overwritten") << SourceLoss::RawViewOverwritten;
+    QTest::newRow("tree-deleted") << SourceLoss::TreeDeleted;
+}
+
+void tst_Multipart::partsOutliveTheirSource()
+{
+    QFETCH(SourceLoss, loss);
+    char bytes[] = "Content-Type: multipart/mixed; boundary=b\n\n--b\n\nx\n--b\n\nz\n"
+                   "--b\nContent-Type: message/rfc822\n\nSubject: s\n\ny\n--b--\n";
+    const int size = int(sizeof(bytes)) - 1;
+    QByteArray raw = loss == SourceLoss::RawViewOverwritten ? QByteArray::fromRawData(bytes, size)
+                                                            : QByteArray(bytes, size);
+    auto root = parsed(raw);
+    std::unique_ptr<Content> first(root->contents().at(0));
+    const QSharedPointer<Envolo::Message> message = root->contents().at(2)->bodyAsMessage();
+    QVERIFY(message);
+    root->removeContent(first.get(), /*del=*/false);
+    switch (loss) {
+    case SourceLoss::CallerArrayChanged:
+        raw.fill('#');
+        break;
+    case SourceLoss::RawViewOverwritten:
+        std::fill(bytes, bytes + size, '#');
+        break;
+    case SourceLoss::TreeDeleted:
+        root.reset();
+        break;
+    }
+    QCOMPARE(first->body(), QByteArray("x"));
+    QCOMPARE(first->decodedContent(), QByteArray("x"));
+    QCOMPARE(message->head(), QByteArray("Subject: s\n"));
+    QCOMPARE(message->body(), QByteArray("y"));
+    QCOMPARE(message->encodedContent(), QByteArray("Subject: s\n\ny"));
+    if (root)
+        QCOMPARE(root->contents().at(0)->body(), QByteArray("z"));
 }
 
 void tst_Multipart::categories_data()

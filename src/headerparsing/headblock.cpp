@@ -85,7 +85,7 @@ void extractHeaderAndBody(const QByteArray &input, QByteArray &head, QByteArray 
     body = src.mid(split.bodyStart);
 }
 
-Headers::Base *parseNextHeader(const QByteArray &head, int start, int &end)
+Headers::Base *parseNextHeader(const QByteArray &head, int start, int &end, bool readNow)
 {
     if (start < 0 || (!readsByNextColon(head, start) && !beginsField(head, start)))
         return nullptr;
@@ -106,13 +106,17 @@ Headers::Base *parseNextHeader(const QByteArray &head, int start, int &end)
     Headers::Base *header = nameLen > 0 ? Headers::headerForName(name, size_t(nameLen)) : nullptr;
     if (!header)
         header = Headers::genericAsRead(name, nameLen);
+    const int valueLen = qMax(0, end - dataBegin);
+    if (!readNow) {
+        Headers::BasePrivate::deferRead(header, head, dataBegin, valueLen, folded);
+        return header;
+    }
     const char *const value = head.constData() + dataBegin;
-    const size_t valueLen = size_t(qMax(0, end - dataBegin));
     // An unfolded value is read where it stands; only folded ones are copied.
     if (folded)
-        header->from7BitString(unfoldHeader(value, valueLen));
+        header->from7BitString(unfoldHeader(value, size_t(valueLen)));
     else
-        header->from7BitString(value, valueLen);
+        header->from7BitString(value, size_t(valueLen));
     return header;
 }
 
@@ -122,7 +126,7 @@ QVector<Headers::Base *> parseHeaderBlock(const QByteArray &head, int *fieldsEnd
     int pos = 0;
     while (pos < head.size()) {
         int end = 0;
-        Headers::Base *header = parseNextHeader(head, pos, end);
+        Headers::Base *header = parseNextHeader(head, pos, end, /*readNow=*/false);
         if (!header)
             break;
         headers.append(header);
@@ -136,7 +140,7 @@ QVector<Headers::Base *> parseHeaderBlock(const QByteArray &head, int *fieldsEnd
 Headers::Base *extractFirstHeader(QByteArray &head)
 {
     int end = 0;
-    Headers::Base *header = parseNextHeader(head, 0, end);
+    Headers::Base *header = parseNextHeader(head, 0, end, /*readNow=*/true);
     if (!header) {
         head.clear();
         return nullptr;

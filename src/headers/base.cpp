@@ -1,9 +1,12 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
 // The roots of the header hierarchy: Base and Generics::Structured.
 #include <envolo/headers.h>
+#include <envolo/util.h>
 
 #include "charsets_p.h"
 #include "headers_p.h"
+
+#include <utility>
 
 namespace {
 
@@ -33,6 +36,29 @@ Base::~Base()
     dropRecord<BasePrivate>(d_ptr);
 }
 
+void BasePrivate::deferRead(
+    Base *header, const QByteArray &head, int begin, int length, bool folded)
+{
+    BasePrivate *const d = header->d_ptr;
+    d->pendingHead = head;
+    d->pendingBegin = begin;
+    d->pendingLength = length;
+    d->pendingFolded = folded;
+}
+
+void BasePrivate::readPending(Base *header)
+{
+    BasePrivate *const d = header->d_ptr;
+    // Taken out first: the value read replaces whatever was pending.
+    const QByteArray head = std::exchange(d->pendingHead, QByteArray());
+    const char *const value = head.constData() + d->pendingBegin;
+    const size_t length = size_t(d->pendingLength);
+    if (d->pendingFolded)
+        header->from7BitString(unfoldHeader(value, length));
+    else
+        header->from7BitString(value, length);
+}
+
 void Base::from7BitString(const char *data, size_t len)
 {
     from7BitString(QByteArray::fromRawData(data, int(len)));
@@ -57,7 +83,15 @@ void Base::setRFC2047Charset(const QByteArray &charset)
 
 bool Base::is(const char *name) const
 {
-    return qstricmp(name, type()) == 0;
+    // The typed lookups pass the very string the class's type() gives.
+    const char *const own = type();
+    if (name == own)
+        return true;
+    // Letters of the other case differ in one bit: first bytes that differ in more make
+    // different names, which ends most lookups there.
+    if (name && own && ((uchar(*name) ^ uchar(*own)) & ~0x20) != 0)
+        return false;
+    return qstricmp(name, own) == 0;
 }
 
 bool Base::isMimeHeader() const
