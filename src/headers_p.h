@@ -71,6 +71,10 @@ private:
     bool readPending = false;
 };
 
+/// The start of @p header's line: its name and ": " (nothing without @p withName), with room
+/// for @p valueRoom more bytes, so that a writer appends its value without growing the array.
+QByteArray headerLineStart(const Base &header, bool withName, int valueRoom);
+
 /// Each level frees the record as its own type; the levels above then see null.
 template<typename Record> void dropRecord(BasePrivate *&d)
 {

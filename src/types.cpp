@@ -200,6 +200,73 @@ bool writeDotAtomText(const ushort *src, int n, char *dest)
 #endif
 }
 
+// The bytes writePlainAddrSpec() writes.
+int plainAddrSpecSize(const AddrSpec &addr)
+{
+    return addr.localPart.size() + (addr.domain.isEmpty() ? 0 : 1 + addr.domain.size());
+}
+
+// Writes @p addr at @p dest when it is atoms and dots only with no numeric address, so written
+// as it is, and ASCII; else gives false, having written part of it or nothing.
+bool writePlainAddrSpec(const AddrSpec &addr, char *dest)
+{
+    const QString &local = addr.localPart;
+    const QString &domain = addr.domain;
+    if (endsInNumericLabel(domain)
+        || !writeDotAtomText(
+            reinterpret_cast<const ushort *>(local.constData()), local.size(), dest))
+        return false;
+    if (domain.isEmpty())
+        return true;
+    dest += local.size();
+    *dest++ = '@';
+    return writeDotAtomText(
+        reinterpret_cast<const ushort *>(domain.constData()), domain.size(), dest);
+}
+
+// Appends " <" @p addr ">" (@p addr not empty).
+void appendAngleAddr(QByteArray &out, const AddrSpec &addr)
+{
+    const int at = out.size();
+    const int size = plainAddrSpecSize(addr);
+    out.resize(at + size + 3);
+    char *const dest = out.data() + at;
+    if (writePlainAddrSpec(addr, dest + 2)) {
+        dest[0] = ' ';
+        dest[1] = '<';
+        dest[size + 2] = '>';
+        return;
+    }
+    out.truncate(at);
+    out += " <";
+    out += addrSpecText(addr, /*pretty=*/false).toLatin1();
+    out += '>';
+}
+
+// Appends a display name of printable US-ASCII without quotes or backslashes as
+// appendQuotedAscii() writes it: as it is, or quoted for a special in it. Gives false, having
+// appended nothing, for any other name.
+bool appendPlainName(QByteArray &out, const QString &name)
+{
+    bool quote = false;
+    for (const QChar c : name) {
+        const ushort u = c.unicode();
+        if (u < 0x20 || u > 0x7E || u == '"' || u == '\\')
+            return false;
+        quote = quote || isQuoteSpecial(char(u));
+    }
+    const int at = out.size();
+    out.resize(at + name.size() + (quote ? 2 : 0));
+    char *dest = out.data() + at;
+    if (quote)
+        *dest++ = '"';
+    for (const QChar c : name)
+        *dest++ = char(c.unicode());
+    if (quote)
+        *dest = '"';
+    return true;
+}
+
 } // namespace
 
 // Appends text as its bytes when every character of it can stand in a dot-atom; else leaves
@@ -219,16 +286,11 @@ void appendAddrSpec(QByteArray &out, const AddrSpec &addr)
 {
     if (addr.isEmpty())
         return;
-    // Atoms and dots only, and no numeric address: written as they are, and ASCII.
     const int at = out.size();
-    if (!endsInNumericLabel(addr.domain) && appendDotAtomText(out, addr.localPart)) {
-        if (addr.domain.isEmpty())
-            return;
-        out += '@';
-        if (appendDotAtomText(out, addr.domain))
-            return;
-        out.resize(at);
-    }
+    out.resize(at + plainAddrSpecSize(addr));
+    if (writePlainAddrSpec(addr, out.data() + at))
+        return;
+    out.truncate(at);
     out += addrSpecText(addr, /*pretty=*/false).toLatin1();
 }
 
@@ -367,23 +429,16 @@ QString Mailbox::listToUnicodeString(const QVector<Mailbox> &mailboxes)
 
 void appendMailboxAs7Bit(QByteArray &out, const Mailbox &mailbox, const QByteArray &charset)
 {
+    const AddrSpec addr = mailbox.addrSpec();
     if (!mailbox.hasName()) {
-        appendAddrSpec(out, mailbox.addrSpec());
+        appendAddrSpec(out, addr);
         return;
     }
-    appendDisplayNameAs7Bit(out, mailbox.name(), charset);
-    if (mailbox.hasAddress()) {
-        out += " <";
-        appendAddrSpec(out, mailbox.addrSpec());
-        out += '>';
-    }
-}
-
-QByteArray displayNameAs7Bit(const QString &name, const QByteArray &charset)
-{
-    QByteArray result;
-    appendDisplayNameAs7Bit(result, name, charset);
-    return result;
+    const QString name = mailbox.name();
+    if (!appendPlainName(out, name))
+        appendDisplayNameAs7Bit(out, name, charset);
+    if (!addr.isEmpty())
+        appendAngleAddr(out, addr);
 }
 
 void appendDisplayNameAs7Bit(QByteArray &out, const QString &name, const QByteArray &charset)

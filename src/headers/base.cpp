@@ -103,14 +103,21 @@ bool Base::isMimeHeader() const
 
 QByteArray Base::typeIntro() const
 {
-    const char *const name = type();
+    // Room for a value of the usual length as well: a caller may append it at once.
+    return headerLineStart(*this, /*withName=*/true, 96);
+}
+
+QByteArray headerLineStart(const Base &header, bool withName, int valueRoom)
+{
+    const char *const name = withName ? header.type() : nullptr;
     const int length = int(qstrlen(name));
-    QByteArray intro;
-    // Room for a value of the usual length as well: the writers append it at once.
-    intro.reserve(length + 2 + 96);
-    intro.append(name, length);
-    intro.append(": ", 2);
-    return intro;
+    QByteArray line;
+    line.reserve(length + 2 + valueRoom);
+    if (withName) {
+        line.append(name, length);
+        line.append(": ", 2);
+    }
+    return line;
 }
 
 namespace Generics {
