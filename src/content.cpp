@@ -144,7 +144,7 @@ QByteArray joinPieces(const WirePieces &pieces)
     }
     if (nonEmpty == 0)
         return QByteArray();
-    if (nonEmpty == 1 && !only->base64)
+    if (nonEmpty == 1 && !only->base64 && !only->borrowed)
         return only->bytes;
     if (total > std::numeric_limits<int>::max())
         return QByteArray();
@@ -288,18 +288,23 @@ void ContentPrivate::giveBoundary(Content *q)
         ct->setBoundary(multiPartBoundary());
 }
 
+void ContentPrivate::cutRangeOut() const
+{
+    if (!bodyRangePending())
+        return;
+    auto *self = const_cast<ContentPrivate *>(this);
+    (base64Pending ? self->base64Decoded : self->body) = bodySource.mid(bodyOffset, bodyLength);
+    self->bodySource.clear();
+    self->bodyOffset = 0;
+    self->bodyLength = 0;
+}
+
 void ContentPrivate::materializeBody() const
 {
-    auto *self = const_cast<ContentPrivate *>(this);
-    if (bodyRangePending()) {
-        self->body = bodySource.mid(bodyOffset, bodyLength);
-        self->bodySource.clear();
-        self->bodyOffset = 0;
-        self->bodyLength = 0;
-        return;
-    }
+    cutRangeOut();
     if (!base64Pending)
         return;
+    auto *self = const_cast<ContentPrivate *>(this);
     Tessara::base64Encode(base64Decoded, self->body, /*insertLFs=*/true);
     self->base64Body = body;
     self->base64Pending = false;
@@ -337,8 +342,8 @@ void ContentPrivate::takeBodyFrom(ContentPrivate &other)
 
 QByteArray ContentPrivate::bodyView() const
 {
-    if (bodyRangePending())
-        return QByteArray::fromRawData(bodySource.constData() + bodyOffset, bodyLength);
+    if (bodyRangePending() && !base64Pending)
+        return rangeView();
     materializeBody();
     return body;
 }
@@ -358,10 +363,10 @@ void ContentPrivate::clearBody()
 
 bool ContentPrivate::decodeBodyInPlace(Content *q)
 {
-    materializeBody();
     Headers::ContentTransferEncoding *cte = q->contentTransferEncoding(/*create=*/true);
     if (!q->contentType(/*create=*/true)->isText())
         return false;
+    materializeBody();
     if (cte->isDecoded())
         return true;
     switch (cte->encoding()) {
@@ -598,9 +603,18 @@ void ContentPrivate::collectEncodedBody(Content *q, WirePieces &pieces)
     if (d->base64Pending && !q->contentTransferEncoding(/*create=*/true)->needToEncode()) {
         // The text body() would give, written into the output only: kept, it would be a
         // second copy of the file for as long as the node lives.
-        pieces.append(WirePiece(d->base64Decoded, /*base64=*/true));
+        const bool inRange = d->bodyRangePending();
+        WirePiece piece(inRange ? d->rangeView() : d->base64Decoded, true);
+        piece.borrowed = inRange;
+        pieces.append(piece);
     } else if (q->bodyIsMessage() && d->nestedMessage) {
         collectNestedMessage(q, pieces);
+    } else if (d->bodyRangePending()
+        && !q->contentTransferEncoding(/*create=*/true)->needToEncode()) {
+        // Written from where it stands: cut out, it would be one more copy of the whole body.
+        WirePiece piece(d->rangeView());
+        piece.borrowed = true;
+        pieces.append(piece);
     } else {
         d->materializeBody();
         if (!d->body.isEmpty())
@@ -640,8 +654,10 @@ QByteArray Content::decodedContent()
 {
     Q_D(Content);
     const Headers::ContentTransferEncoding *cte = contentTransferEncoding(/*create=*/true);
-    if (d->base64Pending && cte->encoding() == Headers::EncBase64 && !cte->isDecoded())
+    if (d->base64Pending && cte->encoding() == Headers::EncBase64 && !cte->isDecoded()) {
+        d->cutRangeOut();
         return d->base64Decoded;
+    }
     // Decoded from where the body stands: a pending range is not cut out just to be read.
     const QByteArray body = d->bodyView();
     if (body.isEmpty())
@@ -721,6 +737,17 @@ void Content::changeEncoding(Headers::contentEncoding e)
     }
     if (e != Headers::EncBase64)
         return;
+    if (d->bodyRangePending() && d->bodyLength > 0 && !d->base64Pending
+        && (cte->isDecoded() || cte->encoding() == Headers::EncBinary)) {
+        // The body as it stands is what is encoded: it stays where it is rather than be
+        // copied, and is encoded when the text is asked for.
+        cte->setEncoding(Headers::EncBase64);
+        cte->setDecoded(false);
+        d->base64Body.clear();
+        d->base64Decoded.clear();
+        d->base64Pending = true;
+        return;
+    }
     const QByteArray decoded = decodedContent();
     cte->setEncoding(Headers::EncBase64);
     cte->setDecoded(false);

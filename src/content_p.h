@@ -27,6 +27,8 @@ struct WirePiece
     }
     QByteArray bytes;
     bool base64;
+    /// The bytes point into an array the node keeps: copied into the output, never handed out.
+    bool borrowed = false;
 };
 using WirePieces = QVector<WirePiece>;
 
@@ -67,15 +69,24 @@ public:
     /// from bodyOffset on, with `body` empty. Parsing hands each part and nested message its
     /// range of the parent's array, so a tree's bytes are copied once and not once per nesting
     /// level; the range is cut out into `body` when it is first read. A null bodySource means
-    /// no range is pending; a range and a pending base64 body are never both held.
+    /// no range is pending. While base64Pending, a range holds the bytes to encode instead of
+    /// base64Decoded (a binary body changeEncoding() turned to base64, left where it stands).
     QByteArray bodySource;
     int bodyOffset = 0;
     int bodyLength = 0;
 
     bool bodyRangePending() const { return !bodySource.isNull(); }
+    /// The pending range without a copy; the same rules as for bodyView() hold.
+    QByteArray rangeView() const
+    {
+        return QByteArray::fromRawData(bodySource.constData() + bodyOffset, bodyLength);
+    }
     /// Makes a pending body (a range, or the base64 text of decoded bytes) into `body`; does
     /// nothing otherwise. Const, as readers that are const see the same bytes.
     void materializeBody() const;
+    /// Cuts a pending range out into `body`, or while base64Pending into base64Decoded; does
+    /// nothing otherwise.
+    void cutRangeOut() const;
     /// Forgets a pending body before `body` is set anew.
     void dropPendingBody();
     /// Keeps @p decoded as the body, to be base64-encoded when the text is asked for.

@@ -17,6 +17,8 @@ private Q_SLOTS:
     // storage, parse and assemble
     void writtenBack_data();
     void writtenBack();
+    void rawBytesMayBeReusedAfterSetContent_data();
+    void rawBytesMayBeReusedAfterSetContent();
     void crlfOutput();
     void headEndsAtNonField_data();
     void headEndsAtNonField();
@@ -114,6 +116,33 @@ void tst_Content::writtenBack()
     raw.setContent(input);
     QCOMPARE(raw.encodedContent(), output);
     QCOMPARE(parsed(input)->encodedContent(false), output);
+}
+
+void tst_Content::rawBytesMayBeReusedAfterSetContent_data()
+{
+    QTest::addColumn<QByteArray>("input");
+    QTest::addColumn<QByteArray>("output");
+    QTest::newRow("text-body") << QByteArray("A: b\n\nbody\n") << QByteArray("A: b\n\nbody\n");
+    QTest::newRow("yenc-piece") // kept as it stands, base64 lines when written
+        << QByteArray("Subject: x\n\n=ybegin part=1 line=128 size=4 name=a\n"
+                      "=ypart begin=1 end=2\n\x8b\x8c\n=yend size=2\n")
+        << QByteArray(
+               "Subject: x\n\n"
+               "PXliZWdpbiBwYXJ0PTEgbGluZT0xMjggc2l6ZT00IG5hbWU9YQo9eXBhcnQgYmVnaW49MSBlbmQ9\n"
+               "MgqLjAo9eWVuZCBzaXplPTIK");
+}
+
+void tst_Content::rawBytesMayBeReusedAfterSetContent()
+{
+    // The caller's buffer is overwritten before the node is parsed and written.
+    QFETCH(QByteArray, input);
+    QFETCH(QByteArray, output);
+    QByteArray buffer(input.constData(), input.size()); // its own bytes, filled in place below
+    Content node;
+    node.setContent(QByteArray::fromRawData(buffer.constData(), buffer.size()));
+    buffer.fill('#');
+    node.parse();
+    QCOMPARE(node.encodedContent(false), output);
 }
 
 void tst_Content::headEndsAtNonField_data()

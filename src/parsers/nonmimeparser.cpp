@@ -253,7 +253,16 @@ NonMimeParser::~NonMimeParser() = default;
 
 QByteArray NonMimeParser::text() const
 {
-    return textBytes;
+    int size = 0;
+    for (const Range &range : textRanges)
+        size += range.length;
+    if (size == 0) // null before parse(), else empty as the empty tail behind the last block
+        return textRanges.isEmpty() ? QByteArray() : source.mid(source.size());
+    QByteArray result;
+    result.reserve(size);
+    for (const Range &range : textRanges)
+        result.append(source.constData() + range.from, range.length);
+    return result;
 }
 
 QVector<QByteArray> NonMimeParser::fileNames() const
@@ -311,9 +320,14 @@ QByteArray NonMimeParser::mimeTypeForFileName(const QByteArray &fileName)
 void NonMimeParser::recordFile(int cur, int blockPos, const QByteArray &name)
 {
     if (blockPos > cur)
-        textBytes += source.mid(cur, blockPos - cur);
+        textRanges.append({ cur, blockPos - cur });
     names.append(name);
     types.append(mimeTypeForFileName(name));
+}
+
+void NonMimeParser::recordTail(int cur)
+{
+    textRanges.append({ cur, source.size() - cur });
 }
 
 UUEncoded::UUEncoded(const QByteArray &source, const QByteArray &subject)
@@ -428,7 +442,7 @@ bool UUEncoded::parse()
         if (endLineEnd < 0)
             break;
     }
-    textBytes += source.mid(cur);
+    recordTail(cur);
     return !names.isEmpty() || isPartial();
 }
 
@@ -503,7 +517,7 @@ bool YENCEncoded::parse()
         contents.append(decoded);
         cur = trailerEnd + 1;
     }
-    textBytes += source.mid(cur);
+    recordTail(cur);
     return !names.isEmpty();
 }
 

@@ -43,12 +43,23 @@ public:
     static QByteArray mimeTypeForFileName(const QByteArray &fileName);
 
 protected:
+    // Where some bytes stand in the source: only copied when asked for.
+    struct Range
+    {
+        int from;
+        int length;
+    };
+
     /// Records the name of one file and the text between the end of the previous block and
     /// @p blockPos; the recogniser keeps the file's bytes.
     void recordFile(int cur, int blockPos, const QByteArray &name);
+    /// Records the text from @p cur to the end of the source, behind the last block.
+    void recordTail(int cur);
 
     const QByteArray source;
-    QByteArray textBytes;
+    // The text around the blocks, copied out only by text(): a body without files is not
+    // copied for nothing.
+    QVector<Range> textRanges;
     QVector<QByteArray> names;
     QVector<QByteArray> types;
     int number = -1;
@@ -79,12 +90,6 @@ public:
     bool sourceHoldsBegin() const;
 
 private:
-    // Where a file's bytes stand in the source: only copied when asked for.
-    struct Range
-    {
-        int from;
-        int length;
-    };
     QVector<QByteArray> copies(const QVector<Range> &ranges) const;
 
     const QByteArray subject;
