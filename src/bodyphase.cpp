@@ -220,7 +220,8 @@ bool ContentPrivate::parseMultipartBody(Content *q, int depth, const Parser::Das
 {
     Headers::ContentType *ct = q->contentType(/*create=*/true);
     const QByteArray boundary = ct->boundary();
-    if (boundary.isEmpty())
+    // parse() holds every body but a null one as a range, which the parts are cut from.
+    if (boundary.isEmpty() || !bodyRangePending())
         return false;
     // The outermost entity finds the lines that begin with "--" for every entity inside it.
     std::optional<Parser::DashLines> ownLines;

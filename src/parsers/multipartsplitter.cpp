@@ -100,12 +100,19 @@ int MultipartSplitter::findDelimiterAmongLines(int from) const
     return -1;
 }
 
+// Whether "--" stands at @p pos, which closes a delimiter; looked at without a copy.
+bool MultipartSplitter::dashesAt(int pos) const
+{
+    return pos >= 0 && pos <= source.size() - 2 && source.at(pos) == '-'
+        && source.at(pos + 1) == '-';
+}
+
 bool MultipartSplitter::parse()
 {
     ranges.clear();
     const int length = delimiter.size();
     int pos = findDelimiter(0);
-    if (pos < 0 || source.mid(pos + length, 2) == "--")
+    if (pos < 0 || dashesAt(pos + length))
         return false;
     if (pos > 1)
         preambleBytes = source.left(pos - 1);
@@ -124,7 +131,7 @@ bool MultipartSplitter::parse()
         // The LF before the delimiter belongs to the delimiter line; a CR before it stays.
         ranges.append({ start, qMax(0, next - 1 - start) });
         cur = next + length;
-        if (source.mid(cur, 2) == "--") {
+        if (dashesAt(cur)) {
             const int closeEnd = indexOfByte(source, '\n', cur + 2);
             if (closeEnd >= 0)
                 epilogueBytes = source.mid(closeEnd + 1);

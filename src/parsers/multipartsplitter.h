@@ -68,6 +68,7 @@ public:
 private:
     int findDelimiter(int from) const;
     int findDelimiterAmongLines(int from) const;
+    bool dashesAt(int pos) const;
 
     QByteArray source;
     QByteArray delimiter;
