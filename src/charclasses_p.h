@@ -39,6 +39,15 @@ constexpr Table alnumAnd(const char *marks)
     return table;
 }
 
+// Just the given marks.
+constexpr Table marksOnly(const char *marks)
+{
+    Table table {};
+    for (; *marks; ++marks)
+        addMember(table, static_cast<unsigned char>(*marks));
+    return table;
+}
+
 // The encoding specials also hold NUL, which cannot sit in a C string of marks.
 constexpr Table encodingSpecials()
 {
@@ -52,6 +61,7 @@ constexpr Table encodingSpecials()
 constexpr Table aTextTable = alnumAnd("!#$%&'*+-/=?^_`{|}~");
 constexpr Table tTextTable = alnumAnd("!#$%&'*+-.^_`{|}~");
 constexpr Table eTextTable = encodingSpecials();
+constexpr Table quoteSpecialsTable = marksOnly("\"\\=][:;,.@<>)(");
 
 constexpr bool isMember(const Table &table, char ch)
 {
@@ -71,6 +81,12 @@ constexpr bool isAText(char ch)
 constexpr bool isTText(char ch)
 {
     return CharClasses::isMember(CharClasses::tTextTable, ch);
+}
+
+/// A character that makes a word quoted: "\=][:;,.@<>)(.
+constexpr bool isQuoteSpecial(char ch)
+{
+    return CharClasses::isMember(CharClasses::quoteSpecialsTable, ch);
 }
 
 /// A character an encoded word must not be placed next to: "()<>@,.;:\[]= and NUL.

@@ -47,11 +47,12 @@ class Message;
 /// can demand. Deleting a tree does not recurse into its children, whatever its depth.
 ///
 /// Threads: one tree is used by one thread at a time, const calls included (some getters fill
-/// caches), and a tree counts as its nodes, their header objects and the nested messages handed
-/// out by bodyAsMessage(). Independent trees may be parsed, read, edited and assembled on
-/// different threads at once: the process-wide state (charset names, the Outlook switch, the
-/// generator behind unique strings and boundaries) is safe to share. A tree may move to another
-/// thread between calls, handed over the usual way (a mutex, a queue, a thread start).
+/// caches, and a header's value is read from the head when a lookup first reaches it), and a tree
+/// counts as its nodes, their header objects and the nested messages handed out by bodyAsMessage().
+/// Independent trees may be parsed, read, edited and assembled on different threads at once: the
+/// process-wide state (charset names, the Outlook switch, the generator behind unique strings and
+/// boundaries) is safe to share. A tree may move to another thread between calls, handed over the
+/// usual way (a mutex, a queue, a thread start).
 class ENVOLO_EXPORT Content
 {
 public:

@@ -18,6 +18,10 @@
 
 #include <algorithm>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace Envolo {
 namespace Types {
 
@@ -138,6 +142,131 @@ QString addrSpecText(const AddrSpec &addr, bool pretty)
     return text;
 }
 
+#if defined(__SSE2__)
+// Whether all eight characters at @p src are taken by isDotAtomChar(): printable US-ASCII but
+// the twelve specials.
+bool holdsDotAtomChars(const ushort *src)
+{
+    const __m128i chars = _mm_loadu_si128(reinterpret_cast<const __m128i *>(src));
+    const auto is = [chars](char c) { return _mm_cmpeq_epi16(chars, _mm_set1_epi16(c)); };
+    const __m128i special = _mm_or_si128(
+        _mm_or_si128(_mm_or_si128(_mm_or_si128(is('"'), is('(')), _mm_or_si128(is(')'), is(','))),
+            _mm_or_si128(_mm_or_si128(is(':'), is(';')), _mm_or_si128(is('<'), is('>')))),
+        _mm_or_si128(_mm_or_si128(is('@'), is('[')), _mm_or_si128(is('\\'), is(']'))));
+    const __m128i printable = _mm_and_si128(
+        _mm_cmpgt_epi16(chars, _mm_set1_epi16(0x20)), _mm_cmplt_epi16(chars, _mm_set1_epi16(0x7F)));
+    return _mm_movemask_epi8(_mm_andnot_si128(special, printable)) == 0xFFFF;
+}
+
+// The low bytes of the eight characters at @p src, written to @p dest.
+void narrowEight(const ushort *src, char *dest)
+{
+    const __m128i chars = _mm_loadu_si128(reinterpret_cast<const __m128i *>(src));
+    _mm_storel_epi64(reinterpret_cast<__m128i *>(dest), _mm_packus_epi16(chars, chars));
+}
+#endif
+
+// Writes @p n characters at @p src as their bytes to @p dest when every one of them can stand
+// in a dot-atom; else gives false, having written part of them or none.
+bool writeDotAtomText(const ushort *src, int n, char *dest)
+{
+#if defined(__SSE2__)
+    // Eight at a time, the last eight overlapping the ones before; a shorter text padded.
+    if (n >= 8) {
+        for (int i = 0;; i += 8) {
+            const int at = qMin(i, n - 8);
+            if (!holdsDotAtomChars(src + at))
+                return false;
+            narrowEight(src + at, dest + at);
+            if (at == n - 8)
+                return true;
+        }
+    }
+    ushort padded[8] = { 'a', 'a', 'a', 'a', 'a', 'a', 'a', 'a' };
+    std::memcpy(padded, src, size_t(n) * sizeof(ushort));
+    if (!holdsDotAtomChars(padded))
+        return false;
+    char bytes[8];
+    narrowEight(padded, bytes);
+    std::memcpy(dest, bytes, size_t(n));
+    return true;
+#else
+    for (const ushort *const end = src + n; src != end; ++src) {
+        if (!isDotAtomChar(QChar(*src)))
+            return false;
+        *dest++ = char(*src);
+    }
+    return true;
+#endif
+}
+
+// The bytes writePlainAddrSpec() writes.
+int plainAddrSpecSize(const AddrSpec &addr)
+{
+    return addr.localPart.size() + (addr.domain.isEmpty() ? 0 : 1 + addr.domain.size());
+}
+
+// Writes @p addr at @p dest when it is atoms and dots only with no numeric address, so written
+// as it is, and ASCII; else gives false, having written part of it or nothing.
+bool writePlainAddrSpec(const AddrSpec &addr, char *dest)
+{
+    const QString &local = addr.localPart;
+    const QString &domain = addr.domain;
+    if (endsInNumericLabel(domain)
+        || !writeDotAtomText(
+            reinterpret_cast<const ushort *>(local.constData()), local.size(), dest))
+        return false;
+    if (domain.isEmpty())
+        return true;
+    dest += local.size();
+    *dest++ = '@';
+    return writeDotAtomText(
+        reinterpret_cast<const ushort *>(domain.constData()), domain.size(), dest);
+}
+
+// Appends " <" @p addr ">" (@p addr not empty).
+void appendAngleAddr(QByteArray &out, const AddrSpec &addr)
+{
+    const int at = out.size();
+    const int size = plainAddrSpecSize(addr);
+    out.resize(at + size + 3);
+    char *const dest = out.data() + at;
+    if (writePlainAddrSpec(addr, dest + 2)) {
+        dest[0] = ' ';
+        dest[1] = '<';
+        dest[size + 2] = '>';
+        return;
+    }
+    out.truncate(at);
+    out += " <";
+    out += addrSpecText(addr, /*pretty=*/false).toLatin1();
+    out += '>';
+}
+
+// Appends a display name of printable US-ASCII without quotes or backslashes as
+// appendQuotedAscii() writes it: as it is, or quoted for a special in it. Gives false, having
+// appended nothing, for any other name.
+bool appendPlainName(QByteArray &out, const QString &name)
+{
+    bool quote = false;
+    for (const QChar c : name) {
+        const ushort u = c.unicode();
+        if (u < 0x20 || u > 0x7E || u == '"' || u == '\\')
+            return false;
+        quote = quote || isQuoteSpecial(char(u));
+    }
+    const int at = out.size();
+    out.resize(at + name.size() + (quote ? 2 : 0));
+    char *dest = out.data() + at;
+    if (quote)
+        *dest++ = '"';
+    for (const QChar c : name)
+        *dest++ = char(c.unicode());
+    if (quote)
+        *dest = '"';
+    return true;
+}
+
 } // namespace
 
 // Appends text as its bytes when every character of it can stand in a dot-atom; else leaves
@@ -146,31 +275,22 @@ bool appendDotAtomText(QByteArray &out, const QString &text)
 {
     const int at = out.size();
     out.resize(at + text.size());
-    char *dest = out.data() + at;
-    for (const QChar c : text) {
-        if (!isDotAtomChar(c)) {
-            out.resize(at);
-            return false;
-        }
-        *dest++ = char(c.unicode());
-    }
-    return true;
+    if (writeDotAtomText(
+            reinterpret_cast<const ushort *>(text.constData()), text.size(), out.data() + at))
+        return true;
+    out.resize(at);
+    return false;
 }
 
 void appendAddrSpec(QByteArray &out, const AddrSpec &addr)
 {
     if (addr.isEmpty())
         return;
-    // Atoms and dots only, and no numeric address: written as they are, and ASCII.
     const int at = out.size();
-    if (!endsInNumericLabel(addr.domain) && appendDotAtomText(out, addr.localPart)) {
-        if (addr.domain.isEmpty())
-            return;
-        out += '@';
-        if (appendDotAtomText(out, addr.domain))
-            return;
-        out.resize(at);
-    }
+    out.resize(at + plainAddrSpecSize(addr));
+    if (writePlainAddrSpec(addr, out.data() + at))
+        return;
+    out.truncate(at);
     out += addrSpecText(addr, /*pretty=*/false).toLatin1();
 }
 
@@ -309,29 +429,22 @@ QString Mailbox::listToUnicodeString(const QVector<Mailbox> &mailboxes)
 
 void appendMailboxAs7Bit(QByteArray &out, const Mailbox &mailbox, const QByteArray &charset)
 {
+    const AddrSpec addr = mailbox.addrSpec();
     if (!mailbox.hasName()) {
-        appendAddrSpec(out, mailbox.addrSpec());
+        appendAddrSpec(out, addr);
         return;
     }
-    appendDisplayNameAs7Bit(out, mailbox.name(), charset);
-    if (mailbox.hasAddress()) {
-        out += " <";
-        appendAddrSpec(out, mailbox.addrSpec());
-        out += '>';
-    }
-}
-
-QByteArray displayNameAs7Bit(const QString &name, const QByteArray &charset)
-{
-    QByteArray result;
-    appendDisplayNameAs7Bit(result, name, charset);
-    return result;
+    const QString name = mailbox.name();
+    if (!appendPlainName(out, name))
+        appendDisplayNameAs7Bit(out, name, charset);
+    if (!addr.isEmpty())
+        appendAngleAddr(out, addr);
 }
 
 void appendDisplayNameAs7Bit(QByteArray &out, const QString &name, const QByteArray &charset)
 {
     if (needsEncodedName(name))
-        out += encodeRFC2047Text(name, charset, /*addressMode=*/true);
+        appendRFC2047Text(out, name, charset, /*addressMode=*/true);
     else
         appendQuotedAscii(out, name, /*forceQuotes=*/false);
 }

@@ -15,10 +15,8 @@ namespace Types {
 /// Unicode address text as 7-bit text the address grammar can read: the specials stay
 /// literal, the runs between them become encoded words in @p charset where they need it.
 ENVOLO_EXPORT QByteArray encodeBetweenSpecials(const QString &text, const QByteArray &charset);
-/// A display name (of a mailbox or a group) as header text: quoted where it holds specials,
-/// encoded words in @p charset where it is not plain US-ASCII.
-QByteArray displayNameAs7Bit(const QString &name, const QByteArray &charset);
-/// Appends displayNameAs7Bit(@p name, @p charset).
+/// Appends a display name (of a mailbox or a group) as header text: quoted where it holds
+/// specials, encoded words in @p charset where it is not plain US-ASCII.
 void appendDisplayNameAs7Bit(QByteArray &out, const QString &name, const QByteArray &charset);
 /// @p addr as asString().toLatin1() gives it, without the QString between for a plain one.
 QByteArray addrSpecBytes(const AddrSpec &addr);

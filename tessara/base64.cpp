@@ -463,6 +463,13 @@ void Internal::appendBase64Decoded(QByteArray &out, const char *scursor, const c
     appendDecoded<Base64DecodeCore>(out, scursor, send, (qint64(send - scursor) + 3) / 4 * 3);
 }
 
+char *Internal::writeBEncoded(const char *scursor, const char *const send, char *d)
+{
+    Base64EncodeCore core;
+    core.lines = false;
+    return core.finish(core.encode(scursor, send, d));
+}
+
 QByteArray base64Encode(const QByteArray &in, bool insertLFs)
 {
     const qint64 size = base64EncodedSize(in.size(), insertLFs, 1);

@@ -275,6 +275,12 @@ Codec *uuCodec();
 void appendBase64Decoded(QByteArray &out, const char *scursor, const char *const send);
 void appendQDecoded(QByteArray &out, const char *scursor, const char *const send);
 
+/// Writes the text of a B or Q encoded word for [scursor, send) at @p d, which has room for
+/// 4 characters per started group of 3 bytes (B) or 3 per byte (Q); gives the end of what was
+/// written: what the encoders of the "b" and "q" codecs write.
+TESSARA_EXPORT char *writeBEncoded(const char *scursor, const char *const send, char *d);
+TESSARA_EXPORT char *writeQEncoded(const char *scursor, const char *const send, char *d);
+
 } // namespace Internal
 } // namespace Tessara
 

@@ -485,6 +485,12 @@ void Internal::appendQDecoded(QByteArray &out, const char *scursor, const char *
     appendDecoded<QDecodeCore>(out, scursor, send, send - scursor);
 }
 
+char *Internal::writeQEncoded(const char *scursor, const char *const send, char *d)
+{
+    QEncodeCore core;
+    return core.finish(core.encode(scursor, send, d));
+}
+
 QByteArray quotedPrintableEncode(const QByteArray &in, bool useCRLF)
 {
     QuotedPrintableEncodeCore core;

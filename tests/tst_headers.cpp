@@ -43,6 +43,8 @@ private Q_SLOTS:
     void charset();
     void names_data();
     void names();
+    void isIgnoresCase_data();
+    void isIgnoresCase();
     void structured();
     void encode_data();
     void encode();
@@ -101,6 +103,32 @@ void tst_Headers::names()
     QVERIFY(g.is(name.toUpper().constData()));
     QVERIFY(!g.is((name + 'x').constData()));
     QCOMPARE(g.typeIntro(), name + ": ");
+}
+
+void tst_Headers::isIgnoresCase_data()
+{
+    QTest::addColumn<QByteArray>("name");
+    QTest::addColumn<QByteArray>("asked");
+    QTest::addColumn<bool>("same");
+    QTest::newRow("first-letter-of-other-case")
+        << QByteArray("x-mailer") << QByteArray("X-Mailer") << true;
+    QTest::newRow("other-first-letter")
+        << QByteArray("X-Mailer") << QByteArray("Y-Mailer") << false;
+    QTest::newRow("later-letter-differs")
+        << QByteArray("X-Mailer") << QByteArray("X-Mailed") << false;
+    QTest::newRow("at-and-backquote-one-bit-apart")
+        << QByteArray("@a") << QByteArray("`a") << false;
+    QTest::newRow("latin1-letters-of-other-case")
+        << QByteArray("\xc4rger") << QByteArray("\xe4RGER") << true;
+    QTest::newRow("empty-asked") << QByteArray("X") << QByteArray("") << false;
+}
+
+void tst_Headers::isIgnoresCase()
+{
+    QFETCH(QByteArray, name);
+    QFETCH(QByteArray, asked);
+    Generic g(name.constData(), -1);
+    QTEST(g.is(asked.constData()), "same");
 }
 
 void tst_Headers::structured()
@@ -353,6 +381,10 @@ void tst_Headers::factory_data()
     QTest::newRow("content-location")
         << QByteArray("Content-Location") << QByteArray("Content-Location");
     QTest::newRow("unknown-letter") << QByteArray("Zzz") << QByteArray();
+    QTest::newRow("case-flipped-over-25-bytes")
+        << QByteArray("cONTENT-tRANSFER-eNCODING") << QByteArray("Content-Transfer-Encoding");
+    QTest::newRow("last-byte-differs") << QByteArray("Content-Transfer-Encodinh") << QByteArray();
+    QTest::newRow("cr-for-dash") << QByteArray("Content\rType") << QByteArray();
 }
 
 void tst_Headers::factory()

@@ -40,35 +40,51 @@ QVector<Types::Mailbox> flatten(const QVector<Types::Address> &addresses)
     return result;
 }
 
-QByteArray joinHeaderForms(const QVector<Types::Mailbox> &mailboxes, const QByteArray &charset)
+// Room for the header forms of @p mailboxes when their names need no encoding.
+int roomFor(const QVector<Types::Mailbox> &mailboxes)
 {
-    QByteArray result;
-    if (!mailboxes.isEmpty())
-        result.reserve(64 * mailboxes.size());
+    int room = 0;
     for (const Types::Mailbox &mailbox : mailboxes) {
-        if (!result.isEmpty())
-            result += ", ";
-        Types::appendMailboxAs7Bit(result, mailbox, charset);
+        const Types::AddrSpec addr = mailbox.addrSpec();
+        room += mailbox.name().size() + addr.localPart.size() + addr.domain.size() + 8;
     }
-    return result;
+    return room;
+}
+
+// The header forms of @p mailboxes joined with ", " (one that writes nothing keeps its
+// separator, but at the start).
+void appendMailboxes(
+    QByteArray &out, const QVector<Types::Mailbox> &mailboxes, const QByteArray &charset)
+{
+    const int listStart = out.size();
+    for (const Types::Mailbox &mailbox : mailboxes) {
+        if (out.size() > listStart)
+            out.append(", ", 2);
+        Types::appendMailboxAs7Bit(out, mailbox, charset);
+    }
 }
 
 // The addresses flattened into their members, but for an empty group: it says the recipients
-// were left out ("undisclosed-recipients:;") and is written as the group.
-QByteArray addressesAs7Bit(const QVector<Types::Address> &addresses, const QByteArray &charset)
+// were left out ("undisclosed-recipients:;") and is written as the group. An address that
+// writes nothing is left out with its separator.
+void appendAddresses(
+    QByteArray &out, const QVector<Types::Address> &addresses, const QByteArray &charset)
 {
-    QByteArray result;
+    const int listStart = out.size();
     for (const Types::Address &address : addresses) {
-        QByteArray piece = address.mailboxes.isEmpty() && !address.groupName.isEmpty()
-            ? Types::displayNameAs7Bit(address.groupName, charset) + ":;"
-            : joinHeaderForms(address.mailboxes, charset);
-        if (piece.isEmpty())
-            continue;
-        if (!result.isEmpty())
-            result += ", ";
-        result += piece;
+        const int before = out.size();
+        if (before > listStart)
+            out.append(", ", 2);
+        const int start = out.size();
+        if (address.mailboxes.isEmpty() && !address.groupName.isEmpty()) {
+            Types::appendDisplayNameAs7Bit(out, address.groupName, charset);
+            out.append(":;", 2);
+        } else {
+            appendMailboxes(out, address.mailboxes, charset);
+        }
+        if (out.size() == start)
+            out.truncate(before);
     }
-    return result;
 }
 
 QVector<QByteArray> addressesOf(const QVector<Types::Mailbox> &mailboxes)
@@ -120,10 +136,9 @@ QByteArray MailboxList::as7BitString(bool withName) const
     if (isEmpty())
         return QByteArray();
     Q_D(const MailboxList);
-    QByteArray result;
-    if (withName)
-        result = typeIntro();
-    return result + joinHeaderForms(d->mailboxList, rfc2047Charset());
+    QByteArray line = headerLineStart(*this, withName, roomFor(d->mailboxList));
+    appendMailboxes(line, d->mailboxList, rfc2047Charset());
+    return line;
 }
 
 void MailboxList::fromUnicodeString(const QString &text, const QByteArray &charset)
@@ -246,10 +261,12 @@ QByteArray AddressList::as7BitString(bool withName) const
     Q_D(const AddressList);
     if (d->addressList.isEmpty())
         return QByteArray();
-    QByteArray result;
-    if (withName)
-        result = typeIntro();
-    return result + addressesAs7Bit(d->addressList, rfc2047Charset());
+    int room = 0;
+    for (const Types::Address &address : d->addressList)
+        room += roomFor(address.mailboxes) + address.groupName.size() + 4;
+    QByteArray line = headerLineStart(*this, withName, room);
+    appendAddresses(line, d->addressList, rfc2047Charset());
+    return line.isEmpty() ? QByteArray() : line;
 }
 
 void AddressList::fromUnicodeString(const QString &text, const QByteArray &charset)
@@ -420,10 +437,13 @@ QByteArray ReturnPath::as7BitString(bool withName) const
     if (isEmpty())
         return QByteArray();
     Q_D(const ReturnPath);
-    QByteArray result;
-    if (withName)
-        result = typeIntro();
-    return result + '<' + d->mailbox.as7BitString(rfc2047Charset()) + '>';
+    const Types::AddrSpec addr = d->mailbox.addrSpec();
+    QByteArray line = headerLineStart(
+        *this, withName, d->mailbox.name().size() + addr.localPart.size() + addr.domain.size() + 8);
+    line += '<';
+    Types::appendMailboxAs7Bit(line, d->mailbox, rfc2047Charset());
+    line += '>';
+    return line;
 }
 
 void ReturnPath::clear()

@@ -44,12 +44,14 @@ void BasePrivate::deferRead(
     d->pendingBegin = begin;
     d->pendingLength = length;
     d->pendingFolded = folded;
+    d->readPending = true;
 }
 
-void BasePrivate::readPending(Base *header)
+void BasePrivate::readPendingValue(Base *header)
 {
     BasePrivate *const d = header->d_ptr;
     // Taken out first: the value read replaces whatever was pending.
+    d->readPending = false;
     const QByteArray head = std::exchange(d->pendingHead, QByteArray());
     const char *const value = head.constData() + d->pendingBegin;
     const size_t length = size_t(d->pendingLength);
@@ -83,7 +85,15 @@ void Base::setRFC2047Charset(const QByteArray &charset)
 
 bool Base::is(const char *name) const
 {
-    return qstricmp(name, type()) == 0;
+    // The typed lookups pass the very string the class's type() gives.
+    const char *const own = type();
+    if (name == own)
+        return true;
+    // Letters of the other case differ in one bit: first bytes that differ in more make
+    // different names, which ends most lookups there.
+    if (name && own && ((uchar(*name) ^ uchar(*own)) & ~0x20) != 0)
+        return false;
+    return qstricmp(name, own) == 0;
 }
 
 bool Base::isMimeHeader() const
@@ -93,14 +103,21 @@ bool Base::isMimeHeader() const
 
 QByteArray Base::typeIntro() const
 {
-    const char *const name = type();
+    // Room for a value of the usual length as well: a caller may append it at once.
+    return headerLineStart(*this, /*withName=*/true, 96);
+}
+
+QByteArray headerLineStart(const Base &header, bool withName, int valueRoom)
+{
+    const char *const name = withName ? header.type() : nullptr;
     const int length = int(qstrlen(name));
-    QByteArray intro;
-    // Room for a value of the usual length as well: the writers append it at once.
-    intro.reserve(length + 2 + 96);
-    intro.append(name, length);
-    intro.append(": ", 2);
-    return intro;
+    QByteArray line;
+    line.reserve(length + 2 + valueRoom);
+    if (withName) {
+        line.append(name, length);
+        line.append(": ", 2);
+    }
+    return line;
 }
 
 namespace Generics {

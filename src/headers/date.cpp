@@ -35,44 +35,49 @@ char *appendDecimal(char *out, int value, int width)
 // "Tue, 05 May 2020 08:23:26 +0200": the English day name, then the form of
 // QDateTime::toString(Qt::RFC2822Date), written here as Qt's goes through its locale
 // machinery. Years outside 1000..9999 are left to Qt, whose forms for them differ.
-QByteArray rfc2822DateText(const QDateTime &dateTime)
+void appendRfc2822DateText(QByteArray &out, const QDateTime &dateTime)
 {
     static constexpr char dayNames[7][4] = { "Mon", "Tue", "Wed", "Thu", "Fri", "Sat", "Sun" };
     static constexpr char monthNames[12][4]
         = { "Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec" };
     const QDate date = dateTime.date();
-    const QTime time = dateTime.time();
-    if (date.year() < 1000 || date.year() > 9999) {
-        return (QLocale::c().toString(dateTime, QStringLiteral("ddd, "))
+    int year;
+    int month;
+    int day;
+    date.getDate(&year, &month, &day);
+    if (year < 1000 || year > 9999) {
+        out += (QLocale::c().toString(dateTime, QStringLiteral("ddd, "))
             + dateTime.toString(Qt::RFC2822Date))
-            .toLatin1();
+                   .toLatin1();
+        return;
     }
+    const QTime time = dateTime.time();
     const int offset = dateTime.offsetFromUtc();
     const int offsetMinutes = std::abs(offset) / 60;
     char text[48];
-    char *out = text;
-    const auto appendText = [&out](const char *piece) {
+    char *pos = text;
+    const auto appendText = [&pos](const char *piece) {
         while (*piece)
-            *out++ = *piece++;
+            *pos++ = *piece++;
     };
     appendText(dayNames[date.dayOfWeek() - 1]);
     appendText(", ");
-    out = appendDecimal(out, date.day(), 2);
-    *out++ = ' ';
-    appendText(monthNames[date.month() - 1]);
-    *out++ = ' ';
-    out = appendDecimal(out, date.year(), 4);
-    *out++ = ' ';
-    out = appendDecimal(out, time.hour(), 2);
-    *out++ = ':';
-    out = appendDecimal(out, time.minute(), 2);
-    *out++ = ':';
-    out = appendDecimal(out, time.second(), 2);
-    *out++ = ' ';
-    *out++ = offset >= 0 ? '+' : '-';
-    out = appendDecimal(out, offsetMinutes / 60, 2);
-    out = appendDecimal(out, offsetMinutes % 60, 2);
-    return QByteArray(text, int(out - text));
+    pos = appendDecimal(pos, day, 2);
+    *pos++ = ' ';
+    appendText(monthNames[month - 1]);
+    *pos++ = ' ';
+    pos = appendDecimal(pos, year, 4);
+    *pos++ = ' ';
+    pos = appendDecimal(pos, time.hour(), 2);
+    *pos++ = ':';
+    pos = appendDecimal(pos, time.minute(), 2);
+    *pos++ = ':';
+    pos = appendDecimal(pos, time.second(), 2);
+    *pos++ = ' ';
+    *pos++ = offset >= 0 ? '+' : '-';
+    pos = appendDecimal(pos, offsetMinutes / 60, 2);
+    pos = appendDecimal(pos, offsetMinutes % 60, 2);
+    out.append(text, int(pos - text));
 }
 
 } // namespace
@@ -90,7 +95,9 @@ QByteArray Date::as7BitString(bool withName) const
     if (isEmpty())
         return QByteArray();
     // The day name comes from the date itself, in English whatever the user's locale.
-    return (withName ? typeIntro() : QByteArray()) + rfc2822DateText(d->dateTime);
+    QByteArray line = headerLineStart(*this, withName, 32);
+    appendRfc2822DateText(line, d->dateTime);
+    return line;
 }
 
 void Date::clear()

@@ -76,19 +76,20 @@ QByteArray Ident::as7BitString(bool withName) const
     Q_D(const Ident);
     if (d->msgIdList.isEmpty())
         return QByteArray();
-    QByteArray result;
-    if (withName)
-        result = typeIntro();
+    int room = 0;
+    for (const Types::AddrSpec &id : d->msgIdList)
+        room += id.localPart.size() + id.domain.size() + 4;
+    QByteArray result = headerLineStart(*this, withName, room);
     for (const Types::AddrSpec &id : d->msgIdList) {
         if (id.isEmpty())
             continue;
-        // One piece at a time: a built-up sum would reserve exactly and grow quadratically.
         result += '<';
-        result += Types::addrSpecBytes(id);
+        Types::appendAddrSpec(result, id);
         result += "> ";
     }
-    if (!result.isEmpty())
-        result.chop(1);
+    if (result.isEmpty())
+        return QByteArray();
+    result.chop(1);
     return result;
 }
 

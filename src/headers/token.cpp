@@ -9,6 +9,7 @@
 #include "envolo_debug.h"
 #include "headerparsing/grammar_p.h"
 #include "headers_p.h"
+#include "headertext_p.h"
 
 namespace {
 
@@ -51,7 +52,11 @@ QByteArray Token::as7BitString(bool withName) const
     if (isEmpty())
         return QByteArray();
     Q_D(const Token);
-    return withName ? typeIntro() + d->token : d->token;
+    if (!withName)
+        return d->token;
+    QByteArray line = headerLineStart(*this, withName, d->token.size());
+    line += d->token;
+    return line;
 }
 
 void Token::clear()
@@ -117,7 +122,7 @@ QByteArray PhraseList::as7BitString(bool withName) const
     for (int i = 0; i < d->phrases.size(); ++i) {
         if (i > 0)
             result += ", ";
-        result += encodeRFC2047Text(d->phrases.at(i), d->rfc2047Charset, /*addressMode=*/false);
+        appendRFC2047Text(result, d->phrases.at(i), d->rfc2047Charset, /*addressMode=*/false);
     }
     return result;
 }
@@ -176,7 +181,11 @@ QByteArray DotAtom::as7BitString(bool withName) const
     if (isEmpty())
         return QByteArray();
     Q_D(const DotAtom);
-    return withName ? typeIntro() + d->dotAtom : d->dotAtom;
+    if (!withName)
+        return d->dotAtom;
+    QByteArray line = headerLineStart(*this, withName, d->dotAtom.size());
+    line += d->dotAtom;
+    return line;
 }
 
 QString DotAtom::asUnicodeString() const

@@ -121,25 +121,9 @@ template<typename Text> void removeQuotesIn(Text &str)
     str = result;
 }
 
-// The US-ASCII characters that make a word quoted.
-struct QuoteSpecials
-{
-    bool special[0x80] = {};
-};
-
-constexpr QuoteSpecials makeQuoteSpecials()
-{
-    QuoteSpecials table;
-    for (const char c : "\"\\=][:;,.@<>)(")
-        table.special[uchar(c)] = c != 0;
-    return table;
-}
-
-constexpr QuoteSpecials quoteSpecials = makeQuoteSpecials();
-
 inline bool needsQuotes(ushort c)
 {
-    return c < 0x80 && quoteSpecials.special[c];
+    return c < 0x80 && Envolo::isQuoteSpecial(char(c));
 }
 
 template<typename Text> void addQuotesTo(Text &str, bool forceQuotes)

@@ -6,11 +6,9 @@
 #include "charsets_p.h"
 #include "headertext_p.h"
 
-#include <tessara/codecs.h>
+#include "tessara/codecs_p.h"
 
 #include <QTextCodec>
-
-#include <memory>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -27,24 +25,6 @@ constexpr bool needsEncoding(uchar c, bool addressMode)
         return true;
     const bool control = (c < 0x20 && c != '\t') || c == 0x7F;
     return addressMode && (control || Envolo::isEncodingSpecial(char(c)));
-}
-
-// The Q form of @p len bytes at @p data, as the codec library writes it.
-QByteArray qEncode(const char *data, int len)
-{
-    const Tessara::Codec *codec = Tessara::Codec::codecForName("q");
-    if (!codec)
-        return QByteArray();
-    QByteArray result(codec->maxEncodedSizeFor(len, Tessara::Codec::NewlineLF), Qt::Uninitialized);
-    const std::unique_ptr<Tessara::Encoder> encoder(
-        codec->createEncoder(Tessara::Codec::NewlineLF));
-    const char *scursor = data;
-    char *dcursor = result.data();
-    const char *const dend = result.constData() + result.size();
-    encoder->encode(scursor, data + len, dcursor, dend);
-    encoder->finish(dcursor, dend);
-    result.truncate(int(dcursor - result.constData()));
-    return result;
 }
 
 // The codec for charset (or the locale's); label gets the charset name to write into the
@@ -137,6 +117,60 @@ bool appendRawAscii(QByteArray &out, const QString &text, bool addressMode)
     return true;
 }
 
+// Where the encoded word goes in @p bytes: from the start of the first word (words are cut at
+// spaces only) that holds a byte needing encoding to the end of the last one; false when no
+// byte needs it.
+bool encodedWordSpan(const QByteArray &bytes, bool addressMode, int &start, int &end)
+{
+    const char *const s = bytes.constData();
+    const int size = bytes.size();
+    int first = -1;
+    int last = -1;
+    for (int i = 0; i < size; ++i) {
+        if (needsEncoding(uchar(s[i]), addressMode)) {
+            if (first < 0)
+                first = i;
+            last = i;
+        }
+    }
+    if (first < 0)
+        return false;
+    start = first;
+    while (start > 0 && s[start - 1] != ' ')
+        --start;
+    end = bytes.indexOf(' ', last + 1);
+    if (end < 0)
+        end = size;
+    return true;
+}
+
+// Appends @p bytes with [start, end) as one encoded word in charset @p label: the Q form for
+// the ISO 8859 family, B for the rest. Sized once and written in place.
+void appendEncodedWord(
+    QByteArray &out, const QByteArray &bytes, int start, int end, const QByteArray &label)
+{
+    const char *const s = bytes.constData();
+    const int size = bytes.size();
+    const bool qForm = label.contains("8859-");
+    const int wordRoom = qForm ? (end - start) * 3 : (end - start + 2) / 3 * 4;
+    const int at = out.size();
+    out.resize(at + size - (end - start) + label.size() + 7 + wordRoom);
+    char *d = out.data() + at;
+    const auto put = [&d](const char *from, int n) {
+        std::memcpy(d, from, size_t(n));
+        d += n;
+    };
+    put(s, start);
+    put("=?", 2);
+    put(label.constData(), label.size());
+    put(qForm ? "?Q?" : "?B?", 3);
+    d = qForm ? Tessara::Internal::writeQEncoded(s + start, s + end, d)
+              : Tessara::Internal::writeBEncoded(s + start, s + end, d);
+    put("?=", 2);
+    put(s + end, size - end);
+    out.truncate(int(d - out.constData()));
+}
+
 } // namespace
 
 namespace Envolo {
@@ -145,10 +179,16 @@ void appendRFC2047Text(
     QByteArray &out, const QString &text, const QByteArray &charset, bool addressMode)
 {
     QByteArray label;
-    if (!text.isEmpty() && writesAsciiAsIs(codecAndLabel(charset, label))
-        && appendRawAscii(out, text, addressMode))
+    QTextCodec *const codec = codecAndLabel(charset, label);
+    if (!text.isEmpty() && writesAsciiAsIs(codec) && appendRawAscii(out, text, addressMode))
         return;
-    out += encodeRFC2047Text(text, charset, addressMode);
+    const QByteArray bytes = fromUnicodeOrUtf8(codec, text, QTextCodec::IgnoreHeader, label);
+    int start;
+    int end;
+    if (encodedWordSpan(bytes, addressMode, start, end))
+        appendEncodedWord(out, bytes, start, end, label);
+    else
+        out += bytes;
 }
 
 QByteArray encodeRFC2047Text(const QString &text, const QByteArray &charset, bool addressMode)
@@ -160,45 +200,12 @@ QByteArray encodeRFC2047Text(const QString &text, const QByteArray &charset, boo
         return text.toLatin1();
     // The text in the codec, UTF-8 when that cannot hold it.
     const QByteArray bytes = fromUnicodeOrUtf8(codec, text, QTextCodec::IgnoreHeader, label);
-    const char *const s = bytes.constData();
-    const int size = bytes.size();
-
-    int first = -1;
-    int last = -1;
-    for (int i = 0; i < size; ++i) {
-        if (needsEncoding(uchar(s[i]), addressMode)) {
-            if (first < 0)
-                first = i;
-            last = i;
-        }
-    }
-    if (first < 0)
+    int start;
+    int end;
+    if (!encodedWordSpan(bytes, addressMode, start, end))
         return bytes;
-
-    // One encoded word from the start of the first word needing encoding to the end of the
-    // last one; only a space separates words.
-    int start = first;
-    while (start > 0 && s[start - 1] != ' ')
-        --start;
-    int end = bytes.indexOf(' ', last + 1);
-    if (end < 0)
-        end = size;
-
-    const bool qForm = label.contains("8859-");
     QByteArray result;
-    result.reserve(size + (end - start) * 2 + label.size() + 7);
-    result.append(s, start);
-    result.append("=?");
-    result.append(label);
-    if (qForm) {
-        result.append("?Q?");
-        result.append(qEncode(s + start, end - start));
-    } else {
-        result.append("?B?");
-        result.append(QByteArray::fromRawData(s + start, end - start).toBase64());
-    }
-    result.append("?=");
-    result.append(s + end, size - end);
+    appendEncodedWord(result, bytes, start, end, label);
     return result;
 }
 
