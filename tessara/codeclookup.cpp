@@ -46,13 +46,6 @@ QTextCodec *lockedCodecForName(const QByteArray &name)
 {
     static std::mutex lock;
     const std::lock_guard<std::mutex> guard(lock);
-    // Qt's own codecs for the two commonest names, found by number: by name, Qt asks ICU for
-    // the name's standard spelling first, which reads ICU's alias tables into memory only to
-    // come back to these same codecs.
-    if (qstricmp(name.constData(), "UTF-8") == 0)
-        return QTextCodec::codecForMib(106);
-    if (qstricmp(name.constData(), "ISO-8859-1") == 0)
-        return QTextCodec::codecForMib(4);
     return QTextCodec::codecForName(name);
 }
 

@@ -14,10 +14,10 @@
 namespace Tessara {
 namespace Internal {
 
-/// The codec QTextCodec::codecForName(@p name, NUL-terminated) gives, under one lock for the
-/// whole process, both libraries' caches included. Qt guards its codec list with a lock of its
-/// own, which ThreadSanitizer cannot see; ours orders the codec one thread creates before the
-/// threads that then use it, and costs nothing on this cold path.
+/// QTextCodec::codecForName(@p name) under one lock for the whole process, both libraries'
+/// caches included. Qt guards its codec list with a lock of its own, which ThreadSanitizer
+/// cannot see; ours orders the codec one thread creates before the threads that then use it,
+/// and costs nothing on this cold path.
 TESSARA_EXPORT QTextCodec *lockedCodecForName(const QByteArray &name);
 
 /// QTextCodec::codecForName(@p name), remembered per thread for names that were found: Qt
