@@ -148,7 +148,9 @@ bool readEncodedWord(const char *&scursor, const char *const send, QString &resu
     const char *const encodingStart = scursor;
     if (!findQuestionMark(scursor, send))
         return prematureEnd();
-    const QByteArray encoding(encodingStart, int(scursor - encodingStart));
+    // Only looked up, never kept: a view of the input.
+    const QByteArray encoding
+        = QByteArray::fromRawData(encodingStart, int(scursor - encodingStart));
 
     // Encoded text, up to the closing "?=".
     ++scursor;
