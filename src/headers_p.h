@@ -227,8 +227,24 @@ public:
 class GenericPrivate : public Generics::UnstructuredPrivate
 {
 public:
-    ~GenericPrivate() override { delete[] name; }
-    char *name = nullptr; // owned, NUL-terminated; null when the header has no name
+    GenericPrivate() = default;
+    GenericPrivate(const GenericPrivate &) = delete; // the name may point into the record
+    GenericPrivate &operator=(const GenericPrivate &) = delete;
+    ~GenericPrivate() override { dropName(); }
+    /// Makes a NUL-terminated copy of the @p n bytes at @p text (which may be the name itself)
+    /// the name. A short one stands in the record: most unknown fields read from a head have
+    /// one, and each would cost an allocation of its own.
+    void setName(const char *text, size_t n);
+    void dropName()
+    {
+        if (name != shortName)
+            delete[] name;
+        name = nullptr;
+    }
+    char *name = nullptr; // NUL-terminated, shortName or owned; null when the header has no name
+
+private:
+    char shortName[32];
 };
 
 // ---- Parameterised concrete records -------------------------------------------------------

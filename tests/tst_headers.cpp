@@ -57,6 +57,8 @@ private Q_SLOTS:
     void lineBreakStaysInside_data();
     void lineBreakStaysInside();
     void generic();
+    void genericRenamed_data();
+    void genericRenamed();
     void factory_data();
     void factory();
 };
@@ -361,6 +363,42 @@ void tst_Headers::generic()
     QVERIFY(!g.type());
     QVERIFY(g.isEmpty());
     QVERIFY(g.asUnicodeString().isEmpty());
+}
+
+void tst_Headers::genericRenamed_data()
+{
+    QTest::addColumn<QByteArray>("first");
+    QTest::addColumn<QByteArray>("second");
+    QTest::addColumn<int>("ownTail"); // >= 0: the second name is the first's from here on
+    QTest::addColumn<QByteArray>("type");
+
+    const QByteArray longName("X-A-Name-Longer-Than-Thirty-Two-Bytes");
+    const QByteArray otherLong("X-Another-Name-Longer-Than-Thirty-Two");
+    QTest::newRow("short-to-long") << QByteArray("X-Short") << longName << -1 << longName;
+    QTest::newRow("long-to-short")
+        << longName << QByteArray("X-Short") << -1 << QByteArray("X-Short");
+    QTest::newRow("long-to-long") << longName << otherLong << -1 << otherLong;
+    QTest::newRow("own-short-tail")
+        << QByteArray("X-Short-Name") << QByteArray() << 2 << QByteArray("Short-Name");
+    QTest::newRow("own-long-tail") << longName << QByteArray() << 2 << longName.mid(2);
+    QTest::newRow("own-long-to-short-tail") << longName << QByteArray() << 10 << longName.mid(10);
+}
+
+void tst_Headers::genericRenamed()
+{
+    QFETCH(QByteArray, first);
+    QFETCH(QByteArray, second);
+    QFETCH(int, ownTail);
+    QFETCH(QByteArray, type);
+
+    Generic g(first.constData(), -1);
+    g.from7BitString(QByteArray("v"));
+    if (ownTail >= 0)
+        g.setType(g.type() + ownTail, -1);
+    else
+        g.setType(second.constData(), second.size());
+    QCOMPARE(QByteArray(g.type()), type);
+    QCOMPARE(g.as7BitString(/*withName=*/true), type + ": v");
 }
 
 void tst_Headers::factory_data()

@@ -23,15 +23,6 @@ size_t nameLength(const char *name, int len)
     return n;
 }
 
-// An owned, NUL-terminated copy of the n characters at name.
-char *copyName(const char *name, size_t n)
-{
-    char *copy = new char[n + 1];
-    std::memcpy(copy, name, n);
-    copy[n] = '\0';
-    return copy;
-}
-
 // A name a caller may give: one that a reader takes for this one field name. A colon, a blank
 // or a control byte would end the name early or start another field.
 bool isFieldName(const char *name, size_t n)
@@ -50,7 +41,7 @@ public:
     GenericAsRead(const char *name, int len)
     {
         if (name)
-            static_cast<GenericPrivate *>(d_ptr)->name = copyName(name, nameLength(name, len));
+            static_cast<GenericPrivate *>(d_ptr)->setName(name, nameLength(name, len));
     }
 };
 
@@ -58,6 +49,16 @@ public:
 
 namespace Envolo {
 namespace Headers {
+
+void GenericPrivate::setName(const char *text, size_t n)
+{
+    char *const target = n < sizeof(shortName) ? shortName : new char[n + 1];
+    std::memmove(target, text, n);
+    target[n] = '\0';
+    if (name != shortName && name != target)
+        delete[] name;
+    name = target;
+}
 
 Generic::Generic() : Generics::Unstructured(new GenericPrivate) { }
 
@@ -74,15 +75,13 @@ Generic::~Generic()
 void Generic::setType(const char *name, int len)
 {
     Q_D(Generic);
-    char *copy = nullptr;
-    if (name) {
-        const size_t n = nameLength(name, len);
-        if (!isFieldName(name, n))
-            return;
-        copy = copyName(name, n);
+    if (!name) {
+        d->dropName();
+        return;
     }
-    delete[] d->name;
-    d->name = copy;
+    const size_t n = nameLength(name, len);
+    if (isFieldName(name, n))
+        d->setName(name, n);
 }
 
 const char *Generic::type() const
@@ -94,8 +93,7 @@ const char *Generic::type() const
 void Generic::clear()
 {
     Q_D(Generic);
-    delete[] d->name;
-    d->name = nullptr;
+    d->dropName();
     Unstructured::clear();
 }
 
