@@ -556,9 +556,9 @@ QByteArray Content::assembleHeaders()
     result.reserve(d->head.size() + 256);
     for (Headers::Base *h : qAsConst(d->headers)) {
         const int start = result.size();
-        // Plain free text not read yet is written from its bytes, which reading and writing it
+        // A plain value not read yet is written from its bytes, which reading and writing it
         // would give back.
-        if (!Headers::Generics::appendUnreadPlainText(result, h) && !appendHeaderLine(result, h))
+        if (!Headers::appendUnreadPlainValue(result, h) && !appendHeaderLine(result, h))
             continue;
         // Folded where it stands: no copy of the line on its way into the head.
         foldHeaderTail(result, start);

@@ -67,8 +67,12 @@ public:
         return true;
     }
 
-    /// Whether this is the record of a free-text header (Unstructured and the classes on it).
-    virtual bool holdsFreeText() const { return false; }
+    /// The forms of value that reading and writing give back as the same bytes, so that the head
+    /// writer copies a value of its record's form that is not read yet: plain free text,
+    /// identifiers "<a@b>" joined by spaces, one angle address, mailboxes "a@b" or "Name <a@b>"
+    /// joined by ", " (atoms joined by single dots, names of atoms joined by single spaces).
+    enum class PlainForm { None, FreeText, Identifiers, AngleAddress, Mailboxes };
+    virtual PlainForm plainForm() const { return PlainForm::None; }
 
     /// The text a Structured header keeps as read; null for the record of any other header.
     /// A virtual call here spares the head writer a dynamic_cast per header.
@@ -90,12 +94,10 @@ private:
 /// for @p valueRoom more bytes, so that a writer appends its value without growing the array.
 QByteArray headerLineStart(const Base &header, bool withName, int valueRoom);
 
-namespace Generics {
-/// Appends the line of @p header, a free-text header whose value is not read yet, when reading
-/// and writing it would give its bytes back (plain text, see isPlainFreeText()): written from
-/// those bytes, unread. False, with nothing appended, for any other header.
-bool appendUnreadPlainText(QByteArray &out, const Base *header);
-} // namespace Generics
+/// Appends the line of @p header, whose value is not read yet, when that value has the plain
+/// form of its record (BasePrivate::PlainForm): written from its bytes, unread. False, with
+/// nothing appended, for any other header.
+bool appendUnreadPlainValue(QByteArray &out, const Base *header);
 
 /// Each level frees the record as its own type; the levels above then see null.
 template<typename Record> void dropRecord(BasePrivate *&d)
@@ -128,7 +130,7 @@ class UnstructuredPrivate : public BasePrivate
 public:
     QString decoded;
 
-    bool holdsFreeText() const override { return true; }
+    PlainForm plainForm() const override { return PlainForm::FreeText; }
 };
 
 // ---- Token, phrase-list and dot-atom records ----------------------------------------------
@@ -184,12 +186,16 @@ class MailboxListPrivate : public AddressPrivate
 {
 public:
     QVector<Types::Mailbox> mailboxList;
+
+    PlainForm plainForm() const override { return PlainForm::Mailboxes; }
 };
 
 class AddressListPrivate : public AddressPrivate
 {
 public:
     QVector<Types::Address> addressList;
+
+    PlainForm plainForm() const override { return PlainForm::Mailboxes; }
 };
 
 // ---- Identifier records -------------------------------------------------------------------
@@ -199,6 +205,8 @@ class IdentPrivate : public AddressPrivate
 public:
     QVector<Types::AddrSpec> msgIdList;
     mutable QByteArray cachedIdentifier; // filled on demand by SingleIdent::identifier()
+
+    PlainForm plainForm() const override { return PlainForm::Identifiers; }
 
     // Drops the identifiers and what was derived from them.
     void clearIdentifiers()
@@ -249,6 +257,8 @@ class ReturnPathPrivate : public Generics::AddressPrivate
 {
 public:
     Types::Mailbox mailbox;
+
+    PlainForm plainForm() const override { return PlainForm::AngleAddress; }
 };
 
 class MailCopiesToPrivate : public Generics::AddressListPrivate
@@ -256,6 +266,9 @@ class MailCopiesToPrivate : public Generics::AddressListPrivate
 public:
     bool alwaysCopy = false;
     bool neverCopy = false;
+
+    // Its own keywords are read before addresses.
+    PlainForm plainForm() const override { return PlainForm::None; }
 };
 
 class ContentIDPrivate : public Generics::SingleIdentPrivate
