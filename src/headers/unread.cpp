@@ -12,11 +12,36 @@ namespace {
 using Envolo::Headers::BasePrivate;
 using PlainForm = BasePrivate::PlainForm;
 
-// A word of a display name: atom characters but "=", which would make the name quoted.
-inline bool isNameChar(char c)
+// Atom characters, and those of them a word of a display name takes: all but "=", which would
+// make the name quoted. One byte a character, for the scans below.
+struct PlainChars
 {
-    return Envolo::isAText(c) && c != '=';
+    bool atom[256] = {};
+    bool name[256] = {};
+};
+
+constexpr PlainChars makePlainChars()
+{
+    PlainChars chars;
+    for (int c = 0; c < 128; ++c) {
+        chars.atom[c] = Envolo::isAText(char(c));
+        chars.name[c] = chars.atom[c] && c != '=';
+    }
+    return chars;
 }
+
+constexpr PlainChars plainChars = makePlainChars();
+
+// As function objects, so that the scans take them inline.
+struct IsAtomChar
+{
+    bool operator()(char c) const { return plainChars.atom[uchar(c)]; }
+};
+
+struct IsNameChar
+{
+    bool operator()(char c) const { return plainChars.name[uchar(c)]; }
+};
 
 // The end of the run of characters @p take accepts from @p p on; null when there is none.
 template<typename Take> const char *skipRun(const char *p, const char *const end, Take take)
@@ -51,12 +76,11 @@ bool endsInDigitLabel(const char *begin, const char *end)
 // null.
 const char *skipAddrSpec(const char *p, const char *const end)
 {
-    const auto atom = [](char c) { return Envolo::isAText(c); };
-    p = skipJoinedRuns(p, end, '.', atom);
+    p = skipJoinedRuns(p, end, '.', IsAtomChar());
     if (!p || p == end || *p != '@')
         return nullptr;
     const char *const domain = p + 1;
-    p = skipJoinedRuns(domain, end, '.', atom);
+    p = skipJoinedRuns(domain, end, '.', IsAtomChar());
     return p && !endsInDigitLabel(domain, p) ? p : nullptr;
 }
 
@@ -76,7 +100,7 @@ const char *skipMailbox(const char *p, const char *const end)
     const char *const bare = skipAddrSpec(p, end);
     if (bare && (bare == end || *bare == ','))
         return bare;
-    p = skipJoinedRuns(p, end, ' ', isNameChar);
+    p = skipJoinedRuns(p, end, ' ', IsNameChar());
     if (!p || p == end || *p != ' ')
         return nullptr;
     return skipAngleAddr(p + 1, end);
