@@ -70,8 +70,9 @@ public:
     /// The forms of value that reading and writing give back as the same bytes, so that the head
     /// writer copies a value of its record's form that is not read yet: plain free text,
     /// identifiers "<a@b>" joined by spaces, one angle address, mailboxes "a@b" or "Name <a@b>"
-    /// joined by ", " (atoms joined by single dots, names of atoms joined by single spaces).
-    enum class PlainForm { None, FreeText, Identifiers, AngleAddress, Mailboxes };
+    /// joined by ", " (atoms joined by single dots, names of atoms joined by single spaces),
+    /// a disposition with quoted parameters in the order of their names.
+    enum class PlainForm { None, FreeText, Identifiers, AngleAddress, Mailboxes, Disposition };
     virtual PlainForm plainForm() const { return PlainForm::None; }
 
     /// The text a Structured header keeps as read; null for the record of any other header.
@@ -251,6 +252,8 @@ class ContentDispositionPrivate : public Generics::ParametrizedPrivate
 {
 public:
     contentDisposition disposition = DispositionInvalid;
+
+    PlainForm plainForm() const override { return PlainForm::Disposition; }
 };
 
 class ReturnPathPrivate : public Generics::AddressPrivate

@@ -334,6 +334,17 @@ void tst_Content::unreadValueWrittenBack_data()
         << QByteArray("To: \"Nina\" <n@x.nl>") << QByteArray("To: Nina <n@x.nl>");
     QTest::newRow("name-with-equals-quoted")
         << QByteArray("To: a=b <x@y.org>") << QByteArray("To: \"a=b\" <x@y.org>");
+    QTest::newRow("disposition")
+        << QByteArray("Content-Disposition: attachment; filename=\"forwarded message.eml\"")
+        << QByteArray("Content-Disposition: attachment; filename=\"forwarded message.eml\"");
+    QTest::newRow("disposition-parameters-sorted")
+        << QByteArray("Content-Disposition: inline; size=\"10\"; filename=\"a.png\"")
+        << QByteArray("Content-Disposition: inline; filename=\"a.png\"; size=\"10\"");
+    QTest::newRow("disposition-token-quoted")
+        << QByteArray("Content-Disposition: Inline; filename=a.png")
+        << QByteArray("Content-Disposition: inline; filename=\"a.png\"");
+    QTest::newRow("disposition-semicolon-dropped") << QByteArray("Content-Disposition: attachment;")
+                                                   << QByteArray("Content-Disposition: attachment");
 }
 
 // A field not reached before assemble() is written as reading and writing it gives it: a

@@ -32,6 +32,16 @@ constexpr PlainChars makePlainChars()
 
 constexpr PlainChars plainChars = makePlainChars();
 
+// A parameter name written as it is read: lower case letters, digits and "-" (the map of
+// parameters holds names in lower case, and "*" would start another form).
+struct IsParameterNameChar
+{
+    bool operator()(char c) const
+    {
+        return (c >= 'a' && c <= 'z') || Envolo::isDigit(c) || c == '-';
+    }
+};
+
 // As function objects, so that the scans take them inline.
 struct IsAtomChar
 {
@@ -106,6 +116,53 @@ const char *skipMailbox(const char *p, const char *const end)
     return skipAngleAddr(p + 1, end);
 }
 
+// A quoted value written back quoted as it is: printable US-ASCII without quote, backslash or
+// the start of an encoded word, not empty; gives the end or null.
+const char *skipQuotedValue(const char *p, const char *const end)
+{
+    if (p == end || *p != '"')
+        return nullptr;
+    const char *q = p + 1;
+    for (; q < end && *q != '"'; ++q) {
+        const uchar c = uchar(*q);
+        if (c < 0x20 || c > 0x7E || c == '\\' || (c == '=' && q + 1 < end && q[1] == '?'))
+            return nullptr;
+    }
+    return q < end && q > p + 1 ? q + 1 : nullptr;
+}
+
+// "inline" or "attachment", then parameters "; name=\"value\"" in the order of their names,
+// which is the order they are written in; whether [p, end) is such.
+bool isPlainDisposition(const char *p, const char *const end)
+{
+    const auto startsWith = [&p, end](const char *word) {
+        const int n = int(qstrlen(word));
+        if (end - p < n || qstrncmp(p, word, uint(n)) != 0)
+            return false;
+        p += n;
+        return true;
+    };
+    if (!startsWith("inline") && !startsWith("attachment"))
+        return false;
+    QByteArray previous;
+    while (p < end) {
+        if (!startsWith("; "))
+            return false;
+        const char *const name = p;
+        p = skipRun(p, end, IsParameterNameChar());
+        if (!p || p == end || *p != '=')
+            return false;
+        const QByteArray current = QByteArray::fromRawData(name, int(p - name));
+        if (!previous.isNull() && !(previous < current))
+            return false;
+        previous = current;
+        p = skipQuotedValue(p + 1, end);
+        if (!p)
+            return false;
+    }
+    return true;
+}
+
 // Whether [p, end) is items @p skipItem reads, separated by @p separator.
 template<typename SkipItem>
 bool isList(const char *p, const char *const end, const char *separator, SkipItem skipItem)
@@ -135,6 +192,8 @@ bool isPlain(PlainForm form, const char *value, int length)
         return skipAngleAddr(value, end) == end;
     case PlainForm::Mailboxes:
         return isList(value, end, ", ", skipMailbox);
+    case PlainForm::Disposition:
+        return isPlainDisposition(value, end);
     case PlainForm::None:
         break;
     }
