@@ -656,7 +656,7 @@ bool Content::bodyIsMessage() const
     // The same header the typed getter finds: a caller's object of another class under that
     // name is passed over, not read as a Content-Type.
     const auto *ct = typedHeader<Headers::ContentType>(const_cast<Content *>(this), false);
-    return ct && ct->mimeType().toLower() == "message/rfc822";
+    return ct && ct->mimeType().compare("message/rfc822", Qt::CaseInsensitive) == 0;
 }
 
 // ---- Body decoding --------------------------------------------------------------------------
