@@ -16,6 +16,7 @@
 
 #include <tessara/codecs.h>
 
+#include <optional>
 #include <utility>
 
 namespace Envolo {
@@ -106,7 +107,7 @@ bool decodeCarriedMessage(Content *carrier, const QByteArray &body, QByteArray &
 
 } // namespace
 
-void ContentPrivate::parse(Content *q, int depth)
+void ContentPrivate::parse(Content *q, int depth, const Parser::DashLines *lines)
 {
     if (base64Pending)
         materializeBody(); // the text is what is parsed
@@ -121,12 +122,12 @@ void ContentPrivate::parse(Content *q, int depth)
         savedBody = body;
     }
     // Held as a range of its own array, so that parts and nested messages are cut from it as
-    // ranges of that array too.
+    // ranges of that array too; they may outlive a view the caller set as the body.
     if (!bodyRangePending() && !body.isNull())
-        setBodyRange(QByteArray(body), 0, body.size());
+        setBodyRange(ownedBytes(body), 0, body.size());
     deleteChildren();
     dropNestedMessage();
-    parseBody(q, depth);
+    parseBody(q, depth, lines);
 }
 
 void ContentPrivate::moveHeadTailToBody(int fieldsEnd)
@@ -141,7 +142,7 @@ void ContentPrivate::moveHeadTailToBody(int fieldsEnd)
     headRunsIntoBody = true;
 }
 
-void ContentPrivate::parseBody(Content *q, int depth)
+void ContentPrivate::parseBody(Content *q, int depth, const Parser::DashLines *lines)
 {
     Headers::ContentType *ct = q->contentType(/*create=*/true);
     if (ct->isEmpty()) {
@@ -153,12 +154,12 @@ void ContentPrivate::parseBody(Content *q, int depth)
     if (ct->isText()) {
         parseTextBody(q);
     } else if (ct->isMultipart()) {
-        if (!parseMultipartBody(q, depth)) {
+        if (!parseMultipartBody(q, depth, lines)) {
             ct->setMimeType(QByteArrayLiteral("text/plain"));
             ct->setCharset(QByteArrayLiteral("US-ASCII"));
         }
     } else if (q->bodyIsMessage()) {
-        parseNestedMessage(q, depth);
+        parseNestedMessage(q, depth, lines);
     }
 }
 
@@ -215,15 +216,20 @@ void ContentPrivate::parseTextBody(Content *q)
     }
 }
 
-bool ContentPrivate::parseMultipartBody(Content *q, int depth)
+bool ContentPrivate::parseMultipartBody(Content *q, int depth, const Parser::DashLines *lines)
 {
     Headers::ContentType *ct = q->contentType(/*create=*/true);
     const QByteArray boundary = ct->boundary();
-    if (boundary.isEmpty())
+    // parse() holds every body but a null one as a range, which the parts are cut from.
+    if (boundary.isEmpty() || !bodyRangePending())
         return false;
+    // The outermost entity finds the lines that begin with "--" for every entity inside it.
+    std::optional<Parser::DashLines> ownLines;
+    if (!lines || !lines->covers(bodySource, bodyOffset, bodyLength))
+        lines = &ownLines.emplace(bodySource, bodyOffset, bodyLength);
     QVector<Parser::MultipartSplitter::PartRange> ranges;
     {
-        Parser::MultipartSplitter splitter(bodyView(), boundary);
+        Parser::MultipartSplitter splitter(bodyView(), boundary, lines, bodyOffset);
         if (!splitter.parse())
             return false;
         preamble = splitter.preamble();
@@ -238,7 +244,7 @@ bool ContentPrivate::parseMultipartBody(Content *q, int depth)
     for (Content *child : parts) {
         ContentPrivate *cd = child->d_func();
         cd->frozen = frozen;
-        cd->parse(child, depth + 1);
+        cd->parse(child, depth + 1, lines);
         child->contentType(/*create=*/true)->setCategory(category);
         children.append(child);
     }
@@ -273,7 +279,7 @@ void ContentPrivate::setHeadAndBodyRange(const QByteArray &source, int offset, i
     setBodyRange(source, offset + split.bodyStart, length - split.bodyStart);
 }
 
-void ContentPrivate::parseNestedMessage(Content *q, int depth)
+void ContentPrivate::parseNestedMessage(Content *q, int depth, const Parser::DashLines *lines)
 {
     nestedMessage = QSharedPointer<Message>::create();
     ContentPrivate *md = nestedMessage->d_func();
@@ -287,7 +293,7 @@ void ContentPrivate::parseNestedMessage(Content *q, int depth)
     clearBody();
     md->frozen = frozen;
     // Parsed before it is hung in, so it is one level deeper than its carrier.
-    md->parse(nestedMessage.data(), depth + 1);
+    md->parse(nestedMessage.data(), depth + 1, lines);
     md->parent = q;
 }
 

@@ -428,8 +428,8 @@ void Content::setContent(const QByteArray &s)
     Q_D(Content);
     d->dropPendingBody();
     // The body stays a range of the caller's array (shared, so neither side sees the other's
-    // changes); a view of memory the caller owns is copied, as it may go.
-    const QByteArray source = s.capacity() < s.size() ? QByteArray(s.constData(), s.size()) : s;
+    // changes).
+    const QByteArray source = ownedBytes(s);
     d->setHeadAndBodyRange(source, 0, source.size());
     d->headRunsIntoBody = false;
 }

@@ -131,19 +131,20 @@ public:
     /// Drops the nested message, detaching it first: it may live on in a caller's hands.
     void dropNestedMessage();
 
-    /// Header phase, then body phase. @p depth is the node's nesting depth below the root.
-    void parse(Content *q, int depth);
+    /// Header phase, then body phase. @p depth is the node's nesting depth below the root;
+    /// @p lines, when given, the lines beginning with "--" found around the node's body.
+    void parse(Content *q, int depth, const Parser::DashLines *lines = nullptr);
     /// Makes the head from @p fieldsEnd on, where a line that is no header field stands, the
     /// front of the body.
     void moveHeadTailToBody(int fieldsEnd);
     /// The body phase: reads the body by the node's Content-Type.
-    void parseBody(Content *q, int depth);
+    void parseBody(Content *q, int depth, const Parser::DashLines *lines);
     /// Searches a text body for embedded uuencoded and yEnc files; a recogniser that finds
     /// some turns the node into a multipart tree.
     void parseTextBody(Content *q);
     /// Splits a multipart body into parsed children; false when there is no boundary or no
     /// part (the node is then left as it was).
-    bool parseMultipartBody(Content *q, int depth);
+    bool parseMultipartBody(Content *q, int depth, const Parser::DashLines *lines);
     /// New unparsed children of @p q holding the parts at @p ranges of the body, which is
     /// released: each part's body stays a range of the same array.
     QVector<Content *> takeParts(
@@ -153,7 +154,7 @@ public:
     void setHeadAndBodyRange(const QByteArray &source, int offset, int length);
     /// Turns a "message/rfc822" body into the nested message. The message must be parsed with
     /// parse(message, depth + 1) so that the nesting limit holds.
-    void parseNestedMessage(Content *q, int depth);
+    void parseNestedMessage(Content *q, int depth, const Parser::DashLines *lines);
     /// Appends the pieces of @p q's encodedContent(false) to @p pieces. Pieces share the
     /// stored bytes and are joined once at the top, so a tree is copied once, not once a level.
     static void collectEncodedContent(Content *q, WirePieces &pieces);
@@ -187,6 +188,13 @@ public:
     /// Merges the only child left into @p q and deletes it.
     void collapseIntoChild(Content *q);
 };
+
+/// @p bytes as an array that owns them: a view of memory the caller may free
+/// (QByteArray::fromRawData, which reserves no capacity) is copied, anything else shared.
+inline QByteArray ownedBytes(const QByteArray &bytes)
+{
+    return bytes.capacity() < bytes.size() ? QByteArray(bytes.constData(), bytes.size()) : bytes;
+}
 
 /// The typed getter rule: the first header named T::staticType(); when there is none and
 /// @p create is set, a new empty T appended to the list. A header of that name that is not a T

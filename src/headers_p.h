@@ -48,9 +48,9 @@ public:
     /// @p header.
     static Base *ensureRead(Base *header)
     {
-        if (header->d_ptr->pendingHead.isNull())
+        if (!header->d_ptr->readPending)
             return header;
-        readPending(header);
+        readPendingValue(header);
         return header;
     }
 
@@ -82,13 +82,14 @@ public:
     static const BasePrivate *recordOf(const Base *header) { return header->d_ptr; }
 
 private:
-    static void readPending(Base *header);
+    static void readPendingValue(Base *header);
 
-    /// The head a deferred value stands in; null when there is none to read.
+    /// The head a deferred value stands in, and where; readPending is set while it is unread.
     QByteArray pendingHead;
     int pendingBegin = 0;
     int pendingLength = 0;
     bool pendingFolded = false;
+    bool readPending = false;
 };
 
 /// The start of @p header's line: its name and ": " (nothing without @p withName), with room

@@ -381,6 +381,10 @@ void tst_Headers::factory_data()
     QTest::newRow("content-location")
         << QByteArray("Content-Location") << QByteArray("Content-Location");
     QTest::newRow("unknown-letter") << QByteArray("Zzz") << QByteArray();
+    QTest::newRow("case-flipped-over-25-bytes")
+        << QByteArray("cONTENT-tRANSFER-eNCODING") << QByteArray("Content-Transfer-Encoding");
+    QTest::newRow("last-byte-differs") << QByteArray("Content-Transfer-Encodinh") << QByteArray();
+    QTest::newRow("cr-for-dash") << QByteArray("Content\rType") << QByteArray();
 }
 
 void tst_Headers::factory()

@@ -140,6 +140,10 @@ void tst_Multipart::splitter_data()
     QTest::newRow("delimiter-line-without-lf")
         << QByteArray("pre\n--b") << QByteArray("b") << false << QByteArray("pre")
         << QByteArrayList() << QByteArray();
+    // The search goes on behind a match inside a line, past the line start within it.
+    QTest::newRow("boundary-holding-lf")
+        << QByteArray("x--a\n--a\n--a\n") << QByteArray("a\n--a") << false << QByteArray()
+        << QByteArrayList() << QByteArray();
 }
 
 void tst_Multipart::splitter()
@@ -155,6 +159,17 @@ void tst_Multipart::splitter()
     QCOMPARE(splitter.preamble(), preamble);
     QCOMPARE(QByteArrayList(splitter.parts().toList()), parts);
     QCOMPARE(splitter.epilogue(), epilogue);
+
+    // The same among the dash lines of a larger array, which has some just outside the source.
+    const QByteArray around = "\n-" + source + "\n--";
+    const Envolo::Parser::DashLines lines(around, 0, around.size());
+    QVERIFY(lines.covers(around, 2, source.size()));
+    Envolo::Parser::MultipartSplitter amongLines(
+        QByteArray::fromRawData(around.constData() + 2, source.size()), boundary, &lines, 2);
+    QCOMPARE(amongLines.parse(), ok);
+    QCOMPARE(amongLines.preamble(), preamble);
+    QCOMPARE(QByteArrayList(amongLines.parts().toList()), parts);
+    QCOMPARE(amongLines.epilogue(), epilogue);
 }
 
 void tst_Multipart::partsBecomeChildren()
@@ -208,7 +223,7 @@ void tst_Multipart::partsCutAsRead()
 }
 
 // What a part holds stays its own when the bytes it was read from change or go.
-enum class SourceLoss { CallerArrayChanged, RawViewOverwritten, TreeDeleted };
+enum class SourceLoss { CallerArrayChanged, RawViewOverwritten, RawBodyOverwritten, TreeDeleted };
 Q_DECLARE_METATYPE(SourceLoss)
 
 void tst_Multipart::partsOutliveTheirSource_data()
@@ -216,6 +231,7 @@ void tst_Multipart::partsOutliveTheirSource_data()
     QTest::addColumn<SourceLoss>("loss");
     QTest::newRow("caller-array-changed") << SourceLoss::CallerArrayChanged;
     QTest::newRow("raw-view-overwritten") << SourceLoss::RawViewOverwritten;
+    QTest::newRow("raw-body-overwritten") << SourceLoss::RawBodyOverwritten;
     QTest::newRow("tree-deleted") << SourceLoss::TreeDeleted;
 }
 
@@ -225,9 +241,19 @@ void tst_Multipart::partsOutliveTheirSource()
     char bytes[] = "Content-Type: multipart/mixed; boundary=b\n\n--b\n\nx\n--b\n\nz\n"
                    "--b\nContent-Type: message/rfc822\n\nSubject: s\n\ny\n--b--\n";
     const int size = int(sizeof(bytes)) - 1;
-    QByteArray raw = loss == SourceLoss::RawViewOverwritten ? QByteArray::fromRawData(bytes, size)
-                                                            : QByteArray(bytes, size);
-    auto root = parsed(raw);
+    QByteArray raw = loss == SourceLoss::CallerArrayChanged || loss == SourceLoss::TreeDeleted
+        ? QByteArray(bytes, size)
+        : QByteArray::fromRawData(bytes, size);
+    std::unique_ptr<Content> root;
+    if (loss == SourceLoss::RawBodyOverwritten) {
+        const int bodyStart = raw.indexOf("\n\n") + 2;
+        root = std::make_unique<Content>();
+        root->setHead(raw.left(bodyStart - 1));
+        root->setBody(QByteArray::fromRawData(bytes + bodyStart, size - bodyStart));
+        root->parse();
+    } else {
+        root = parsed(raw);
+    }
     std::unique_ptr<Content> first(root->contents().at(0));
     const QSharedPointer<Envolo::Message> message = root->contents().at(2)->bodyAsMessage();
     QVERIFY(message);
@@ -237,6 +263,7 @@ void tst_Multipart::partsOutliveTheirSource()
         raw.fill('#');
         break;
     case SourceLoss::RawViewOverwritten:
+    case SourceLoss::RawBodyOverwritten:
         std::fill(bytes, bytes + size, '#');
         break;
     case SourceLoss::TreeDeleted:

@@ -16,17 +16,19 @@ namespace HeaderParsing {
 
 namespace {
 
-// Whether the line at @p start begins a header field: a name without blanks, followed by
-// a colon, with blanks before it allowed (the obsolete "Name : value").
-bool beginsField(const QByteArray &head, int start)
+// The index of the colon after the field name of the line at @p start, or -1 when the line
+// begins no header field: a name without blanks, followed by a colon, with blanks before it
+// allowed (the obsolete "Name : value").
+int fieldNameColon(const QByteArray &head, int start)
 {
-    const char *p = head.constData() + start;
-    const char *const end = head.constData() + head.size();
+    const char *const begin = head.constData();
+    const char *const end = begin + head.size();
+    const char *p = begin + start;
     while (p != end && *p != ':' && *p != '\n' && !isBlank(*p))
         ++p;
     while (p != end && isBlank(*p))
         ++p;
-    return p != end && *p == ':';
+    return p != end && *p == ':' ? int(p - begin) : -1;
 }
 
 // Lines read the old way, by the next colon wherever it stands: an mbox "From " line at the
@@ -87,9 +89,10 @@ void extractHeaderAndBody(const QByteArray &input, QByteArray &head, QByteArray 
 
 Headers::Base *parseNextHeader(const QByteArray &head, int start, int &end, bool readNow)
 {
-    if (start < 0 || (!readsByNextColon(head, start) && !beginsField(head, start)))
+    if (start < 0)
         return nullptr;
-    const int colon = indexOfByte(head, ':', start);
+    const int colon = readsByNextColon(head, start) ? indexOfByte(head, ':', start)
+                                                    : fieldNameColon(head, start);
     if (colon < 0)
         return nullptr;
     const char *const name = head.constData() + start;
@@ -123,6 +126,8 @@ Headers::Base *parseNextHeader(const QByteArray &head, int start, int &end, bool
 QVector<Headers::Base *> parseHeaderBlock(const QByteArray &head, int *fieldsEnd)
 {
     QVector<Headers::Base *> headers;
+    // Room for about as many fields as lines of the usual length: growing it costs more.
+    headers.reserve(head.size() / 64 + 1);
     int pos = 0;
     while (pos < head.size()) {
         int end = 0;

@@ -44,12 +44,14 @@ void BasePrivate::deferRead(
     d->pendingBegin = begin;
     d->pendingLength = length;
     d->pendingFolded = folded;
+    d->readPending = true;
 }
 
-void BasePrivate::readPending(Base *header)
+void BasePrivate::readPendingValue(Base *header)
 {
     BasePrivate *const d = header->d_ptr;
     // Taken out first: the value read replaces whatever was pending.
+    d->readPending = false;
     const QByteArray head = std::exchange(d->pendingHead, QByteArray());
     const char *const value = head.constData() + d->pendingBegin;
     const size_t length = size_t(d->pendingLength);

@@ -4,6 +4,9 @@
 
 #include "headers_p.h"
 
+#include <QtEndian>
+
+#include <cstring>
 #include <iterator>
 #include <string>
 
@@ -115,12 +118,60 @@ constexpr LengthIndex makeLengthIndex()
 
 constexpr LengthIndex lengthIndex = makeLengthIndex();
 
-bool sameNameNoCase(const Row &row, const char *name, size_t len)
+// A name as little-endian 8-byte words, so that a name read from a head is compared with a
+// row a word at a time: OR-ing `letters` (0x20 at each letter of the row) into the name's
+// words folds its letters to lower case, and every other byte must be the row's own.
+constexpr size_t nameWords = (maxNameLength + 7) / 8;
+
+struct FoldedName
 {
-    if (row.len != len)
-        return false;
-    for (size_t i = 0; i < len; ++i) {
-        if (asciiUpper(row.name[i]) != asciiUpper(name[i]))
+    quint64 lower[nameWords] = {};
+    quint64 letters[nameWords] = {};
+};
+
+constexpr bool isAsciiLetter(char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+struct FoldedRows
+{
+    FoldedName names[std::size(rows)];
+};
+
+constexpr FoldedRows makeFoldedRows()
+{
+    FoldedRows folded;
+    for (size_t r = 0; r < std::size(rows); ++r) {
+        for (size_t i = 0; i < rows[r].len; ++i) {
+            const char c = rows[r].name[i];
+            const unsigned shift = 8 * (i % 8);
+            const quint64 letter = isAsciiLetter(c) ? 0x20 : 0;
+            folded.names[r].lower[i / 8] |= (quint64(uchar(c)) | letter) << shift;
+            folded.names[r].letters[i / 8] |= letter << shift;
+        }
+    }
+    return folded;
+}
+
+constexpr FoldedRows foldedRows = makeFoldedRows();
+
+// The @p len (at most maxNameLength) bytes at @p name as (len + 7) / 8 words, zero behind
+// the end.
+void loadWords(const char *name, size_t len, quint64 (&words)[nameWords])
+{
+    for (size_t k = 0; 8 * k < len; ++k) {
+        unsigned char bytes[8] = {};
+        std::memcpy(bytes, name + 8 * k, qMin<size_t>(8, len - 8 * k));
+        words[k] = qFromLittleEndian<quint64>(bytes);
+    }
+}
+
+// Whether the name of @p len bytes in @p words is @p row's, without regard to ASCII case.
+bool sameNameNoCase(const FoldedName &row, const quint64 (&words)[nameWords], size_t len)
+{
+    for (size_t k = 0; 8 * k < len; ++k) {
+        if ((words[k] | row.letters[k]) != row.lower[k])
             return false;
     }
     return true;
@@ -135,10 +186,12 @@ Base *headerForName(const char *name, size_t len)
 {
     if (!name || len == 0 || len > maxNameLength)
         return nullptr;
+    quint64 words[nameWords] = {};
+    loadWords(name, len, words);
     for (int k = lengthIndex.start[len]; k < lengthIndex.start[len + 1]; ++k) {
-        const Row &row = rows[lengthIndex.order[k]];
-        if (sameNameNoCase(row, name, len))
-            return row.create();
+        const int row = lengthIndex.order[k];
+        if (sameNameNoCase(foldedRows.names[row], words, len))
+            return rows[row].create();
     }
     return nullptr;
 }
