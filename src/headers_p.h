@@ -59,7 +59,7 @@ public:
     static bool pendingValue(const Base *header, const char *&data, int &length, bool &folded)
     {
         const BasePrivate *const d = header->d_ptr;
-        if (d->pendingHead.isNull())
+        if (!d->readPending)
             return false;
         data = d->pendingHead.constData() + d->pendingBegin;
         length = d->pendingLength;
