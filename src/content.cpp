@@ -200,6 +200,26 @@ QByteArray uuencodeBody(Content *node, const QByteArray &body)
     return "begin 644 " + uuencodeFileName(node) + '\n' + lines + "end\n";
 }
 
+// Appends the line of @p header, read first, unfolded; false, with nothing appended, for an
+// empty header, which is not written.
+bool appendHeaderLine(QByteArray &out, Headers::Base *header)
+{
+    Headers::BasePrivate::ensureRead(header);
+    // A field read from the wire that gave nothing is written back as it was read.
+    const QByteArray asRead = Headers::Generics::StructuredPrivate::textAsReadOf(header);
+    if (!asRead.isNull()) {
+        const char *const name = header->type();
+        out.append(name, int(qstrlen(name)));
+        out.append(": ", 2);
+        out += asRead;
+    } else if (!header->isEmpty()) {
+        out += header->as7BitString(/*withName=*/true);
+    } else {
+        return false;
+    }
+    return true;
+}
+
 void chopOneLf(QByteArray &bytes)
 {
     if (bytes.endsWith('\n'))
@@ -535,20 +555,11 @@ QByteArray Content::assembleHeaders()
     // reallocations of growing line by line.
     result.reserve(d->head.size() + 256);
     for (Headers::Base *h : qAsConst(d->headers)) {
-        Headers::BasePrivate::ensureRead(h);
         const int start = result.size();
-        // A field read from the wire that gave nothing is written back as it was read.
-        const QByteArray asRead = Headers::Generics::StructuredPrivate::textAsReadOf(h);
-        if (!asRead.isNull()) {
-            const char *const name = h->type();
-            result.append(name, int(qstrlen(name)));
-            result.append(": ", 2);
-            result += asRead;
-        } else if (!h->isEmpty()) {
-            result += h->as7BitString(/*withName=*/true);
-        } else {
+        // Plain free text not read yet is written from its bytes, which reading and writing it
+        // would give back.
+        if (!Headers::Generics::appendUnreadPlainText(result, h) && !appendHeaderLine(result, h))
             continue;
-        }
         // Folded where it stands: no copy of the line on its way into the head.
         foldHeaderTail(result, start);
         result += '\n';

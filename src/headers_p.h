@@ -54,6 +54,22 @@ public:
         return header;
     }
 
+    /// The bytes deferRead() left for @p header, while they are not read yet: @p data and
+    /// @p length, and whether they are @p folded; false when nothing is pending.
+    static bool pendingValue(const Base *header, const char *&data, int &length, bool &folded)
+    {
+        const BasePrivate *const d = header->d_ptr;
+        if (d->pendingHead.isNull())
+            return false;
+        data = d->pendingHead.constData() + d->pendingBegin;
+        length = d->pendingLength;
+        folded = d->pendingFolded;
+        return true;
+    }
+
+    /// Whether this is the record of a free-text header (Unstructured and the classes on it).
+    virtual bool holdsFreeText() const { return false; }
+
     /// The text a Structured header keeps as read; null for the record of any other header.
     /// A virtual call here spares the head writer a dynamic_cast per header.
     virtual const QByteArray *structuredTextAsRead() const { return nullptr; }
@@ -74,6 +90,13 @@ private:
 /// The start of @p header's line: its name and ": " (nothing without @p withName), with room
 /// for @p valueRoom more bytes, so that a writer appends its value without growing the array.
 QByteArray headerLineStart(const Base &header, bool withName, int valueRoom);
+
+namespace Generics {
+/// Appends the line of @p header, a free-text header whose value is not read yet, when reading
+/// and writing it would give its bytes back (plain text, see isPlainFreeText()): written from
+/// those bytes, unread. False, with nothing appended, for any other header.
+bool appendUnreadPlainText(QByteArray &out, const Base *header);
+} // namespace Generics
 
 /// Each level frees the record as its own type; the levels above then see null.
 template<typename Record> void dropRecord(BasePrivate *&d)
@@ -105,6 +128,8 @@ class UnstructuredPrivate : public BasePrivate
 {
 public:
     QString decoded;
+
+    bool holdsFreeText() const override { return true; }
 };
 
 // ---- Token, phrase-list and dot-atom records ----------------------------------------------

@@ -17,6 +17,14 @@ void appendQuotedAscii(QByteArray &out, const QString &text, bool forceQuotes);
 void appendRFC2047Text(
     QByteArray &out, const QString &text, const QByteArray &charset, bool addressMode);
 
+/// Appends unfoldHeader() of the @p len bytes at @p header.
+void appendUnfolded(QByteArray &out, const char *header, size_t len);
+
+/// Whether the @p len bytes at @p text read (in ISO-8859-1, holding no encoded word) as free
+/// text that appendRFC2047Text() writes back as the same bytes: US-ASCII without NUL, ESC, CR,
+/// LF and "=?".
+bool isPlainFreeText(const char *text, int len);
+
 /// Folds the header line that starts at @p from and runs to the end of @p text as foldHeader()
 /// would, in place.
 void foldHeaderTail(QByteArray &text, int from);

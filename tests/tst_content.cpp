@@ -29,6 +29,8 @@ private Q_SLOTS:
     void unreadFieldWrittenAsRead_data();
     void unreadFieldWrittenAsRead();
     void unreadFieldEdited();
+    void freeTextWrittenBack_data();
+    void freeTextWrittenBack();
     void badTypeKeepsParameters_data();
     void badTypeKeepsParameters();
     void setHead_data();
@@ -286,6 +288,40 @@ void tst_Content::unreadFieldWrittenAsRead()
     auto again = parsed(node->encodedContent(false));
     again->assemble();
     QCOMPARE(again->head(), head);
+}
+
+void tst_Content::freeTextWrittenBack_data()
+{
+    QTest::addColumn<QByteArray>("field");
+    QTest::addColumn<QByteArray>("written");
+    QTest::newRow("plain") << QByteArray("Subject: Hello world")
+                           << QByteArray("Subject: Hello world");
+    QTest::newRow("folded-comes-unfolded") << QByteArray("Organization: line one\n\tline two")
+                                           << QByteArray("Organization: line one line two");
+    QTest::newRow("tabs-kept") << QByteArray("X-Tab:\ta\tb") << QByteArray("X-Tab: \ta\tb");
+    QTest::newRow("blanks-kept") << QByteArray("X-Blank:   ") << QByteArray("X-Blank:   ");
+    QTest::newRow("no-encoded-word")
+        << QByteArray("Subject: a =? b") << QByteArray("Subject: a =? b");
+    QTest::newRow("encoded-word-encoded-anew") << QByteArray("Subject: =?utf-8?q?caf=C3=A9?=")
+                                               << QByteArray("Subject: =?UTF-8?B?Y2Fmw6k=?=");
+    QTest::newRow("latin-1-byte") << QByteArray("Subject: caf\xe9")
+                                  << QByteArray("Subject: =?ISO-8859-1?Q?caf=E9?=");
+    QTest::newRow("utf-8-bytes") << QByteArray("Subject: caf\xc3\xa9")
+                                 << QByteArray("Subject: =?UTF-8?B?Y2Fmw6k=?=");
+    QTest::newRow("escape-byte") << QByteArray("X-Esc: a\x1b(Bb")
+                                 << QByteArray("X-Esc: =?ISO-8859-1?Q?a=1B=28Bb?=");
+}
+
+// A free-text field not reached before assemble() is written as reading and writing it gives
+// it: plain text as it stands, anything else decoded and encoded anew.
+void tst_Content::freeTextWrittenBack()
+{
+    QFETCH(QByteArray, field);
+    QFETCH(QByteArray, written);
+    auto node = parsed(field + "\nX-After: y\n\nbody\n");
+    node->assemble();
+    const QByteArray head = node->head();
+    QCOMPARE(head.left(head.indexOf('\n')), written);
 }
 
 // Once the caller sets a value or clears the field, the text as read is no longer written.

@@ -331,6 +331,14 @@ QByteArray unfoldHeader(const char *header, size_t len)
     if (len == 0)
         return result;
     result.reserve(int(len));
+    appendUnfolded(result, header, len);
+    return result;
+}
+
+void appendUnfolded(QByteArray &result, const char *header, size_t len)
+{
+    if (len == 0)
+        return;
     const char *const begin = header;
     const char *const end = header + len;
     const char *pos = begin;
@@ -349,7 +357,6 @@ QByteArray unfoldHeader(const char *header, size_t len)
         pos = foldEnd;
     }
     result.append(pos, int(end - pos));
-    return result;
 }
 
 QByteArray foldHeader(const QByteArray &header)

@@ -191,6 +191,34 @@ void appendRFC2047Text(
         out += bytes;
 }
 
+bool isPlainFreeText(const char *text, int len)
+{
+    const bool *const raw = rawAscii.raw[0];
+    int i = 0;
+#if defined(__SSE2__)
+    // Sixteen bytes at a time, each with the byte after it for the start of an encoded word.
+    const auto equal = [](__m128i v, char c) { return _mm_cmpeq_epi8(v, _mm_set1_epi8(c)); };
+    for (; len - i > 16; i += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(text + i));
+        const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i *>(text + i + 1));
+        const __m128i controls = _mm_or_si128(_mm_or_si128(equal(v, '\0'), equal(v, 0x1B)),
+            _mm_or_si128(equal(v, '\r'), equal(v, '\n')));
+        const __m128i wordStart = _mm_and_si128(equal(v, '='), equal(next, '?'));
+        // Bytes from 0x80 on are negative.
+        const __m128i bad = _mm_or_si128(
+            _mm_or_si128(controls, wordStart), _mm_cmplt_epi8(v, _mm_setzero_si128()));
+        if (_mm_movemask_epi8(bad) != 0)
+            return false;
+    }
+#endif
+    for (; i < len; ++i) {
+        const uchar c = uchar(text[i]);
+        if (c >= 0x80 || !raw[c] || (c == '=' && i + 1 < len && text[i + 1] == '?'))
+            return false;
+    }
+    return true;
+}
+
 QByteArray encodeRFC2047Text(const QString &text, const QByteArray &charset, bool addressMode)
 {
     QByteArray label;
