@@ -46,6 +46,38 @@ bool joinsFailedRead(
     return false;
 }
 
+// Records the positions from @p from up to @p to of a quoted-string read, as joinsFailedRead()
+// does for each; gives the first that an earlier read which ran into the end already passed
+// (the positions behind it are left unrecorded), or @p to.
+const char *firstJoinedPosition(Envolo::HeaderParsing::ReadMemo &memo, const char *from,
+    const char *const to, const char *const send)
+{
+    if (!memo.trackQuotedStrings || from == to)
+        return to;
+    if (!memo.quotedBase) {
+        memo.quotedBase = from;
+        memo.quotedVisited.assign(size_t(send - from), false);
+    }
+    for (const char *p = from; p != to; ++p) {
+        if (p < memo.quotedBase)
+            continue;
+        const size_t index = size_t(p - memo.quotedBase);
+        if (index >= memo.quotedVisited.size())
+            return to;
+        if (memo.quotedVisited[index])
+            return p;
+        memo.quotedVisited[index] = true;
+    }
+    return to;
+}
+
+// Whether a quoted-string read takes @p ch as it is, with nothing to look at behind it.
+constexpr bool isPlainQuotedByte(char ch, char openChar, char closeChar)
+{
+    return ch != closeChar && ch != openChar && ch != '\r' && ch != '\n' && ch != '\\' && ch != '='
+        && !isEightBit(ch);
+}
+
 // The readers of one quoted-string step behind a special byte; false ends the read as failed.
 
 // Behind a CR: CR LF and a blank is a fold, of which only the blank is kept.
@@ -267,6 +299,22 @@ bool readGenericQuotedString(const char *&scursor, const char *const send, QStri
     // Only double-quoted reads are tracked: a comment read ends on other bytes.
     const bool track = openChar == '"' && closeChar == '"';
     while (scursor != send) {
+        // A run of plain bytes is appended at once.
+        const char *runEnd = scursor;
+        while (runEnd != send && isPlainQuotedByte(*runEnd, openChar, closeChar))
+            ++runEnd;
+        if (runEnd != scursor) {
+            const char *const joined
+                = track ? firstJoinedPosition(memo, scursor, runEnd, send) : runEnd;
+            result.append(QLatin1String(scursor, int(joined - scursor)));
+            if (joined != runEnd) {
+                scursor = send;
+                return false;
+            }
+            scursor = runEnd;
+            if (scursor == send)
+                break;
+        }
         if (track && joinsFailedRead(memo, scursor, send)) {
             scursor = send;
             return false;

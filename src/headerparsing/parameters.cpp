@@ -322,6 +322,8 @@ bool nameLess(const RawParameter &a, const RawParameter &b)
 // Sorts @p raw by name once; of equal names the one read last stays.
 void sortByName(RawList &raw)
 {
+    if (raw.size() < 2)
+        return;
     for (RawParameter &parameter : raw)
         parameter.prefix = namePrefix(parameter.name);
     std::stable_sort(raw.begin(), raw.end(), nameLess);
@@ -506,7 +508,7 @@ void assembleParameters(RawList &raw, QMap<QString, QString> &result, QByteArray
             if (own.kind == ValueKind::Token || quotedExtended)
                 decodeExtendedSection(own.bytes, /*continuation=*/false, state, charset, value);
         } else {
-            appendPlain(own, value);
+            value += plain;
         }
 
         if (continued) {
@@ -531,7 +533,7 @@ void assembleParameters(RawList &raw, QMap<QString, QString> &result, QByteArray
         result.insert(name, value);
         if (state.undecoded)
             undecoded.insert(name, state.charsetName);
-        else
+        else if (!undecoded.isEmpty()) // removing from an empty map would still detach it
             undecoded.remove(name);
     }
 }

@@ -481,6 +481,11 @@ void ContentType::setCategory(contentCategory category)
 
 namespace {
 
+char asciiLower(char ch)
+{
+    return ch >= 'A' && ch <= 'Z' ? char(ch + ('a' - 'A')) : ch;
+}
+
 // "media/subtype", lower-cased; false when either token is missing.
 bool readMimeType(const char *&scursor, const char *const send, QByteArray &mimeType, bool crlf)
 {
@@ -495,8 +500,12 @@ bool readMimeType(const char *&scursor, const char *const send, QByteArray &mime
     QPair<const char *, int> sub;
     if (!HeaderParsing::parseToken(scursor, send, sub, HeaderParsing::ParseTokenNoFlag))
         return false;
-    mimeType = QByteArray(media.first, media.second).toLower() + '/'
-        + QByteArray(sub.first, sub.second).toLower();
+    // Tokens are ASCII: lower-cased byte by byte into the one array.
+    mimeType = QByteArray(media.second + 1 + sub.second, Qt::Uninitialized);
+    char *out = mimeType.data();
+    out = std::transform(media.first, media.first + media.second, out, asciiLower);
+    *out++ = '/';
+    std::transform(sub.first, sub.first + sub.second, out, asciiLower);
     return true;
 }
 
