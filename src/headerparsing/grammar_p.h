@@ -29,7 +29,9 @@ struct ReadMemo
     /// position means joining a read that has already run into the end.
     bool trackQuotedStrings = false;
     const char *quotedBase = nullptr;
-    std::vector<bool> quotedVisited;
+    /// One byte per position from quotedBase on, non-zero once visited: a run is looked up and
+    /// marked with memchr and memset.
+    std::vector<char> quotedVisited;
 
     /// The last search for the "?=" closing an encoded word: the first one at or after
     /// closeSearchFrom starts at closeAt (null: there is none).
@@ -47,7 +49,7 @@ struct ReadMemo
         if (!quotedBase || pos < quotedBase)
             return false;
         const size_t index = size_t(pos - quotedBase);
-        return index < quotedVisited.size() && quotedVisited[index];
+        return index < quotedVisited.size() && quotedVisited[index] != 0;
     }
 };
 

@@ -8,6 +8,9 @@
 #include "envolo_debug.h"
 #include "grammar_p.h"
 
+#include <algorithm>
+#include <cstring>
+
 namespace {
 
 using Envolo::isEightBit;
@@ -33,16 +36,16 @@ bool joinsFailedRead(
         return false;
     if (!memo.quotedBase) {
         memo.quotedBase = scursor;
-        memo.quotedVisited.assign(size_t(send - scursor), false);
+        memo.quotedVisited.assign(size_t(send - scursor), 0);
     }
     if (scursor < memo.quotedBase)
         return false;
     const size_t index = size_t(scursor - memo.quotedBase);
     if (index >= memo.quotedVisited.size())
         return false;
-    if (memo.quotedVisited[index])
+    if (memo.quotedVisited[index] != 0)
         return true;
-    memo.quotedVisited[index] = true;
+    memo.quotedVisited[index] = 1;
     return false;
 }
 
@@ -56,19 +59,20 @@ const char *firstJoinedPosition(Envolo::HeaderParsing::ReadMemo &memo, const cha
         return to;
     if (!memo.quotedBase) {
         memo.quotedBase = from;
-        memo.quotedVisited.assign(size_t(send - from), false);
+        memo.quotedVisited.assign(size_t(send - from), 0);
     }
-    for (const char *p = from; p != to; ++p) {
-        if (p < memo.quotedBase)
-            continue;
-        const size_t index = size_t(p - memo.quotedBase);
-        if (index >= memo.quotedVisited.size())
-            return to;
-        if (memo.quotedVisited[index])
-            return p;
-        memo.quotedVisited[index] = true;
-    }
-    return to;
+    // Positions before the base and from the end of the marks on are not recorded.
+    const char *const first = std::max(from, memo.quotedBase);
+    const char *const last
+        = std::min(to, memo.quotedBase + std::ptrdiff_t(memo.quotedVisited.size()));
+    if (first >= last)
+        return to;
+    char *const marks = memo.quotedVisited.data() + (first - memo.quotedBase);
+    const size_t count = size_t(last - first);
+    const auto *joined = static_cast<const char *>(memchr(marks, 1, count));
+    const size_t fresh = joined ? size_t(joined - marks) : count;
+    memset(marks, 1, fresh);
+    return joined ? first + fresh : to;
 }
 
 // Whether a quoted-string read takes @p ch as it is, with nothing to look at behind it.
