@@ -232,7 +232,7 @@ void chopOneLf(QByteArray &bytes)
 
 void ContentPrivate::deleteHeaders()
 {
-    qDeleteAll(headers);
+    qDeleteAll(headers.items());
     headers.clear();
 }
 
@@ -790,7 +790,7 @@ QVector<Headers::Base *> Content::headers() const
 {
     for (Headers::Base *h : d_func()->headers)
         Headers::BasePrivate::ensureRead(h);
-    return d_func()->headers;
+    return d_func()->headers.items();
 }
 
 Headers::Base *Content::headerByType(const char *type) const

@@ -6,6 +6,7 @@
 #include <envolo/content.h>
 #include <envolo/headers.h>
 
+#include "headerlist_p.h"
 #include "headers_p.h"
 #include "parsers/multipartsplitter.h"
 
@@ -49,7 +50,7 @@ public:
     /// The header objects in head order. Those parse() made are read when first reached:
     /// everything that hands one out or looks at its value calls BasePrivate::ensureRead()
     /// first; a name, a class or a place in the list is known without it.
-    QVector<Headers::Base *> headers;
+    HeaderList headers;
     bool frozen = false;
     /// Parsing ended the head at a line that is no header field and moved that line and the
     /// rest into the body: until the head is set or assembled again, no empty line is written
@@ -120,10 +121,7 @@ public:
     /// Deletes every header object and empties the list.
     void deleteHeaders();
     /// The header objects of @p node, read or not.
-    static const QVector<Headers::Base *> &headersOf(const Content *node)
-    {
-        return node->d_func()->headers;
-    }
+    static const HeaderList &headersOf(const Content *node) { return node->d_func()->headers; }
     /// The first header of @p node named @p type, read or not; null when there is none.
     static Headers::Base *findHeader(const Content *node, const char *type);
     /// Deletes every child and its subtree without recursing, so depth cannot exhaust the stack.
@@ -201,13 +199,9 @@ inline QByteArray ownedBytes(const QByteArray &bytes)
 /// (a caller may append any object) is passed over rather than used as one.
 template<typename T> T *typedHeader(Content *node, bool create)
 {
-    for (Headers::Base *h : ContentPrivate::headersOf(node)) {
-        if (h->is(T::staticType())) {
-            if (auto *found = dynamic_cast<T *>(h)) {
-                Headers::BasePrivate::ensureRead(found);
-                return found;
-            }
-        }
+    if (T *found = ContentPrivate::headersOf(node).first<T>()) {
+        Headers::BasePrivate::ensureRead(found);
+        return found;
     }
     if (!create)
         return nullptr;

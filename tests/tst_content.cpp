@@ -44,6 +44,8 @@ private Q_SLOTS:
     void appendSameObjectTwice();
     void typedGetters();
     void typedGetterPassesOverForeignObject();
+    void typedGetterFollowsListChanges_data();
+    void typedGetterFollowsListChanges();
     void countingRootAndChild();
     void frozenNode();
     void clearKeepsPreambleAndEpilogue();
@@ -587,6 +589,84 @@ void tst_Content::typedGetterPassesOverForeignObject()
     node.appendHeader(type);
     QVERIFY(!node.bodyIsMessage());
     QVERIFY(!node.contentType(false));
+}
+
+enum class ListChange {
+    RemoveType,
+    RemoveEncoding,
+    SetOtherType,
+    AppendAfterRemoval,
+    NewHead,
+    Clear,
+    AddPart
+};
+Q_DECLARE_METATYPE(ListChange)
+
+void tst_Content::typedGetterFollowsListChanges_data()
+{
+    QTest::addColumn<ListChange>("change");
+    QTest::addColumn<QByteArray>("mimeType"); // empty: no Content-Type
+    QTest::addColumn<QByteArray>("encoding"); // empty: no Content-Transfer-Encoding
+
+    QTest::newRow("remove-type") << ListChange::RemoveType << QByteArray() << QByteArray("base64");
+    QTest::newRow("remove-encoding")
+        << ListChange::RemoveEncoding << QByteArray("text/html") << QByteArray();
+    QTest::newRow("set-other-type")
+        << ListChange::SetOtherType << QByteArray("image/png") << QByteArray("base64");
+    QTest::newRow("append-after-removal")
+        << ListChange::AppendAfterRemoval << QByteArray("text/x-new") << QByteArray("base64");
+    QTest::newRow("new-head") << ListChange::NewHead << QByteArray("text/enriched") << QByteArray();
+    QTest::newRow("clear") << ListChange::Clear << QByteArray() << QByteArray();
+    // The node's own headers move to its first part; it gets a container's.
+    QTest::newRow("add-part") << ListChange::AddPart << QByteArray("multipart/mixed")
+                              << QByteArray("7Bit");
+}
+
+void tst_Content::typedGetterFollowsListChanges()
+{
+    QFETCH(ListChange, change);
+    QFETCH(QByteArray, mimeType);
+    QFETCH(QByteArray, encoding);
+
+    auto node = parsed("Content-Type: text/html\nContent-Transfer-Encoding: base64\n\nPGI+\n");
+    // Both looked up before the change.
+    QVERIFY(node->contentType(false) && node->contentTransferEncoding(false));
+    auto typed = [](const QByteArray &mime) {
+        auto *type = new Headers::ContentType;
+        type->setMimeType(mime);
+        return type;
+    };
+    switch (change) {
+    case ListChange::RemoveType:
+        node->removeHeader("Content-Type");
+        break;
+    case ListChange::RemoveEncoding:
+        node->removeHeader("Content-Transfer-Encoding");
+        break;
+    case ListChange::SetOtherType:
+        node->setHeader(typed("image/png"));
+        break;
+    case ListChange::AppendAfterRemoval:
+        node->removeHeader("Content-Type");
+        QVERIFY(!node->contentType(false));
+        node->appendHeader(typed("text/x-new"));
+        break;
+    case ListChange::NewHead:
+        node->setHead("Content-Type: text/enriched\n");
+        node->parse();
+        break;
+    case ListChange::Clear:
+        node->clear();
+        break;
+    case ListChange::AddPart:
+        node->addContent(new Content);
+        QCOMPARE(node->contents().at(0)->contentType(false)->mimeType(), QByteArray("text/html"));
+        break;
+    }
+    const Headers::ContentType *type = node->contentType(false);
+    const Headers::ContentTransferEncoding *cte = node->contentTransferEncoding(false);
+    QCOMPARE(type ? type->mimeType() : QByteArray(), mimeType);
+    QCOMPARE(cte ? cte->as7BitString(false) : QByteArray(), encoding);
 }
 
 void tst_Content::countingRootAndChild()

@@ -130,6 +130,30 @@ bool hasExtendedPrefix(const QPair<const char *, int> &bytes)
     return false;
 }
 
+// A parameter name, a token and so ASCII, lower-cased as it is made: one array, no second
+// pass over it.
+QString lowerCaseName(const char *name, int length)
+{
+    QString lower(length, Qt::Uninitialized);
+    QChar *out = lower.data();
+    for (int i = 0; i < length; ++i) {
+        const char c = name[i];
+        out[i] = QLatin1Char(c >= 'A' && c <= 'Z' ? char(c + ('a' - 'A')) : c);
+    }
+    return lower;
+}
+
+// Whether @p text holds "=?", where an encoded word may start.
+bool mayHoldEncodedWord(const QString &text)
+{
+    const QChar *const chars = text.constData();
+    for (int i = 0; i + 1 < text.size(); ++i) {
+        if (chars[i] == QLatin1Char('=') && chars[i + 1] == QLatin1Char('?'))
+            return true;
+    }
+    return false;
+}
+
 // name=value; on BadValue the cursor stands where the value should have started.
 ReadOutcome readParameter(const char *&scursor, const char *const send, QString &name,
     RawParameterValue &value, bool crlf, ReadMemo &memo)
@@ -138,7 +162,8 @@ ReadOutcome readParameter(const char *&scursor, const char *const send, QString 
     QPair<const char *, int> token;
     if (!parseToken(scursor, send, token, ParseTokenNoFlag))
         return ReadOutcome::NoName;
-    QString maybeName = QString::fromLatin1(token.first, token.second);
+    // The name lower-cased at once; a marker "*" is no letter and stays where it is.
+    QString maybeName = lowerCaseName(token.first, token.second);
     skipCFWS(scursor, send, crlf, memo);
     if (scursor == send || *scursor != '=')
         return ReadOutcome::NoName;
@@ -150,7 +175,7 @@ ReadOutcome readParameter(const char *&scursor, const char *const send, QString 
             warn("attribute ends with \"*\", but value is empty!Chopping away \"*\".");
             maybeName.chop(1);
         }
-        name = maybeName.toLower();
+        name = maybeName;
         value.kind = ValueKind::Omitted;
         return ReadOutcome::Read;
     }
@@ -163,7 +188,7 @@ ReadOutcome readParameter(const char *&scursor, const char *const send, QString 
             warn("attribute ends with \"*\", but value is a quoted-string!Chopping away \"*\".");
             maybeName.chop(1);
         }
-        name = maybeName.toLower();
+        name = maybeName;
         QString text;
         if (!readGenericQuotedString(scursor, send, text, crlf, '"', '"', memo)) {
             scursor = openQuote;
@@ -178,7 +203,7 @@ ReadOutcome readParameter(const char *&scursor, const char *const send, QString 
         return ReadOutcome::Read;
     }
 
-    name = maybeName.toLower();
+    name = maybeName;
     const char *const valueStart = scursor;
     QPair<const char *, int> bytes;
     parseToken(scursor, send, bytes, ParseTokenAllowSlash);
@@ -490,7 +515,7 @@ void assembleParameters(RawList &raw, QMap<QString, QString> &result, QByteArray
         // Encoded words stand quoted, or unquoted behind "name=" as some mailers write them.
         const QString plain = plainText(own);
         const bool rfc2047
-            = !rfc2231 && own.kind != ValueKind::Omitted && plain.contains(QLatin1String("=?"));
+            = !rfc2231 && own.kind != ValueKind::Omitted && mayHoldEncodedWord(plain);
         if (name.endsWith(QLatin1String("*0"))) {
             name.chop(2);
             continued = true;

@@ -4,6 +4,8 @@
 
 #include "envolo_debug.h"
 
+#include <algorithm>
+
 namespace {
 
 constexpr ushort LRE = 0x202A;
@@ -65,6 +67,9 @@ QString balanceBidiState(const QString &text)
 
 QString removeBidiControlChars(const QString &text)
 {
+    // Most text holds none: one look over it, and the text itself is given back.
+    if (std::none_of(text.cbegin(), text.cend(), [](QChar c) { return isOpener(c.unicode()); }))
+        return text;
     QString result = text;
     result.remove(QChar(LRO));
     result.remove(QChar(RLO));
