@@ -556,9 +556,9 @@ QByteArray Content::assembleHeaders()
     result.reserve(d->head.size() + 256);
     for (Headers::Base *h : qAsConst(d->headers)) {
         const int start = result.size();
-        // Plain free text not read yet is written from its bytes, which reading and writing it
+        // A plain value not read yet is written from its bytes, which reading and writing it
         // would give back.
-        if (!Headers::Generics::appendUnreadPlainText(result, h) && !appendHeaderLine(result, h))
+        if (!Headers::appendUnreadPlainValue(result, h) && !appendHeaderLine(result, h))
             continue;
         // Folded where it stands: no copy of the line on its way into the head.
         foldHeaderTail(result, start);
@@ -656,7 +656,7 @@ bool Content::bodyIsMessage() const
     // The same header the typed getter finds: a caller's object of another class under that
     // name is passed over, not read as a Content-Type.
     const auto *ct = typedHeader<Headers::ContentType>(const_cast<Content *>(this), false);
-    return ct && ct->mimeType().toLower() == "message/rfc822";
+    return ct && ct->mimeType().compare("message/rfc822", Qt::CaseInsensitive) == 0;
 }
 
 // ---- Body decoding --------------------------------------------------------------------------

@@ -130,7 +130,10 @@ public:
     // ---- Parse and assemble ----
 
     /// Replaces the header objects with those read from the head, and the children and nested
-    /// message with those read from the body by its Content-Type.
+    /// message with those read from the body by its Content-Type. The parts' bodies share the
+    /// array they were read from (the one given to setContent(), or the body) instead of being
+    /// copied, and are cut out only when body() or an edit needs them on their own: until then
+    /// any part, also one taken out of the tree, keeps that whole array alive.
     void parse();
     /// Rebuilds the head from the header objects, for this node and everything below it.
     /// Does nothing on a frozen node.

@@ -59,7 +59,7 @@ public:
     static bool pendingValue(const Base *header, const char *&data, int &length, bool &folded)
     {
         const BasePrivate *const d = header->d_ptr;
-        if (d->pendingHead.isNull())
+        if (!d->readPending)
             return false;
         data = d->pendingHead.constData() + d->pendingBegin;
         length = d->pendingLength;
@@ -67,8 +67,13 @@ public:
         return true;
     }
 
-    /// Whether this is the record of a free-text header (Unstructured and the classes on it).
-    virtual bool holdsFreeText() const { return false; }
+    /// The forms of value that reading and writing give back as the same bytes, so that the head
+    /// writer copies a value of its record's form that is not read yet: plain free text,
+    /// identifiers "<a@b>" joined by spaces, one angle address, mailboxes "a@b" or "Name <a@b>"
+    /// joined by ", " (atoms joined by single dots, names of atoms joined by single spaces),
+    /// a disposition with quoted parameters in the order of their names.
+    enum class PlainForm { None, FreeText, Identifiers, AngleAddress, Mailboxes, Disposition };
+    virtual PlainForm plainForm() const { return PlainForm::None; }
 
     /// The text a Structured header keeps as read; null for the record of any other header.
     /// A virtual call here spares the head writer a dynamic_cast per header.
@@ -91,12 +96,10 @@ private:
 /// for @p valueRoom more bytes, so that a writer appends its value without growing the array.
 QByteArray headerLineStart(const Base &header, bool withName, int valueRoom);
 
-namespace Generics {
-/// Appends the line of @p header, a free-text header whose value is not read yet, when reading
-/// and writing it would give its bytes back (plain text, see isPlainFreeText()): written from
-/// those bytes, unread. False, with nothing appended, for any other header.
-bool appendUnreadPlainText(QByteArray &out, const Base *header);
-} // namespace Generics
+/// Appends the line of @p header, whose value is not read yet, when that value has the plain
+/// form of its record (BasePrivate::PlainForm): written from its bytes, unread. False, with
+/// nothing appended, for any other header.
+bool appendUnreadPlainValue(QByteArray &out, const Base *header);
 
 /// Each level frees the record as its own type; the levels above then see null.
 template<typename Record> void dropRecord(BasePrivate *&d)
@@ -129,7 +132,7 @@ class UnstructuredPrivate : public BasePrivate
 public:
     QString decoded;
 
-    bool holdsFreeText() const override { return true; }
+    PlainForm plainForm() const override { return PlainForm::FreeText; }
 };
 
 // ---- Token, phrase-list and dot-atom records ----------------------------------------------
@@ -185,12 +188,16 @@ class MailboxListPrivate : public AddressPrivate
 {
 public:
     QVector<Types::Mailbox> mailboxList;
+
+    PlainForm plainForm() const override { return PlainForm::Mailboxes; }
 };
 
 class AddressListPrivate : public AddressPrivate
 {
 public:
     QVector<Types::Address> addressList;
+
+    PlainForm plainForm() const override { return PlainForm::Mailboxes; }
 };
 
 // ---- Identifier records -------------------------------------------------------------------
@@ -200,6 +207,8 @@ class IdentPrivate : public AddressPrivate
 public:
     QVector<Types::AddrSpec> msgIdList;
     mutable QByteArray cachedIdentifier; // filled on demand by SingleIdent::identifier()
+
+    PlainForm plainForm() const override { return PlainForm::Identifiers; }
 
     // Drops the identifiers and what was derived from them.
     void clearIdentifiers()
@@ -260,12 +269,16 @@ class ContentDispositionPrivate : public Generics::ParametrizedPrivate
 {
 public:
     contentDisposition disposition = DispositionInvalid;
+
+    PlainForm plainForm() const override { return PlainForm::Disposition; }
 };
 
 class ReturnPathPrivate : public Generics::AddressPrivate
 {
 public:
     Types::Mailbox mailbox;
+
+    PlainForm plainForm() const override { return PlainForm::AngleAddress; }
 };
 
 class MailCopiesToPrivate : public Generics::AddressListPrivate
@@ -273,6 +286,9 @@ class MailCopiesToPrivate : public Generics::AddressListPrivate
 public:
     bool alwaysCopy = false;
     bool neverCopy = false;
+
+    // Its own keywords are read before addresses.
+    PlainForm plainForm() const override { return PlainForm::None; }
 };
 
 class ContentIDPrivate : public Generics::SingleIdentPrivate

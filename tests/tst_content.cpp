@@ -29,8 +29,8 @@ private Q_SLOTS:
     void unreadFieldWrittenAsRead_data();
     void unreadFieldWrittenAsRead();
     void unreadFieldEdited();
-    void freeTextWrittenBack_data();
-    void freeTextWrittenBack();
+    void unreadValueWrittenBack_data();
+    void unreadValueWrittenBack();
     void badTypeKeepsParameters_data();
     void badTypeKeepsParameters();
     void setHead_data();
@@ -292,7 +292,7 @@ void tst_Content::unreadFieldWrittenAsRead()
     QCOMPARE(again->head(), head);
 }
 
-void tst_Content::freeTextWrittenBack_data()
+void tst_Content::unreadValueWrittenBack_data()
 {
     QTest::addColumn<QByteArray>("field");
     QTest::addColumn<QByteArray>("written");
@@ -312,11 +312,46 @@ void tst_Content::freeTextWrittenBack_data()
                                  << QByteArray("Subject: =?UTF-8?B?Y2Fmw6k=?=");
     QTest::newRow("escape-byte") << QByteArray("X-Esc: a\x1b(Bb")
                                  << QByteArray("X-Esc: =?ISO-8859-1?Q?a=1B=28Bb?=");
+    QTest::newRow("identifier") << QByteArray("Message-ID: <a.b@example.org>")
+                                << QByteArray("Message-ID: <a.b@example.org>");
+    QTest::newRow("identifiers-folded") << QByteArray("References: <a@x.org>\n <b@y.org>")
+                                        << QByteArray("References: <a@x.org> <b@y.org>");
+    QTest::newRow("identifiers-comma") << QByteArray("References: <a@x.org>,<b@y.org>")
+                                       << QByteArray("References: <a@x.org> <b@y.org>");
+    QTest::newRow("numeric-domain-bracketed")
+        << QByteArray("Message-ID: <a@10.0.0.1>") << QByteArray("Message-ID: <a@[10.0.0.1]>");
+    QTest::newRow("return-path") << QByteArray("Return-Path: <j.doe@example.de>")
+                                 << QByteArray("Return-Path: <j.doe@example.de>");
+    QTest::newRow("return-path-blanks")
+        << QByteArray("Return-Path: < j@x.org >") << QByteArray("Return-Path: <j@x.org>");
+    QTest::newRow("mailboxes") << QByteArray("To: a@b.org, Nina King <nina@x.nl>")
+                               << QByteArray("To: a@b.org, Nina King <nina@x.nl>");
+    QTest::newRow("mailboxes-folded")
+        << QByteArray("Cc: x@y.org,\n z@w.org") << QByteArray("Cc: x@y.org, z@w.org");
+    QTest::newRow("mailboxes-comma")
+        << QByteArray("To: a@b.org,c@d.org") << QByteArray("To: a@b.org, c@d.org");
+    QTest::newRow("comment-becomes-name") << QByteArray("From: kevin@x.net (Kevin Scott)")
+                                          << QByteArray("From: Kevin Scott <kevin@x.net>");
+    QTest::newRow("quoted-name-unquoted")
+        << QByteArray("To: \"Nina\" <n@x.nl>") << QByteArray("To: Nina <n@x.nl>");
+    QTest::newRow("name-with-equals-quoted")
+        << QByteArray("To: a=b <x@y.org>") << QByteArray("To: \"a=b\" <x@y.org>");
+    QTest::newRow("disposition")
+        << QByteArray("Content-Disposition: attachment; filename=\"forwarded message.eml\"")
+        << QByteArray("Content-Disposition: attachment; filename=\"forwarded message.eml\"");
+    QTest::newRow("disposition-parameters-sorted")
+        << QByteArray("Content-Disposition: inline; size=\"10\"; filename=\"a.png\"")
+        << QByteArray("Content-Disposition: inline; filename=\"a.png\"; size=\"10\"");
+    QTest::newRow("disposition-token-quoted")
+        << QByteArray("Content-Disposition: Inline; filename=a.png")
+        << QByteArray("Content-Disposition: inline; filename=\"a.png\"");
+    QTest::newRow("disposition-semicolon-dropped") << QByteArray("Content-Disposition: attachment;")
+                                                   << QByteArray("Content-Disposition: attachment");
 }
 
-// A free-text field not reached before assemble() is written as reading and writing it gives
-// it: plain text as it stands, anything else decoded and encoded anew.
-void tst_Content::freeTextWrittenBack()
+// A field not reached before assemble() is written as reading and writing it gives it: a
+// plain value as it stands, anything else as its header class writes what it read.
+void tst_Content::unreadValueWrittenBack()
 {
     QFETCH(QByteArray, field);
     QFETCH(QByteArray, written);

@@ -418,7 +418,9 @@ void ContentType::setCharset(const QByteArray &charset)
 
 QByteArray ContentType::boundary() const
 {
-    return parameter(QStringLiteral("boundary")).toLatin1();
+    // The name in lower case already: parameter() would lower a copy of it first.
+    Q_D(const ContentType);
+    return d->parameterHash.value(QStringLiteral("boundary")).toLatin1();
 }
 
 void ContentType::setBoundary(const QByteArray &boundary)

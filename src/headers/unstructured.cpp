@@ -40,34 +40,6 @@ QByteArray Unstructured::as7BitString(bool withName) const
     return result;
 }
 
-bool appendUnreadPlainText(QByteArray &out, const Base *header)
-{
-    const char *value;
-    int length;
-    bool folded;
-    // Every free-text class the head parser makes reads and writes as Unstructured does:
-    // plain text is read in ISO-8859-1 and written back as its bytes.
-    if (!BasePrivate::pendingValue(header, value, length, folded) || length == 0
-        || !BasePrivate::recordOf(header)->holdsFreeText())
-        return false;
-    const char *const name = header->type();
-    if (!name)
-        return false;
-    const int start = out.size();
-    out.append(name, int(qstrlen(name)));
-    out.append(": ", 2);
-    const int valueStart = out.size();
-    if (folded)
-        appendUnfolded(out, value, size_t(length));
-    else
-        out.append(value, length);
-    const int valueLength = out.size() - valueStart;
-    if (valueLength > 0 && isPlainFreeText(out.constData() + valueStart, valueLength))
-        return true;
-    out.truncate(start);
-    return false;
-}
-
 void Unstructured::fromUnicodeString(const QString &text, const QByteArray &charset)
 {
     Q_D(Unstructured);
