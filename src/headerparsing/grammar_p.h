@@ -64,7 +64,17 @@ bool readGenericQuotedString(const char *&scursor, const char *const send, QStri
     bool crlf, char openChar, char closeChar, ReadMemo &memo);
 bool readComment(const char *&scursor, const char *const send, QString &result, bool crlf,
     bool save, ReadMemo &memo);
-void skipCFWS(const char *&scursor, const char *const send, bool crlf, ReadMemo &memo);
+/// skipCFWS() from a byte that may start white space or a comment.
+void skipCFWSFrom(const char *&scursor, const char *const send, bool crlf, ReadMemo &memo);
+/// Most calls stand on a byte that starts neither, and leave at once without a call.
+inline void skipCFWS(const char *&scursor, const char *const send, bool crlf, ReadMemo &memo)
+{
+    if (scursor == send)
+        return;
+    const char ch = *scursor;
+    if (ch == ' ' || ch == '\t' || ch == '\r' || ch == '\n' || ch == '(')
+        skipCFWSFrom(scursor, send, crlf, memo);
+}
 /// Moves the cursor over the empty elements between two list elements: comments, white space
 /// and the bytes of @p separators in any number and order. False when that reaches the end.
 inline bool skipListSeparators(

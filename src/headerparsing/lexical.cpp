@@ -403,7 +403,7 @@ void eatCFWS(const char *&scursor, const char *const send, bool crlf)
     skipCFWS(scursor, send, crlf, memo);
 }
 
-void skipCFWS(const char *&scursor, const char *const send, bool crlf, ReadMemo &memo)
+void skipCFWSFrom(const char *&scursor, const char *const send, bool crlf, ReadMemo &memo)
 {
     while (scursor != send) {
         const char *const here = scursor;
