@@ -66,13 +66,15 @@ bool readComment(const char *&scursor, const char *const send, QString &result, 
     bool save, ReadMemo &memo);
 /// skipCFWS() from a byte that may start white space or a comment.
 void skipCFWSFrom(const char *&scursor, const char *const send, bool crlf, ReadMemo &memo);
+/// Whether white space or a comment may start at @p ch.
+constexpr bool mayStartCFWS(char ch)
+{
+    return ch == ' ' || ch == '\t' || ch == '\r' || ch == '\n' || ch == '(';
+}
 /// Most calls stand on a byte that starts neither, and leave at once without a call.
 inline void skipCFWS(const char *&scursor, const char *const send, bool crlf, ReadMemo &memo)
 {
-    if (scursor == send)
-        return;
-    const char ch = *scursor;
-    if (ch == ' ' || ch == '\t' || ch == '\r' || ch == '\n' || ch == '(')
+    if (scursor != send && mayStartCFWS(*scursor))
         skipCFWSFrom(scursor, send, crlf, memo);
 }
 /// Moves the cursor over the empty elements between two list elements: comments, white space

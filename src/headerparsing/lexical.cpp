@@ -399,8 +399,10 @@ bool readComment(const char *&scursor, const char *const send, QString &result, 
 
 void eatCFWS(const char *&scursor, const char *const send, bool crlf)
 {
+    if (scursor == send || !mayStartCFWS(*scursor))
+        return;
     ReadMemo memo;
-    skipCFWS(scursor, send, crlf, memo);
+    skipCFWSFrom(scursor, send, crlf, memo);
 }
 
 void skipCFWSFrom(const char *&scursor, const char *const send, bool crlf, ReadMemo &memo)
