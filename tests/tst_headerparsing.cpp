@@ -661,6 +661,16 @@ void HeaderParsingTest::parseParameterList_data()
     QTest::newRow("unterminated-quote-dropped")
         << QByteArray("a=\"xyz; b=2") << true << ParameterMap { { "b", "2" } } << keep
         << QStringList();
+    QTest::newRow("quoted-runs-around-specials")
+        << QByteArray("a=\"x=y\\\"z(c)\"") << true << ParameterMap { { "a", "x=y\"z(c)" } } << keep
+        << QStringList();
+    // The quote meant to open b's value closes a's; "y" is no parameter.
+    QTest::newRow("quote-closed-by-next-parameter")
+        << QByteArray("a=\"x; b=\"y; c=3") << true
+        << ParameterMap { { "a", "x; b=" }, { "c", "3" } } << keep << QStringList();
+    QTest::newRow("upper-case-extended-name")
+        << QByteArray("TITLE*=us-ascii''A%42") << true << ParameterMap { { "title", "AB" } }
+        << QByteArray("us-ascii") << QStringList();
     QTest::newRow("extended") << QByteArray(
         "title*=us-ascii'en-us'This%20is%20%2A%2A%2Afun%2A%2A%2A")
                               << true << ParameterMap { { "title", "This is ***fun***" } }
