@@ -412,6 +412,9 @@ void tst_Content::fieldsAsFirstReached_data()
     QTest::newRow("parsed-again-after-set-head")
         << QByteArray("parsed-again-after-set-head")
         << QByteArray("To: new@example.com\nContent-Description: new\n");
+    QTest::newRow("parsed-again-from-raw-head-gone-after-assemble")
+        << QByteArray("parsed-again-from-raw-head-gone-after-assemble")
+        << QByteArray("To: new@example.com\nContent-Description: new\n");
 }
 
 // However a field of a parsed head is first reached, it holds the value read from that head.
@@ -429,6 +432,15 @@ void tst_Content::fieldsAsFirstReached()
         message.assemble();
         message.setContent(message.head() + "\nbody\n");
         message.parse();
+    } else if (path == "parsed-again-from-raw-head-gone-after-assemble") {
+        // Once assembled, the node holds nothing of the caller's view.
+        auto buffer
+            = std::make_unique<QByteArray>("To: new@example.com\nContent-Description: new\n");
+        message.setHead(QByteArray::fromRawData(buffer->constData(), buffer->size()));
+        message.parse();
+        message.assemble();
+        buffer->fill('#');
+        buffer.reset();
     } else if (path.startsWith("head-set-after-parse") || path.startsWith("parsed-again")) {
         message.setHead("To: new@example.com\nContent-Description: new\n");
         if (path.startsWith("parsed-again"))
