@@ -99,15 +99,23 @@ void tst_Content::writtenBack_data()
 {
     QTest::addColumn<QByteArray>("input");
     QTest::addColumn<QByteArray>("output");
-    QTest::newRow("head-and-body") << QByteArray("A: b\n\nbody\n") << QByteArray("A: b\n\nbody\n");
+    QTest::addColumn<QByteArrayList>("names"); // of the parsed node's headers once written
+    const QByteArrayList withEncoding { "A", "Content-Type", "Content-Transfer-Encoding" };
+    const QByteArrayList parsedOnly { "A", "Content-Type" };
+    QTest::newRow("head-and-body")
+        << QByteArray("A: b\n\nbody\n") << QByteArray("A: b\n\nbody\n") << withEncoding;
     QTest::newRow("extra-empty-line")
-        << QByteArray("A: b\n\n\nbody") << QByteArray("A: b\n\n\nbody");
+        << QByteArray("A: b\n\n\nbody") << QByteArray("A: b\n\n\nbody") << withEncoding;
     QTest::newRow("two-extra-empty-lines")
-        << QByteArray("A: b\n\n\n\nbody") << QByteArray("A: b\n\n\n\nbody");
-    QTest::newRow("empty-head") << QByteArray("\nx") << QByteArray("\nx");
-    QTest::newRow("nothing") << QByteArray() << QByteArray("\n");
-    QTest::newRow("head-without-empty-line") << QByteArray("A: b\n") << QByteArray("A: b\n\n");
-    QTest::newRow("empty-body") << QByteArray("A: b\n\n") << QByteArray("A: b\n\n");
+        << QByteArray("A: b\n\n\n\nbody") << QByteArray("A: b\n\n\n\nbody") << withEncoding;
+    QTest::newRow("empty-head") << QByteArray("\nx") << QByteArray("\nx")
+                                << QByteArrayList { "Content-Type", "Content-Transfer-Encoding" };
+    QTest::newRow("nothing") << QByteArray() << QByteArray("\n")
+                             << QByteArrayList { "Content-Type" };
+    QTest::newRow("head-without-empty-line")
+        << QByteArray("A: b\n") << QByteArray("A: b\n\n") << parsedOnly;
+    // An empty body has no transfer encoding to look up.
+    QTest::newRow("empty-body") << QByteArray("A: b\n\n") << QByteArray("A: b\n\n") << parsedOnly;
 }
 
 void tst_Content::writtenBack()
@@ -117,7 +125,9 @@ void tst_Content::writtenBack()
     Content raw;
     raw.setContent(input);
     QCOMPARE(raw.encodedContent(), output);
-    QCOMPARE(parsed(input)->encodedContent(false), output);
+    const auto node = parsed(input);
+    QCOMPARE(node->encodedContent(false), output);
+    QTEST(headerNames(*node), "names");
 }
 
 void tst_Content::rawBytesMayBeReusedAfterSetContent_data()
