@@ -112,6 +112,9 @@ void ContentPrivate::parse(Content *q, int depth, const Parser::DashLines *lines
     if (base64Pending)
         materializeBody(); // the text is what is parsed
     deleteHeaders();
+    // The header objects read their values from the head later, when first reached: a view of
+    // memory the caller may free by then is copied first.
+    head = ownedBytes(head);
     int fieldsEnd = 0;
     headers = HeaderParsing::parseHeaderBlock(head, &fieldsEnd);
     headRunsIntoBody = false;

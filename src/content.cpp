@@ -620,7 +620,7 @@ void ContentPrivate::collectEncodedBody(Content *q, WirePieces &pieces)
         pieces.append(piece);
     } else if (q->bodyIsMessage() && d->nestedMessage) {
         collectNestedMessage(q, pieces);
-    } else if (d->bodyRangePending()
+    } else if (d->bodyRangePending() && d->bodyLength > 0
         && !q->contentTransferEncoding(/*create=*/true)->needToEncode()) {
         // Written from where it stands: cut out, it would be one more copy of the whole body.
         WirePiece piece(d->rangeView());

@@ -101,15 +101,23 @@ void tst_Content::writtenBack_data()
 {
     QTest::addColumn<QByteArray>("input");
     QTest::addColumn<QByteArray>("output");
-    QTest::newRow("head-and-body") << QByteArray("A: b\n\nbody\n") << QByteArray("A: b\n\nbody\n");
+    QTest::addColumn<QByteArrayList>("names"); // of the parsed node's headers once written
+    const QByteArrayList withEncoding { "A", "Content-Type", "Content-Transfer-Encoding" };
+    const QByteArrayList parsedOnly { "A", "Content-Type" };
+    QTest::newRow("head-and-body")
+        << QByteArray("A: b\n\nbody\n") << QByteArray("A: b\n\nbody\n") << withEncoding;
     QTest::newRow("extra-empty-line")
-        << QByteArray("A: b\n\n\nbody") << QByteArray("A: b\n\n\nbody");
+        << QByteArray("A: b\n\n\nbody") << QByteArray("A: b\n\n\nbody") << withEncoding;
     QTest::newRow("two-extra-empty-lines")
-        << QByteArray("A: b\n\n\n\nbody") << QByteArray("A: b\n\n\n\nbody");
-    QTest::newRow("empty-head") << QByteArray("\nx") << QByteArray("\nx");
-    QTest::newRow("nothing") << QByteArray() << QByteArray("\n");
-    QTest::newRow("head-without-empty-line") << QByteArray("A: b\n") << QByteArray("A: b\n\n");
-    QTest::newRow("empty-body") << QByteArray("A: b\n\n") << QByteArray("A: b\n\n");
+        << QByteArray("A: b\n\n\n\nbody") << QByteArray("A: b\n\n\n\nbody") << withEncoding;
+    QTest::newRow("empty-head") << QByteArray("\nx") << QByteArray("\nx")
+                                << QByteArrayList { "Content-Type", "Content-Transfer-Encoding" };
+    QTest::newRow("nothing") << QByteArray() << QByteArray("\n")
+                             << QByteArrayList { "Content-Type" };
+    QTest::newRow("head-without-empty-line")
+        << QByteArray("A: b\n") << QByteArray("A: b\n\n") << parsedOnly;
+    // An empty body has no transfer encoding to look up.
+    QTest::newRow("empty-body") << QByteArray("A: b\n\n") << QByteArray("A: b\n\n") << parsedOnly;
 }
 
 void tst_Content::writtenBack()
@@ -119,7 +127,9 @@ void tst_Content::writtenBack()
     Content raw;
     raw.setContent(input);
     QCOMPARE(raw.encodedContent(), output);
-    QCOMPARE(parsed(input)->encodedContent(false), output);
+    const auto node = parsed(input);
+    QCOMPARE(node->encodedContent(false), output);
+    QTEST(headerNames(*node), "names");
 }
 
 void tst_Content::rawBytesMayBeReusedAfterSetContent_data()
@@ -449,6 +459,9 @@ void tst_Content::fieldsAsFirstReached_data()
     QTest::newRow("parsed-again-after-set-head")
         << QByteArray("parsed-again-after-set-head")
         << QByteArray("To: new@example.com\nContent-Description: new\n");
+    QTest::newRow("parsed-again-from-raw-head-gone-after-assemble")
+        << QByteArray("parsed-again-from-raw-head-gone-after-assemble")
+        << QByteArray("To: new@example.com\nContent-Description: new\n");
 }
 
 // However a field of a parsed head is first reached, it holds the value read from that head.
@@ -466,6 +479,15 @@ void tst_Content::fieldsAsFirstReached()
         message.assemble();
         message.setContent(message.head() + "\nbody\n");
         message.parse();
+    } else if (path == "parsed-again-from-raw-head-gone-after-assemble") {
+        // Once assembled, the node holds nothing of the caller's view.
+        auto buffer
+            = std::make_unique<QByteArray>("To: new@example.com\nContent-Description: new\n");
+        message.setHead(QByteArray::fromRawData(buffer->constData(), buffer->size()));
+        message.parse();
+        message.assemble();
+        buffer->fill('#');
+        buffer.reset();
     } else if (path.startsWith("head-set-after-parse") || path.startsWith("parsed-again")) {
         message.setHead("To: new@example.com\nContent-Description: new\n");
         if (path.startsWith("parsed-again"))
