@@ -383,6 +383,11 @@ void ContentPrivate::clearBody()
 
 bool ContentPrivate::decodeBodyInPlace(Content *q)
 {
+    // A carrier writes the base64 text its body waits for until that text is made, and its
+    // message from then on; being read as text has always made it. Any other node writes the
+    // same either way, so its text stays unmade.
+    if (base64Pending && nestedMessage)
+        materializeBody();
     Headers::ContentTransferEncoding *cte = q->contentTransferEncoding(/*create=*/true);
     if (!q->contentType(/*create=*/true)->isText())
         return false;

@@ -1111,6 +1111,10 @@ void tst_Content::base64BodyFirstRead_data()
     QTest::newRow("moved-to-first-part") << QByteArray("addContent") << QByteArray("aGVsbG8=");
     QTest::newRow("replaced") << QByteArray("setBody") << QByteArray("x");
     QTest::newRow("cleared") << QByteArray("clear") << QByteArray("false");
+    // A carrier given a body besides its message: read as text, which it is not, it still has
+    // its text made, and the message is written from then on.
+    QTest::newRow("carrier-read-as-text")
+        << QByteArray("carrier") << QByteArray("U3ViamVjdDogaW5uZXIKCngK\n");
 }
 
 void tst_Content::base64BodyFirstRead()
@@ -1151,6 +1155,12 @@ void tst_Content::base64BodyFirstRead()
     } else if (reader == "clear") {
         node->clear();
         seen = node->hasContent() ? "true" : "false";
+    } else if (reader == "carrier") {
+        node = parsed("Content-Type: message/rfc822\n\nSubject: inner\n\nx\n");
+        node->setBody("hello");
+        node->changeEncoding(Headers::EncBase64);
+        QVERIFY(node->decodedText().isNull());
+        seen = node->encodedBody();
     }
     QCOMPARE(seen, expected);
 }
