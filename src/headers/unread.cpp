@@ -94,7 +94,7 @@ const char *skipAddrSpec(const char *p, const char *const end)
     return p && !endsInDigitLabel(domain, p) ? p : nullptr;
 }
 
-// "<" addr-spec ">"; gives the end or null.
+// "<" bare address ">"; gives the end or null.
 const char *skipAngleAddr(const char *p, const char *const end)
 {
     if (p == end || *p != '<')
@@ -103,7 +103,7 @@ const char *skipAngleAddr(const char *p, const char *const end)
     return p && p < end && *p == '>' ? p + 1 : nullptr;
 }
 
-// A bare addr-spec, or words of name characters joined by single spaces, a space and an
+// A bare address, or words of name characters joined by single spaces, a space and an
 // angle address; gives the end or null.
 const char *skipMailbox(const char *p, const char *const end)
 {
